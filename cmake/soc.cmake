@@ -1,0 +1,38 @@
+# Shared build settings and the helpers every module uses.
+
+set(SOC_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+if(SOC_WERROR)
+  list(APPEND SOC_WARNINGS -Werror)
+endif()
+add_compile_options(${SOC_WARNINGS})
+# The board routes libc calls at link time; fortified entry points (__open_2 ...) would bypass it.
+add_compile_options(-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=0)
+
+if(SOC_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+elseif(SOC_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
+# soc_add_program(NAME SOURCES ... LIBS ...)
+# A program of the device: it links the board, which routes the device's paths.
+function(soc_add_program name)
+  cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${P_SOURCES})
+  target_link_libraries(${name} PRIVATE ${P_LIBS} soc_board)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/programs)
+endfunction()
+
+# soc_add_gtest(NAME SOURCES ... LIBS ...)
+# A GoogleTest binary; every test case runs as its own process with a fresh device root.
+function(soc_add_gtest name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} soc_testing soc_board GTest::gtest)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT ${T_TIMEOUT})
+endfunction()

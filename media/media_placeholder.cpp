@@ -1,0 +1,1 @@
+// Removed once the first module adds its sources.

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Configures and builds the tree into build/ (or $BUILD_DIR) with the given CMake preset options.
+set -eu
+top=$(cd "$(dirname "$0")/.." && pwd)
+dir=${BUILD_DIR:-$top/build}
+cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} "$@" >/dev/null
+cmake --build "$dir" --parallel "$(nproc)"

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs the whole test suite.
+set -eu
+top=$(cd "$(dirname "$0")" && pwd)
+"$top/scripts/deps.sh"
+BUILD_DIR=${BUILD_DIR:-$top/build} "$top/scripts/build.sh"
+cd "${BUILD_DIR:-$top/build}"
+ctest --output-on-failure --parallel "$(nproc)" --timeout 300 "$@"
