@@ -1,1 +1,0 @@
-// Removed once the first module adds its sources.
