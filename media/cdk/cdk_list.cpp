@@ -1,0 +1,31 @@
+// The entry tables of the glue: container fronts and video decode fronts by number.
+#include "cdk_core.h"
+#include "cdmx_front.h"
+
+const cdmx_func_t gspfCDmxList[CDK_CONTAINER_SLOTS] = {
+    nullptr,     // 0 not recognised
+    nullptr,     // CONTAINER_TYPE_MKV
+    nullptr,     // CONTAINER_TYPE_MP4
+    nullptr,     // CONTAINER_TYPE_AVI
+    nullptr,     // CONTAINER_TYPE_MPG: front not built yet
+    nullptr,     // CONTAINER_TYPE_TS: front not built yet
+    nullptr,     // CONTAINER_TYPE_ASF: front not built yet
+    nullptr,     // CONTAINER_TYPE_RMFF: front not built yet
+    nullptr,     // CONTAINER_TYPE_AUDIO
+    nullptr,     // CONTAINER_TYPE_OGG: front not built yet
+    nullptr,     // 10: no container
+    nullptr,     // CONTAINER_TYPE_FLV
+};
+
+// The video decode fronts fill their slots as they are built.
+const cdk_vdec_func_t gspfVDecList[CDK_VIDEO_CODEC_SLOTS] = {};
+
+cdmx_func_t SOC_CDK_GetDMXFunc(int container) {
+  if (container < 0 || container >= CDK_CONTAINER_SLOTS) return nullptr;
+  return gspfCDmxList[container];
+}
+
+cdk_vdec_func_t SOC_CDK_GetDECFunc(int codec) {
+  if (codec < 0 || codec >= CDK_VIDEO_CODEC_SLOTS) return nullptr;
+  return gspfVDecList[codec];
+}
