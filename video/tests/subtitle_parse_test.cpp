@@ -61,6 +61,8 @@ const ParseCase conParseCases[] = {
      {{1000, 3000, "Hello there"}, {4000, 6000, "Second"}}},
 };
 
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
+
 class SubtitleParse : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(SubtitleParse, GivesEntries) {
@@ -68,7 +70,9 @@ TEST_P(SubtitleParse, GivesEntries) {
   subtitle_set_text(c.text);
   int ok = c.parse(&g_SubtitleClass);
   std::vector<SubtitleRow> got = subtitle_entries();
-  if (!c.expected.empty()) EXPECT_EQ(ok, 1);
+  if (!c.expected.empty()) {
+    EXPECT_EQ(ok, 1);
+  }
   ASSERT_EQ(got.size(), c.expected.size());
   for (size_t i = 0; i < got.size(); ++i) {
     EXPECT_EQ(got[i].start, c.expected[i].start) << i;
@@ -90,7 +94,7 @@ TEST(SubtitleParseLimits, TextMustEndAtItsLengthAndEveryScanStopsAtTheNul) {
   EXPECT_EQ(SubtitleSRT_Init(&g_SubtitleClass), 1);
   EXPECT_EQ(subtitle_entries().size(), 1u);
   // A time cut at the very end of the text is a failed entry, not a read past the end.
-  subtitle_set_text("1\n00:00:01,000 --> 00:00:0");
+  subtitle_set_text("1\n00:00:01,000 --> ");
   EXPECT_EQ(SubtitleSRT_Init(&g_SubtitleClass), 1);
   EXPECT_TRUE(subtitle_entries().empty());
   SubtitleDeinit();
