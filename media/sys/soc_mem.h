@@ -1,0 +1,10 @@
+// Allocation functions of the framework, the components and the codec kit: plain calls of the
+// runtime library. What one of the first three returns is released with SOC_free.
+#pragma once
+
+#include <cstddef>
+
+void* SOC_malloc(size_t size);
+void* SOC_calloc(size_t count, size_t size);
+void* SOC_realloc(void* ptr, size_t size);
+void SOC_free(void* ptr);
