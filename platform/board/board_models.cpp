@@ -1,0 +1,61 @@
+// The device-model registry: which model claims a device node, and which model handed out
+// each open descriptor (so ioctl and close reach it).
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "board_internal.h"
+
+namespace {
+
+constexpr int conMaxModels = 64;
+
+// Filled by constructors before main, read afterwards: no lock needed for the claims.
+const board_model* g_models[conMaxModels];
+int g_model_count;
+
+std::mutex g_fd_lock;
+std::unordered_map<int, const board_model*>& fd_table() {
+  static std::unordered_map<int, const board_model*> table;
+  return table;
+}
+
+bool claims(const board_model* m, const std::string& path) {
+  size_t n = strlen(m->path);
+  if (n > 0 && m->path[n - 1] == '*') return path.compare(0, n - 1, m->path, n - 1) == 0;
+  return path == m->path;
+}
+
+}  // namespace
+
+void board_model_register(const board_model* model) {
+  if (g_model_count < conMaxModels) g_models[g_model_count++] = model;
+}
+
+const board_model* board_model_find(const std::string& device_path) {
+  for (int i = 0; i < g_model_count; ++i)
+    if (claims(g_models[i], device_path)) return g_models[i];
+  return nullptr;
+}
+
+void board_models_setup(const char* root) {
+  for (int i = 0; i < g_model_count; ++i)
+    if (g_models[i]->setup) g_models[i]->setup(root);
+}
+
+void board_model_fd_add(int fd, const board_model* model) {
+  std::lock_guard<std::mutex> hold(g_fd_lock);
+  fd_table()[fd] = model;
+}
+
+const board_model* board_model_fd_find(int fd) {
+  std::lock_guard<std::mutex> hold(g_fd_lock);
+  auto it = fd_table().find(fd);
+  return it == fd_table().end() ? nullptr : it->second;
+}
+
+void board_model_fd_drop(int fd) {
+  std::lock_guard<std::mutex> hold(g_fd_lock);
+  fd_table().erase(fd);
+}

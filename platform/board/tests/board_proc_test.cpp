@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "board/board.h"
+#include "test_support.h"
+
+// Signal 0 only probes: a refusal that failed would still signal nothing.
+TEST(BoardProc, KillRefusesInitGroupsAndProcessesTheDeviceDidNotStart) {
+  for (pid_t pid : {1, 0, -1, -getpgrp(), getppid()}) {
+    errno = 0;
+    EXPECT_EQ(kill(pid, 0), -1) << pid;
+    EXPECT_EQ(errno, EPERM) << pid;
+    EXPECT_EQ(board_kill(pid, 0), -1) << pid;
+  }
+  EXPECT_EQ(kill(getpid(), 0), 0);
+}
+
+TEST(BoardProc, SpawnedProgramsAreKnownToEveryProcessOfTheDevice) {
+  ASSERT_TRUE(test_install("/bin/sleep", "/nand1/programs/sleep"));
+  char* argv[] = {const_cast<char*>("sleep"), const_cast<char*>("30"), nullptr};
+  pid_t pid = board_spawn("/nand1/programs/sleep", argv);
+  ASSERT_GT(pid, 1);
+  pid_t other = fork();  // another process of the same device may end it
+  ASSERT_GE(other, 0);
+  if (other == 0) _exit(board_kill(pid, SIGKILL) == 0 ? 0 : 1);
+  EXPECT_EQ(test_wait(other, 10000), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  errno = 0;
+  EXPECT_EQ(board_kill(pid, SIGKILL), -1);  // reaped: the pid may be another process now
+  EXPECT_EQ(errno, EPERM);
+
+  EXPECT_EQ(board_spawn("/nand1/programs/missing", argv), -1);
+  EXPECT_EQ(board_spawn("/bin/sleep", argv), -1);  // host programs are not the device's
+  EXPECT_EQ(board_spawn("/nand1/../../bin/sleep", argv), -1);
+}
+
+TEST(BoardProc, ExecOfADevicePathRunsTheRootsProgram) {
+  ASSERT_TRUE(test_install("/bin/true", "/nand1/programs/true"));
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    char* argv[] = {const_cast<char*>("true"), nullptr};
+    execv("/nand1/programs/true", argv);
+    _exit(9);
+  }
+  EXPECT_EQ(test_wait(child, 10000), 0);
+}

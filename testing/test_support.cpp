@@ -1,0 +1,102 @@
+// Helpers for tests on the device root. They work on host paths inside the root, which pass
+// the board's routing unchanged.
+#include "test_support.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "board/board.h"
+
+std::string test_root_path(const char* device_path) {
+  while (*device_path == '/') ++device_path;
+  return std::string(board_root()) + "/" + device_path;
+}
+
+static bool make_parents(const std::string& path) {
+  for (size_t i = 1; i < path.size(); ++i) {
+    if (path[i] == '/' && mkdir(path.substr(0, i).c_str(), 0755) != 0 && errno != EEXIST) return false;
+  }
+  return true;
+}
+
+bool test_write_file(const char* device_path, std::string_view data) {
+  std::string path = test_root_path(device_path);
+  if (!make_parents(path)) return false;
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool ok = fwrite(data.data(), 1, data.size(), f) == data.size();
+  return fclose(f) == 0 && ok;
+}
+
+std::string test_read_file(const char* device_path) {
+  std::string text;
+  FILE* f = fopen(test_root_path(device_path).c_str(), "rb");
+  if (!f) return text;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  fclose(f);
+  return text;
+}
+
+void test_shell_fail(const char* command, bool fail) {
+  std::string text = test_read_file("board/shell_fail"), kept;
+  for (size_t s = 0, e; s < text.size(); s = e + 1) {
+    e = text.find('\n', s);
+    if (e == std::string::npos) e = text.size();
+    std::string line = text.substr(s, e - s);
+    if (!line.empty() && line != command) kept += line + "\n";
+  }
+  if (fail) kept += std::string(command) + "\n";
+  test_write_file("board/shell_fail", kept);
+}
+
+std::string test_shell_log() { return test_read_file("board/shell.log"); }
+
+bool test_install(const char* host_path, const char* device_path) {
+  std::string to = test_root_path(device_path);
+  if (!make_parents(to)) return false;
+  unlink(to.c_str());
+  if (link(host_path, to.c_str()) != 0) {  // a copy when the build is on another file system
+    FILE* in = fopen(host_path, "rb");
+    FILE* out = in ? fopen(to.c_str(), "wb") : nullptr;
+    char buf[65536];
+    size_t n;
+    bool ok = in && out;
+    while (ok && (n = fread(buf, 1, sizeof buf, in)) > 0) ok = fwrite(buf, 1, n, out) == n;
+    if (in) fclose(in);
+    if (out && fclose(out) != 0) ok = false;
+    if (!ok) return false;
+  }
+  return chmod(to.c_str(), 0755) == 0;
+}
+
+pid_t test_start_program(const char* name, const std::vector<std::string>& args) {
+  std::string device = std::string("/nand1/programs/") + name;
+  if (!test_install((std::string(SOC_PROGRAMS_DIR) + "/" + name).c_str(), device.c_str())) return -1;
+  std::vector<char*> argv{device.data()};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  return board_spawn(device.c_str(), argv.data());
+}
+
+int test_wait(pid_t pid, int timeout_ms) {
+  for (int waited = 0;; ++waited) {
+    int status;
+    pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) return status;
+    if (r < 0) return -1;
+    if (waited >= timeout_ms) break;
+    struct timespec ms = {0, 1000000};
+    nanosleep(&ms, nullptr);
+  }
+  board_kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1;
+}
