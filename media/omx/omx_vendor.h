@@ -57,6 +57,7 @@ static_assert(sizeof(OMX_VENDOR_TUNNELFLAGSTYPE) == 12);
 // OMX_IndexVendorConfigClockSyncWithSpeed: the frame-time request followed by the frame's play
 // speed (and one word that is not set).
 struct OMX_VENDOR_CLOCKSYNCWITHSPEEDTYPE {
+  // The fields of OMX_TIME_CONFIG_MEDIATIMEREQUESTTYPE, in its order.
   OMX_U32 nSize;
   OMX_VERSIONTYPE nVersion;
   OMX_U32 nPortIndex;
@@ -67,10 +68,12 @@ struct OMX_VENDOR_CLOCKSYNCWITHSPEEDTYPE {
   OMX_U32 nReserved;
 };
 
-// 40 bytes on the 32-bit device; the pointer widens on the host and nSize holds sizeof.
+// 40 bytes on the 32-bit device; the pointer widens on the host.
 static_assert(sizeof(void*) != 4 || sizeof(OMX_VENDOR_CLOCKSYNCWITHSPEEDTYPE) == 40);
-static_assert(offsetof(OMX_VENDOR_CLOCKSYNCWITHSPEEDTYPE, fPlaySpeed) ==
-              sizeof(OMX_TIME_CONFIG_MEDIATIMEREQUESTTYPE));
+static_assert(offsetof(OMX_VENDOR_CLOCKSYNCWITHSPEEDTYPE, nOffset) ==
+                  offsetof(OMX_TIME_CONFIG_MEDIATIMEREQUESTTYPE, nOffset) &&
+              offsetof(OMX_VENDOR_CLOCKSYNCWITHSPEEDTYPE, fPlaySpeed) ==
+                  sizeof(OMX_TIME_CONFIG_MEDIATIMEREQUESTTYPE));
 
 // One extension name a component answers in GetExtensionIndex.
 struct OMX_VENDOR_EXTENSION {

@@ -2,6 +2,7 @@
 #include "soc_file.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -147,7 +148,9 @@ TEST_F(Measure, ReadsOutsideVideoFramesAreNotCounted) {
 
 TEST_F(Measure, TooLongANameWritesNothing) {
   pairs(2);
-  std::string dir = root_file("");
+  std::string dir = root_file("long");
+  ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+  dir += "/";
   std::string prefix = dir + std::string(600, 'p');
   testing::internal::CaptureStdout();
   SOC_fWriteToFile(prefix.c_str());
