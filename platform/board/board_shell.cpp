@@ -377,18 +377,23 @@ std::unordered_map<FILE*, int>& popen_status() {
   return table;
 }
 
+int shell_exec(const char* command, std::string& out) {
+  if (!command || !*board_root()) return conRefused;  // no device: nothing to act on, nowhere to log
+  ShellCall c;
+  int status = run_call(command, c);
+  log_call(command, status, c);
+  out = std::move(c.out);
+  return status;
+}
+
 }  // namespace
 
 int board_shell_run(const char* command, char* output, size_t output_len) {
-  if (output && output_len) output[0] = '\0';
-  if (!command) return conRefused;
-  ShellCall c;
-  if (!*board_root()) return conRefused;  // no device: nothing to act on, nowhere to log
-  int status = run_call(command, c);
-  log_call(command, status, c);
+  std::string out;
+  int status = shell_exec(command, out);
   if (output && output_len) {
-    size_t n = std::min(c.out.size(), output_len - 1);
-    memcpy(output, c.out.data(), n);
+    size_t n = std::min(out.size(), output_len - 1);
+    memcpy(output, out.data(), n);
     output[n] = '\0';
   }
   return status;
@@ -398,7 +403,13 @@ extern "C" {
 
 int __wrap_system(const char* command) {
   if (!command) return 1;  // a shell is available: the device's
-  return (board_shell_run(command, nullptr, 0) & 0xff) << 8;
+  std::string out;
+  int status = shell_exec(command, out);
+  if (!out.empty()) {
+    fwrite(out.data(), 1, out.size(), stdout);  // what the command prints reaches the caller's output
+    fflush(stdout);
+  }
+  return (status & 0xff) << 8;
 }
 
 // The command runs at once; a reader gets its output through a pipe, a writer's data is
@@ -408,15 +419,8 @@ FILE* __wrap_popen(const char* command, const char* mode) {
     errno = EINVAL;
     return nullptr;
   }
-  static char out[65536];
-  static std::mutex run_lock;
   std::string text;
-  int status;
-  {
-    std::lock_guard<std::mutex> hold(run_lock);
-    status = board_shell_run(command, out, sizeof out);
-    text = out;
-  }
+  int status = shell_exec(command, text);
   FILE* f;
   if (mode[0] == 'r') {
     int fds[2];

@@ -192,6 +192,12 @@ int __wrap_openat64(int dirfd, const char* path, int flags, ...) {
   return open_any(dirfd, path, flags, mode, true, true);
 }
 
+// The fortified entry points, for a library built with _FORTIFY_SOURCE all the same.
+int __wrap___open_2(const char* path, int flags) { return open_any(AT_FDCWD, path, flags, 0, false, false); }
+int __wrap___open64_2(const char* path, int flags) { return open_any(AT_FDCWD, path, flags, 0, false, true); }
+int __wrap___openat_2(int dirfd, const char* path, int flags) { return open_any(dirfd, path, flags, 0, true, false); }
+int __wrap___openat64_2(int dirfd, const char* path, int flags) { return open_any(dirfd, path, flags, 0, true, true); }
+
 int __wrap_creat(const char* path, mode_t mode) {
   return open_any(AT_FDCWD, path, O_CREAT | O_WRONLY | O_TRUNC, mode, false, false);
 }

@@ -17,6 +17,7 @@
 extern "C" int __real_stat(const char* path, struct stat* st);
 int board_static_open(const char* path, int flags);
 FILE* board_static_fopen(const char* path, const char* mode);
+int board_fortified_open(const char* path, int flags);
 
 namespace {
 
@@ -74,6 +75,10 @@ TEST(BoardRoute, DevicePathsOpenedByTheSystemLandInTheRoot) {
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(inode_of_fd(fileno(f)), inode_of(test_root_path("/mnt/SD/z")));
   fclose(f);
+  fd = board_fortified_open("/mnt/SD/z", O_RDONLY);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(inode_of_fd(fd), inode_of(test_root_path("/mnt/SD/z")));
+  close(fd);
 }
 
 TEST(BoardRoute, TableOfPaths) {
