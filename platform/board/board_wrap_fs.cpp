@@ -35,6 +35,12 @@ int __real_stat64(const char* path, struct stat64* st);
 int __real_lstat64(const char* path, struct stat64* st);
 int __real_fstatat(int dirfd, const char* path, struct stat* st, int flags);
 int __real_fstatat64(int dirfd, const char* path, struct stat64* st, int flags);
+int __real___xstat(int ver, const char* path, struct stat* st);
+int __real___lxstat(int ver, const char* path, struct stat* st);
+int __real___xstat64(int ver, const char* path, struct stat64* st);
+int __real___lxstat64(int ver, const char* path, struct stat64* st);
+int __real___fxstatat(int ver, int dirfd, const char* path, struct stat* st, int flags);
+int __real___fxstatat64(int ver, int dirfd, const char* path, struct stat64* st, int flags);
 int __real_statx(int dirfd, const char* path, int flags, unsigned int mask, struct statx* st);
 int __real_access(const char* path, int mode);
 int __real_faccessat(int dirfd, const char* path, int mode, int flags);
@@ -277,6 +283,30 @@ int __wrap_fstatat64(int dirfd, const char* path, struct stat64* st, int flags) 
   if (!path || path[0] != '/') return __real_fstatat64(dirfd, path, st, flags);
   return stat_any<struct stat64>(path, (BoardFollow)follow_of(flags), st,
                                  [&](const char* p, struct stat64* s) { return __real_fstatat64(AT_FDCWD, p, s, flags); });
+}
+
+// The versioned entry points of objects built against older headers.
+int __wrap___xstat(int ver, const char* path, struct stat* st) {
+  return stat_any<struct stat>(path, BOARD_FOLLOW, st, [&](const char* p, struct stat* s) { return __real___xstat(ver, p, s); });
+}
+int __wrap___lxstat(int ver, const char* path, struct stat* st) {
+  return stat_any<struct stat>(path, BOARD_NOFOLLOW, st, [&](const char* p, struct stat* s) { return __real___lxstat(ver, p, s); });
+}
+int __wrap___xstat64(int ver, const char* path, struct stat64* st) {
+  return stat_any<struct stat64>(path, BOARD_FOLLOW, st, [&](const char* p, struct stat64* s) { return __real___xstat64(ver, p, s); });
+}
+int __wrap___lxstat64(int ver, const char* path, struct stat64* st) {
+  return stat_any<struct stat64>(path, BOARD_NOFOLLOW, st, [&](const char* p, struct stat64* s) { return __real___lxstat64(ver, p, s); });
+}
+int __wrap___fxstatat(int ver, int dirfd, const char* path, struct stat* st, int flags) {
+  if (!path || path[0] != '/') return __real___fxstatat(ver, dirfd, path, st, flags);
+  return stat_any<struct stat>(path, (BoardFollow)follow_of(flags), st,
+                               [&](const char* p, struct stat* s) { return __real___fxstatat(ver, AT_FDCWD, p, s, flags); });
+}
+int __wrap___fxstatat64(int ver, int dirfd, const char* path, struct stat64* st, int flags) {
+  if (!path || path[0] != '/') return __real___fxstatat64(ver, dirfd, path, st, flags);
+  return stat_any<struct stat64>(path, (BoardFollow)follow_of(flags), st,
+                                 [&](const char* p, struct stat64* s) { return __real___fxstatat64(ver, AT_FDCWD, p, s, flags); });
 }
 
 int __wrap_statx(int dirfd, const char* path, int flags, unsigned int mask, struct statx* st) {

@@ -15,6 +15,7 @@
 #include "test_support.h"
 
 extern "C" int __real_stat(const char* path, struct stat* st);
+extern "C" int __xstat(int ver, const char* path, struct stat* st);  // older headers' stat
 int board_static_open(const char* path, int flags);
 FILE* board_static_fopen(const char* path, const char* mode);
 int board_fortified_open(const char* path, int flags);
@@ -39,6 +40,9 @@ TEST(BoardRoute, DevicePathsOpenedByTheSystemLandInTheRoot) {
   int fd = open("/nand1/x", O_RDWR | O_CREAT, 0644);
   ASSERT_GE(fd, 0);
   EXPECT_EQ(inode_of_fd(fd), inode_of(test_root_path("/nand1/x")));
+  struct stat old;
+  ASSERT_EQ(__xstat(1, "/nand1/x", &old), 0);
+  EXPECT_EQ(old.st_ino, inode_of_fd(fd));
   close(fd);
 
   FILE* f = fopen("/proc/soc/vcodec_addr", "r");
