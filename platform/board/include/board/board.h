@@ -50,6 +50,9 @@ struct board_model {
   void (*setup)(const char* root);    // optional: lays out the model's files in a new root
 };
 void board_model_register(const board_model* model);
+// A model whose descriptors are mapped (frame-buffer memory): mmap of them asks check first,
+// which returns 0 to let the mapping of the descriptor's file go ahead, or -1 with errno.
+void board_model_set_map_check(const board_model* model, int (*check)(int fd, size_t len, off_t offset));
 // One file per model: BOARD_MODEL(ckc_model) registers the constant record at start-up.
 #define BOARD_MODEL(rec)                                                        \
   __attribute__((constructor)) static void board_model_register_##rec() {      \
