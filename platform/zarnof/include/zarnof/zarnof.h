@@ -5,3 +5,8 @@
 #include "zarnof/zarnof_chip.h"
 #include "zarnof/zarnof_ipc.h"
 #include "zarnof/zarnof_time.h"
+#include "zarnof/zarnof_session.h"
+#include "zarnof/zarnof_window.h"
+#include "zarnof/zarnof_process.h"
+#include "zarnof/zarnof_system.h"
+#include "zarnof/zarnof_path.h"

@@ -1,0 +1,182 @@
+// Starting, finding and closing programs, and powering the simulated device down.
+#include "zarnof/zarnof_process.h"
+
+#include <spawn.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "zarnof/zarnof_system.h"
+#include "zarnof_text.h"
+#include "zarnof_win.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* conSpared[] = {"desktop", "vuzuza"};  // never closed by ExitOther*
+constexpr int conCloseWaitMs = 3000;
+
+const char* base_name(const char* path) {
+  const char* s = strrchr(path, '/');
+  return s ? s + 1 : path;
+}
+
+// Under the lock: whether the process runs one of the programs every ExitOther* call spares.
+bool spared_program(ZarState* s, pid_t pid) {
+  ZarProcEntry* p = zar_proc_find(s, pid);
+  if (!p) return false;
+  for (const char* name : conSpared)
+    if (strcmp(base_name(p->path), name) == 0) return true;
+  return false;
+}
+
+// Posts WM_CLOSE to the top-level windows of the chosen processes and waits, serving sends,
+// until they are gone or the bounded wait ends. TRUE when there was a window to close.
+template <class Pred>
+BOOL close_windows(Pred chosen) {
+  std::vector<HWND> targets;
+  {
+    ZarLock s;
+    if (!s) return FALSE;
+    zar_reclaim_dead(s.get());
+    for (auto& w : s->wins)
+      if (w.hwnd && !w.parent && chosen(s.get(), w.pid)) targets.push_back(w.hwnd);
+  }
+  for (HWND h : targets) zar_post(h, WM_CLOSE, 0, 0, 0, 0);
+  for (int waited = 0; waited < conCloseWaitMs; waited += 10) {
+    bool left = false;
+    {
+      ZarLock s;
+      if (!s) break;
+      zar_reclaim_dead(s.get());
+      for (HWND h : targets)
+        if (zar_win_find(s.get(), h)) left = true;
+    }
+    if (!left) break;
+    zar_pump(10);
+  }
+  return targets.empty() ? FALSE : TRUE;
+}
+
+}  // namespace
+
+UINT WinExec(LPCSTR cmdline, UINT) {
+  if (!cmdline) return 2;
+  if (zar_knob("winexec_fail", 0)) {
+    zar_error("WinExec", __LINE__, "refused by the knob: %s \n", cmdline);
+    return 0;
+  }
+  // Words on blanks: the program's path, then its arguments; no shell sees the line.
+  std::vector<std::string> words;
+  for (const char* p = cmdline; *p;) {
+    while (*p == ' ') ++p;
+    const char* e = p;
+    while (*e && *e != ' ') ++e;
+    if (e > p) words.emplace_back(p, e);
+    p = e;
+  }
+  if (words.empty()) return 2;
+  char actual[ZAR_PATH_LEN];
+  if (!zar_path_actual(words[0].c_str(), actual, sizeof actual)) {
+    zar_error("WinExec", __LINE__, "%s is outside the device \n", words[0].c_str());
+    return 2;
+  }
+  char host[ZAR_PATH_LEN + 512];
+  if (zar_root_file(actual + 1, host, sizeof host) != 0 || access(host, X_OK) != 0) return 2;
+  words[0] = actual;
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawn(&pid, host, nullptr, nullptr, argv.data(), environ) != 0) return 0;
+  return (UINT)pid + 32;
+}
+
+DWORD FindProcess(LPCSTR path) {
+  if (!path || !*path) return 0;
+  char actual[ZAR_PATH_LEN];
+  bool full = strchr(path, '/') || strchr(path, '\\') || strchr(path, ':');
+  if (full && !zar_path_actual(path, actual, sizeof actual)) return 0;
+  ZarLock s;
+  if (!s) return 0;
+  zar_reclaim_dead(s.get());
+  for (auto& p : s->procs) {
+    if (!p.pid) continue;
+    if (full ? strcmp(p.path, actual) == 0 : strcmp(base_name(p.path), path) == 0) return (DWORD)p.pid;
+  }
+  return 0;
+}
+
+BOOL BringProcessWindowToTop(DWORD pid) {
+  HWND top = 0;
+  {
+    ZarLock s;
+    if (!s) return FALSE;
+    ZarProcEntry* p = zar_proc_find(s.get(), (pid_t)pid);
+    if (p && zar_win_find(s.get(), p->last_top)) top = p->last_top;
+    uint64_t best = 0;
+    if (!top)
+      for (auto& w : s->wins)
+        if (w.hwnd && !w.parent && w.pid == (int32_t)pid && w.zseq >= best) {
+          top = w.hwnd;
+          best = w.zseq;
+        }
+  }
+  return top && SetForegroundWindow(top);
+}
+
+BOOL DestroyProcessWindow(DWORD pid) {
+  if (!pid) return FALSE;
+  return close_windows([pid](ZarState*, int32_t owner) { return owner == (int32_t)pid; });
+}
+
+BOOL ExitOtherProcessWindowsEx(int count, const DWORD* spared) {
+  pid_t me = getpid();
+  std::vector<DWORD> keep(spared, spared + (spared && count > 0 ? count : 0));
+  return close_windows([&](ZarState* s, int32_t owner) {
+    if (owner == me || spared_program(s, owner)) return false;
+    for (DWORD k : keep)
+      if ((int32_t)k == owner) return false;
+    return true;
+  });
+}
+
+BOOL ExitOtherProcessWindows() { return ExitOtherProcessWindowsEx(0, nullptr); }
+
+BOOL ExitOtherWindows(HWND hwnd) {
+  DWORD keep[2] = {0, (DWORD)getpid()};
+  GetWindowThreadProcessId(hwnd, &keep[0]);
+  return ExitOtherProcessWindowsEx(2, keep);
+}
+
+BOOL ExitWindowsEx(UINT flags, DWORD) {
+  const char* why = flags == EWX_ZAR_POWEROFF ? "poweroff" : flags == EWX_ZAR_UPDATE ? "reboot update" : nullptr;
+  if (!why) return FALSE;
+  // Every main window hears the end of the session first.
+  std::vector<HWND> tops;
+  {
+    ZarLock s;
+    if (!s) return FALSE;
+    zar_reclaim_dead(s.get());
+    for (auto& w : s->wins)
+      if (w.hwnd && !w.parent) tops.push_back(w.hwnd);
+  }
+  for (HWND h : tops) SendMessageW(h, WM_ENDSESSION, TRUE, 0);
+  char path[512];
+  if (zar_root_file("board/zarnof.power", path, sizeof path) == 0) {
+    if (FILE* f = fopen(path, "w")) {
+      fprintf(f, "%s\n", why);
+      fclose(f);
+    }
+  }
+  {
+    ZarLock s;
+    if (s) __atomic_store_n(&s->power, flags, __ATOMIC_RELEASE);
+  }
+  zar_wake_all();
+  return TRUE;
+}

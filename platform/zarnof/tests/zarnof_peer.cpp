@@ -1,0 +1,48 @@
+// A second program for the tests: a main window titled by its command line with one child,
+// answering the messages of zarnof_peer.h. Ends when its window closes, with status 3.
+#include <cstdio>
+#include <string>
+
+#include "entry.h"
+#include "zarnof/zarnof.h"
+#include "zarnof_peer.h"
+
+namespace {
+
+LRESULT CALLBACK_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case PEER_ECHO: return (LRESULT)wParam * 2 + lParam;
+    case PEER_ASK: return SendMessageW((HWND)wParam, PEER_ECHO, (WPARAM)lParam, 0) + 1;
+    case PEER_POSTBACK: return PostMessageW((HWND)wParam, PEER_GOT, (WPARAM)lParam, (LPARAM)GetCurrentProcessId());
+    case PEER_CLAIM: return (LRESULT)RequestDevice(ZAR_DEVICE_AUDIOCODEC);
+    case PEER_METRIC: return GetSystemMetrics((int)wParam);
+    case PEER_ELAPSE: return GetTimingtaskElapse((int)wParam);
+    case PEER_START: {
+      char cmd[64];
+      snprintf(cmd, sizeof cmd, "/nand1/programs/peer %ld", (long)lParam);
+      return (LRESULT)WinExec(cmd, 1);
+    }
+    case WM_DESTROY:
+      if (!GetParent(hwnd)) PostQuitMessage(3);
+      return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+int WinMain(HINSTANCE inst, HINSTANCE, char* cmdline, int show) {
+  std::u16string title(cmdline, cmdline + std::char_traits<char>::length(cmdline));
+  std::u16string child = title + u"-child";
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = CALLBACK_proc;
+  wc.hInstance = inst;
+  wc.lpszClassName = u"Peer";
+  RegisterClassW(&wc);
+  HWND main = CreateWindowExW(0, u"Peer", title.c_str(), 0, 0, 0, 800, 480, 0, 0, inst, nullptr);
+  CreateWindowExW(0, u"Peer", child.c_str(), WS_CHILD | WS_VISIBLE, 10, 10, 100, 50, main, 7, inst, nullptr);
+  ShowWindow(main, show);
+  MSG m;
+  while (GetMessageW(&m, 0, 0, 0) > 0) DispatchMessageW(&m);
+  return (int)m.wParam;
+}

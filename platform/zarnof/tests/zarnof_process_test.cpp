@@ -1,0 +1,179 @@
+// Two programs in their own processes: windows found across processes, posts and sends both
+// ways, shared metrics, tasks and the codec claim, and one program starting and ending another.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "board/board.h"
+#include "zarnof/zarnof.h"
+#include "zarnof_peer.h"
+
+namespace {
+
+LRESULT tester_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == PEER_ECHO) return (LRESULT)wParam * 2 + lParam;
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+class TwoPrograms : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char dst[512];
+    snprintf(dst, sizeof dst, "%s/nand1/programs", board_root());
+    mkdir(dst, 0755);
+    snprintf(dst, sizeof dst, "%s/nand1/programs/peer", board_root());
+    ASSERT_EQ(symlink(ZARNOF_PEER, dst), 0);
+    ASSERT_TRUE(sysUserSessionLocalInit("/nand1/programs/tester"));
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = tester_proc;
+    wc.lpszClassName = u"Tester";
+    RegisterClassW(&wc);
+    me_ = CreateWindowExW(0, u"Tester", u"A", WS_VISIBLE, 0, 0, 800, 480, 0, 0, GetInstanceHandle(), nullptr);
+    ASSERT_NE(me_, 0u);
+  }
+  void TearDown() override { sysUserSessionLocalClose(0); }
+
+  // Starts the peer titled title; its window once it shows.
+  HWND start_peer(const char* title, pid_t* pid) {
+    char cmd[128];
+    snprintf(cmd, sizeof cmd, "/nand1/programs/peer %s", title);
+    UINT r = WinExec(cmd, 1);
+    EXPECT_GE(r, 32u);
+    *pid = (pid_t)(r - 32);
+    return wait_window(title);
+  }
+  static HWND wait_window(const char* title) {
+    std::u16string t(title, title + strlen(title));
+    for (int i = 0; i < 500; ++i) {
+      if (HWND h = FindWindowW(u"Peer", t.c_str())) return h;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
+  }
+  static int reap(pid_t pid) {
+    int status = -1;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    return status;
+  }
+  HWND me_ = 0;
+};
+
+TEST_F(TwoPrograms, MeetPostSendShareAndEnd) {
+  pid_t pid;
+  HWND b = start_peer("B", &pid);
+  ASSERT_NE(b, 0u);
+  EXPECT_NE(FindWindowW(nullptr, u"B-child"), 0u);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(b, &owner);
+  EXPECT_EQ(owner, (DWORD)pid);
+
+  // Sends both ways with results, and a send answered by a send.
+  EXPECT_EQ(SendMessageW(b, PEER_ECHO, 20, 2), 42);
+  EXPECT_EQ(SendMessageW(b, PEER_ASK, (WPARAM)me_, 8), 17);
+
+  // A post there makes a post back here.
+  EXPECT_TRUE(PostMessageW(b, PEER_POSTBACK, (WPARAM)me_, 77));
+  MSG m;
+  do ASSERT_GT(GetMessageW(&m, 0, 0, 0), 0);
+  while (m.message != PEER_GOT);
+  EXPECT_EQ(m.wParam, 77u);
+  EXPECT_EQ((pid_t)m.lParam, pid);
+
+  // Values between programs only: a pointer message is refused.
+  EXPECT_FALSE(PostMessageW(b, WM_SETTEXT, 0, (LPARAM)u"x"));
+  EXPECT_EQ(SendMessageW(b, WM_NOTIFY, 0, (LPARAM)&m), 0);
+
+  // Metrics and timing tasks seen by both at once.
+  SetSystemMetrics(SM_ZAR_VOLUME, 100);
+  EXPECT_EQ(SendMessageW(b, PEER_METRIC, SM_ZAR_HWVOLUME, 0), 126);
+  SetSystemMetrics(SM_ZAR_VOLUME, 50);
+  EXPECT_EQ(SendMessageW(b, PEER_METRIC, SM_ZAR_HWVOLUME, 0), 63);
+  SetTimingtaskElapse(ZAR_TASK_KEYLOCK, 12345);
+  EXPECT_EQ(SendMessageW(b, PEER_ELAPSE, ZAR_TASK_KEYLOCK, 0), 12345);
+
+  // The codec: the second claimant gets the holder's pid; a non-holder's release does nothing.
+  EXPECT_EQ(RequestDevice(ZAR_DEVICE_AUDIOCODEC), 0u);
+  EXPECT_EQ(SendMessageW(b, PEER_CLAIM, 0, 0), (LRESULT)getpid());
+  EXPECT_TRUE(ReleaseDevice(ZAR_DEVICE_AUDIOCODEC));
+  EXPECT_EQ(SendMessageW(b, PEER_CLAIM, 0, 0), 0);
+  EXPECT_FALSE(ReleaseDevice(ZAR_DEVICE_AUDIOCODEC));
+  EXPECT_EQ(RequestDevice(ZAR_DEVICE_AUDIOCODEC), (DWORD)pid);
+
+  // Found by base name, actual and virtual path; ended by closing its windows.
+  EXPECT_EQ(FindProcess("peer"), (DWORD)pid);
+  EXPECT_EQ(FindProcess("/nand1/programs/peer"), (DWORD)pid);
+  EXPECT_EQ(FindProcess("C:\\programs\\peer"), (DWORD)pid);
+  EXPECT_EQ(FindProcess("nobody"), 0u);
+  EXPECT_TRUE(DestroyProcessWindow(pid));
+  EXPECT_FALSE(IsWindow(b));  // the close call waited for it
+  int status = reap(pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+  // The ended holder's claim is gone.
+  EXPECT_EQ(RequestDevice(ZAR_DEVICE_AUDIOCODEC), 0u);
+  EXPECT_EQ(FindProcess("peer"), 0u);
+}
+
+TEST_F(TwoPrograms, KilledProgramLeavesNothingBehind) {
+  pid_t pid;
+  HWND b = start_peer("K", &pid);
+  ASSERT_NE(b, 0u);
+  EXPECT_EQ(SendMessageW(b, PEER_CLAIM, 0, 0), 0);
+  EXPECT_EQ(RequestDevice(ZAR_DEVICE_AUDIOCODEC), (DWORD)pid);
+  kill(pid, SIGKILL);
+  reap(pid);
+  EXPECT_EQ(RequestDevice(ZAR_DEVICE_AUDIOCODEC), 0u);
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(SendMessageW(b, PEER_ECHO, 1, 1), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
+  EXPECT_FALSE(PostMessageW(b, PEER_ECHO, 1, 1));
+  EXPECT_EQ(FindWindowW(u"Peer", u"K"), 0u);
+}
+
+TEST_F(TwoPrograms, ExitOthersSparesShellTopAndListed) {
+  pid_t p1, p2;
+  HWND one = start_peer("1", &p1);
+  HWND two = start_peer("2", &p2);
+  ASSERT_NE(one, 0u);
+  ASSERT_NE(two, 0u);
+  DWORD keep[] = {(DWORD)p2, GetCurrentProcessId()};
+  EXPECT_TRUE(ExitOtherProcessWindowsEx(2, keep));
+  EXPECT_FALSE(IsWindow(one));
+  EXPECT_TRUE(IsWindow(two));
+  EXPECT_TRUE(IsWindow(me_));
+  reap(p1);
+  EXPECT_TRUE(ExitOtherWindows(me_));
+  EXPECT_FALSE(IsWindow(two));
+  reap(p2);
+}
+
+TEST_F(TwoPrograms, StartedProgramStartsAnother) {
+  pid_t pid;
+  HWND b = start_peer("S", &pid);
+  ASSERT_NE(b, 0u);
+  LRESULT r = SendMessageW(b, PEER_START, 0, 5);
+  ASSERT_GE(r, 32);
+  HWND five = wait_window("5");
+  ASSERT_NE(five, 0u);
+  DWORD owner;
+  GetWindowThreadProcessId(five, &owner);
+  EXPECT_EQ(owner, (DWORD)(r - 32));
+  DestroyProcessWindow(owner);
+  DestroyProcessWindow(pid);
+  reap(pid);
+}
+
+TEST(Exec, RefusesPathsOutsideTheDevice) {
+  const char* bad[] = {"/bin/sh -c true", "/nand1/../../bin/sh", "c:\\..\\..\\bin\\sh", "sh", "",
+                       "/nand1/programs/none"};
+  for (const char* cmd : bad) EXPECT_LT(WinExec(cmd, 1), 32u) << cmd;
+}
+
+}  // namespace

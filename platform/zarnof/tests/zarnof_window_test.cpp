@@ -1,0 +1,164 @@
+// Windows and messages inside one process: the tree, longs, queues across threads, paint,
+// timers and nested loops.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+#include "board/board.h"
+#include "zarnof/zarnof.h"
+
+namespace {
+
+enum : UINT { T_ECHO = WM_APP + 1, T_ASK = WM_APP + 2, T_QUIT = WM_APP + 3 };
+
+std::atomic<int> g_paints{0};
+HWND g_other = 0;
+
+LRESULT test_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case T_ECHO: return (LRESULT)wParam * 2 + lParam;
+    case T_ASK: return SendMessageW(g_other, T_ECHO, wParam, 0) + 1;
+    case T_QUIT: PostQuitMessage((int)wParam); return 0;
+    case WM_PAINT: ++g_paints; return 0;  // never validates
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+class Windows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sysUserSessionLocalInit("/nand1/programs/tester"));
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = test_proc;
+    wc.cbWndExtra = 8;
+    wc.lpszClassName = u"Test";
+    RegisterClassW(&wc);
+  }
+  void TearDown() override { sysUserSessionLocalClose(0); }
+  static HWND make(LPCWSTR title, HWND parent = 0, DWORD style = 0, int id = 0) {
+    return CreateWindowExW(0, u"test", title, style | (parent ? (DWORD)WS_CHILD : 0u), 0, 0, 800, 480, parent,
+                           (HMENU)id, GetInstanceHandle(), nullptr);
+  }
+};
+
+void write_knob(const char* line) {
+  char path[512];
+  snprintf(path, sizeof path, "%s/board/zarnof.knobs", board_root());
+  FILE* f = fopen(path, "w");
+  fprintf(f, "%s\n", line);
+  fclose(f);
+}
+
+TEST_F(Windows, TreeLongsAndFind) {
+  HWND top = make(u"Main");
+  HWND bar = make(u"Notifybar", top, WS_VISIBLE, 7);
+  ASSERT_NE(top, 0u);
+  ASSERT_NE(bar, 0u);
+  EXPECT_EQ(FindWindowW(nullptr, u"Notifybar"), bar);  // children are found too
+  EXPECT_EQ(FindWindowW(u"TEST", u"Main"), top);       // class without regard to case
+  EXPECT_EQ(FindWindowW(nullptr, u"None"), 0u);
+  EXPECT_EQ(GetDlgItem(top, 7), bar);
+  EXPECT_EQ(GetParent(bar), top);
+  EXPECT_EQ(GetWindowLongW(bar, GWL_ID), 7);
+  EXPECT_EQ((HINSTANCE)GetWindowLongW(top, GWL_HINSTANCE), GetInstanceHandle());
+  // Pointer-sized at -21 and in the extra bytes.
+  int local = 0;
+  SetWindowLongW(top, GWL_USERDATA, (LONG_PTR)&local);
+  SetWindowLongW(top, 0, (LONG_PTR)&local + 1);
+  EXPECT_EQ((int*)GetWindowLongW(top, GWL_USERDATA), &local);
+  EXPECT_EQ(GetWindowLongW(top, 0), (LONG_PTR)&local + 1);
+  EXPECT_EQ(GetWindowLongW(top, 8), 0);  // beyond the extra bytes
+  EXPECT_FALSE(IsWindowVisible(bar));    // its parent is hidden
+  ShowWindow(top, SW_SHOW);
+  EXPECT_TRUE(IsWindowVisible(bar));
+  EXPECT_EQ(GetForegroundWindow(), top);
+  RECT r;
+  MoveWindow(top, 100, 50, 300, 200, TRUE);
+  MoveWindow(bar, 10, 20, 30, 40, TRUE);
+  GetWindowRect(bar, &r);
+  EXPECT_EQ(r.left, 110);
+  EXPECT_EQ(r.top, 70);
+  EXPECT_TRUE(DestroyWindow(top));
+  EXPECT_FALSE(IsWindow(bar));  // children go with their parent
+  EXPECT_EQ(SendMessageW(top, T_ECHO, 1, 1), 0);  // a dead window answers 0
+}
+
+TEST_F(Windows, PostAndSendAcrossThreadsWithoutDeadlock) {
+  HWND mine = make(u"Mine");
+  g_other = mine;
+  std::atomic<HWND> theirs{0};
+  std::thread t([&] {
+    HWND w = make(u"Theirs");
+    theirs = w;
+    MSG m;
+    while (GetMessageW(&m, 0, 0, 0) > 0) DispatchMessageW(&m);
+    EXPECT_EQ(m.wParam, 9u);
+    DestroyWindow(w);
+  });
+  while (!theirs) std::this_thread::yield();
+  EXPECT_EQ(SendMessageW(theirs, T_ECHO, 20, 1), 41);
+  // The other thread answers by sending back to this one, which waits inside its send.
+  EXPECT_EQ(SendMessageW(theirs, T_ASK, 5, 0), 11);
+  // Posts from another thread arrive in order.
+  std::thread poster([&] {
+    for (int i = 0; i < 300; ++i) PostMessageW(mine, T_ECHO, i, 0);
+  });
+  poster.join();
+  MSG m;
+  for (int i = 0; i < 300; ++i) {
+    ASSERT_GT(GetMessageW(&m, 0, 0, 0), 0);
+    ASSERT_EQ(m.message, T_ECHO);
+    ASSERT_EQ(m.wParam, (WPARAM)i);
+  }
+  PostMessageW(theirs, T_QUIT, 9, 0);
+  t.join();
+  EXPECT_TRUE(PostMessageW(0, T_ECHO, 0, 0));  // a thread message to no window is harmless
+}
+
+TEST_F(Windows, PaintThatNeverValidatesDoesNotSpin) {
+  HWND w = make(u"Paint", 0, WS_VISIBLE);
+  g_paints = 0;
+  MSG m;
+  // The posted message comes before the paint; the paint comes once and is then valid.
+  PostMessageW(w, T_ECHO, 1, 0);
+  ASSERT_TRUE(PeekMessageW(&m, 0, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, T_ECHO);
+  ASSERT_TRUE(PeekMessageW(&m, 0, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, (UINT)WM_PAINT);
+  DispatchMessageW(&m);
+  EXPECT_EQ(g_paints, 1);
+  EXPECT_FALSE(PeekMessageW(&m, 0, 0, 0, PM_REMOVE));
+  InvalidateRect(w, nullptr, TRUE);
+  UpdateWindow(w);
+  EXPECT_EQ(g_paints, 2);
+  EXPECT_FALSE(PeekMessageW(&m, 0, 0, 0, PM_REMOVE));
+}
+
+TEST_F(Windows, NestedLoopsEndAtTheirOwnQuit) {
+  HWND w = make(u"Loop");
+  PostMessageW(w, T_QUIT, 4, 0);
+  EXPECT_EQ(sysDialogMessageCircle(w), 4);
+  PostMessageW(w, T_QUIT, 6, 0);
+  EXPECT_EQ(sysDialogMessageCircle(w), 6);
+}
+
+TEST(Clock, TimersAndSleepStayRightAcrossTheTickWrap) {
+  write_knob("tick_start=4294967000");  // 296 ms before the 32-bit tick wraps
+  ASSERT_TRUE(sysUserSessionLocalInit("/nand1/programs/tester"));
+  DWORD start = GetTickCount();
+  EXPECT_GT(start, 0xFFFF0000u);
+  UINT_PTR id = SetTimer(0, 0, 150, nullptr);
+  MSG m;
+  int timers = 0;
+  while (timers < 3 && GetMessageW(&m, 0, 0, 0) > 0)
+    if (m.message == WM_TIMER && m.wParam == id) ++timers;
+  DWORD elapsed = GetTickCount() - start;  // unsigned difference across the wrap
+  EXPECT_GE(elapsed, 440u);
+  EXPECT_LT(elapsed, 2000u);
+  EXPECT_LT(GetTickCount(), start);  // it did wrap
+  KillTimer(0, id);
+}
+
+}  // namespace
