@@ -1,19 +1,18 @@
 // Starting, finding and closing programs, and powering the simulated device down.
 #include "zarnof/zarnof_process.h"
 
-#include <spawn.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "board/board.h"
 #include "zarnof/zarnof_system.h"
 #include "zarnof_text.h"
 #include "zarnof_win.h"
-
-extern char** environ;
 
 namespace {
 
@@ -85,14 +84,13 @@ UINT WinExec(LPCSTR cmdline, UINT) {
     zar_error("WinExec", __LINE__, "%s is outside the device \n", words[0].c_str());
     return 2;
   }
-  char host[ZAR_PATH_LEN + 512];
-  if (zar_root_file(actual + 1, host, sizeof host) != 0 || access(host, X_OK) != 0) return 2;
   words[0] = actual;
   std::vector<char*> argv;
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawn(&pid, host, nullptr, nullptr, argv.data(), environ) != 0) return 0;
+  // The board starts it as this process's child and records it as a process of the device.
+  pid_t pid = board_spawn(actual, argv.data());
+  if (pid < 0) return errno == ENOENT || errno == EACCES ? 2 : 0;
   return (UINT)pid + 32;
 }
 

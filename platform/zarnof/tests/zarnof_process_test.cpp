@@ -17,6 +17,19 @@
 
 namespace {
 
+// The peer program installed in the device's file system (a link would lead out of the root).
+bool copy_file(const char* from, const char* to) {
+  FILE* in = fopen(from, "rb");
+  FILE* out = fopen(to, "wb");
+  bool ok = in && out;
+  char buf[65536];
+  size_t n;
+  while (ok && (n = fread(buf, 1, sizeof buf, in)) > 0) ok = fwrite(buf, 1, n, out) == n;
+  if (in) fclose(in);
+  if (out && fclose(out) != 0) ok = false;
+  return ok && chmod(to, 0755) == 0;
+}
+
 LRESULT tester_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == PEER_ECHO) return (LRESULT)wParam * 2 + lParam;
   return DefWindowProcW(hwnd, msg, wParam, lParam);
@@ -29,7 +42,7 @@ class TwoPrograms : public ::testing::Test {
     snprintf(dst, sizeof dst, "%s/nand1/programs", board_root());
     mkdir(dst, 0755);
     snprintf(dst, sizeof dst, "%s/nand1/programs/peer", board_root());
-    ASSERT_EQ(symlink(ZARNOF_PEER, dst), 0);
+    ASSERT_TRUE(copy_file(ZARNOF_PEER, dst));
     ASSERT_TRUE(sysUserSessionLocalInit("/nand1/programs/tester"));
     WNDCLASSW wc{};
     wc.lpfnWndProc = tester_proc;
