@@ -147,6 +147,18 @@ int __wrap_kill(pid_t pid, int sig) {
   return board_kill(pid, sig);
 }
 
+// Process groups and the machine's power are the host's: the device ends only itself
+// (poweroff in the device shell).
+int __wrap_killpg(pid_t, int) {
+  errno = EPERM;
+  return -1;
+}
+
+int __wrap_reboot(int) {
+  errno = EPERM;
+  return -1;
+}
+
 int __wrap_execv(const char* path, char* const argv[]) {
   return board_on_path<int>(path, BOARD_FOLLOW, -1, EACCES, [&](const char* p) { return __real_execv(p, argv); });
 }

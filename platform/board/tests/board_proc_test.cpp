@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <sys/reboot.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,10 @@ TEST(BoardProc, KillRefusesInitGroupsAndProcessesTheDeviceDidNotStart) {
     EXPECT_EQ(board_kill(pid, 0), -1) << pid;
   }
   EXPECT_EQ(kill(getpid(), 0), 0);
+  EXPECT_EQ(killpg(getpgrp(), 0), -1);
+  errno = 0;
+  EXPECT_EQ(reboot(0x0badc0de), -1);  // no such request: harmless even if it reached the kernel
+  EXPECT_EQ(errno, EPERM);
 }
 
 TEST(BoardProc, SpawnedProgramsAreKnownToEveryProcessOfTheDevice) {
