@@ -79,7 +79,9 @@ bool test_install(const char* host_path, const char* device_path) {
 
 pid_t test_start_program(const char* name, const std::vector<std::string>& args) {
   std::string device = std::string("/nand1/programs/") + name;
-  if (!test_install((std::string(SOC_PROGRAMS_DIR) + "/" + name).c_str(), device.c_str())) return -1;
+  std::string built = std::string(SOC_PROGRAMS_DIR) + "/" + name;
+  if (access(built.c_str(), X_OK) != 0) built = std::string(SOC_TEST_PROGRAMS_DIR) + "/" + name;
+  if (!test_install(built.c_str(), device.c_str())) return -1;
   std::vector<char*> argv{device.data()};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);

@@ -17,8 +17,9 @@ void test_shell_fail(const char* command, bool fail);
 // The device shell's log of this root, one "[status] command" per line.
 std::string test_shell_log();
 
-// Installs the device program build/programs/<name> as /nand1/programs/<name> of the root and
-// starts it there with the arguments (board_spawn); -1 when it cannot.
+// Installs the device program build/programs/<name> (or a test's own, build/test-programs/<name>)
+// as /nand1/programs/<name> of the root and starts it there with the arguments (board_spawn);
+// -1 when it cannot.
 pid_t test_start_program(const char* name, const std::vector<std::string>& args = {});
 // Installs a host executable (such as /bin/sleep) as a device program at device_path.
 bool test_install(const char* host_path, const char* device_path);

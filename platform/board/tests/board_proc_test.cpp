@@ -56,3 +56,19 @@ TEST(BoardProc, ExecOfADevicePathRunsTheRootsProgram) {
   }
   EXPECT_EQ(test_wait(child, 10000), 0);
 }
+
+TEST(BoardProc, ADeviceProgramRunsInTheSameRoot) {
+  pid_t pid = test_start_program("board_probe", {"/nand2/probe.txt"});
+  ASSERT_GT(pid, 1);
+  EXPECT_EQ(test_wait(pid, 10000), 0);
+  EXPECT_EQ(test_read_file("/nand2/probe.txt"), std::to_string(pid) + "\n");
+  EXPECT_NE(test_shell_log().find("[0] sync\n"), std::string::npos);  // its shell is this device's
+
+  pid = test_start_program("board_probe", {"/nand2/waiting.txt", "wait"});
+  ASSERT_GT(pid, 1);
+  for (int i = 0; i < 10000 && test_read_file("/nand2/waiting.txt").empty(); ++i) usleep(1000);
+  std::string kill = "kill -SIGKILL " + std::to_string(pid);
+  EXPECT_EQ(board_shell_run(kill.c_str(), nullptr, 0), 0);
+  int status = test_wait(pid, 10000);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
