@@ -5,6 +5,7 @@ set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
 root=${SOC_DEVICE_ROOT:-$top/device}
+case $root in /*) ;; *) root=$PWD/$root ;; esac
 # Every run starts on a fresh root; only a folder that an earlier run laid out is removed.
 if [ -e "$root" ]; then
   if [ -d "$root/board" ] || [ -z "$(ls -A "$root")" ]; then

@@ -1,5 +1,7 @@
 // The device-model registry: which model claims a device node, and which model handed out
 // each open descriptor (so ioctl and close reach it).
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -30,7 +32,11 @@ bool claims(const board_model* m, const std::string& path) {
 }  // namespace
 
 void board_model_register(const board_model* model) {
-  if (g_model_count < conMaxModels) g_models[g_model_count++] = model;
+  if (g_model_count == conMaxModels) {
+    fprintf(stderr, "board: more than %d device models; raise conMaxModels\n", conMaxModels);
+    abort();
+  }
+  g_models[g_model_count++] = model;
 }
 
 const board_model* board_model_find(const std::string& device_path) {
