@@ -1,5 +1,7 @@
-// The wrap of mmap: a descriptor of a model that checks its mappings (a layer's memory) is
-// mapped only within what the model allows; every other mapping goes to libc unchanged.
+// The wrap of mmap and the models' map checks: a descriptor of a model that checks its
+// mappings (a layer's memory) is mapped only within what the model allows; every other mapping
+// goes to libc unchanged. Any other handling of mmap joins this one wrap, after
+// board_model_map_allowed.
 #include <cerrno>
 #include <mutex>
 #include <sys/mman.h>
@@ -24,7 +26,15 @@ std::mutex g_map_lock;
 map_check g_map_checks[16];
 int g_map_check_count;
 
-bool map_allowed(int fd, size_t len, off_t offset) {
+}  // namespace
+
+void board_model_set_map_check(const board_model* model, int (*check)(int fd, size_t len, off_t offset)) {
+  std::lock_guard<std::mutex> hold(g_map_lock);
+  if (g_map_check_count < (int)(sizeof g_map_checks / sizeof g_map_checks[0]))
+    g_map_checks[g_map_check_count++] = map_check{model, check};
+}
+
+bool board_model_map_allowed(int fd, size_t len, off_t offset) {
   if (fd < 0) return true;
   const board_model* m = board_model_fd_find(fd);
   if (!m) return true;
@@ -37,20 +47,12 @@ bool map_allowed(int fd, size_t len, off_t offset) {
   return !check || check(fd, len, offset) == 0;
 }
 
-}  // namespace
-
-void board_model_set_map_check(const board_model* model, int (*check)(int fd, size_t len, off_t offset)) {
-  std::lock_guard<std::mutex> hold(g_map_lock);
-  if (g_map_check_count < (int)(sizeof g_map_checks / sizeof g_map_checks[0]))
-    g_map_checks[g_map_check_count++] = map_check{model, check};
-}
-
 void* __wrap_mmap(void* addr, size_t len, int prot, int flags, int fd, off_t offset) {
-  if (!map_allowed(fd, len, offset)) return MAP_FAILED;
+  if (!board_model_map_allowed(fd, len, offset)) return MAP_FAILED;
   return __real_mmap(addr, len, prot, flags, fd, offset);
 }
 
 void* __wrap_mmap64(void* addr, size_t len, int prot, int flags, int fd, off64_t offset) {
-  if (!map_allowed(fd, len, (off_t)offset)) return MAP_FAILED;
+  if (!board_model_map_allowed(fd, len, (off_t)offset)) return MAP_FAILED;
   return __real_mmap64(addr, len, prot, flags, fd, offset);
 }

@@ -215,10 +215,18 @@ void sem_setup(sem_record* r, LONG initial, LONG maximum) {
   r->size = sizeof(sem_record);
 }
 
-// Registers this process's handle on the mapped record.
-HANDLE sem_handle(sem_record* r) {
+bool sem_held(sem_record* r) {
+  sem_reap(r);
+  for (const sem_entry& e : r->entries)
+    if (e.pid) return true;
+  return false;
+}
+
+// Registers this process's handle on the mapped record. An open finds no object once every
+// process that held a handle is gone.
+HANDLE sem_handle(sem_record* r, bool open_existing) {
   sem_lock(r);
-  sem_entry* e = sem_self(r, true);
+  sem_entry* e = !open_existing || sem_held(r) ? sem_self(r, true) : nullptr;
   if (e) e->handles += 1;
   sem_unlock(r);
   if (!e) {
@@ -248,10 +256,7 @@ HANDLE CreateSemaphoreW(LPSECURITY_ATTRIBUTES, LONG initial, LONG maximum, LPCWS
     } else {
       // An object whose every holder is gone no longer exists: this creates it anew.
       sem_lock(r);
-      sem_reap(r);
-      bool held = false;
-      for (const sem_entry& e : r->entries) held = held || e.pid != 0;
-      if (!held) {
+      if (!sem_held(r)) {
         r->initial = initial;
         r->maximum = maximum;
       }
@@ -260,7 +265,7 @@ HANDLE CreateSemaphoreW(LPSECURITY_ATTRIBUTES, LONG initial, LONG maximum, LPCWS
   }
   flock(fd, LOCK_UN);
   close(fd);
-  return r ? sem_handle(r) : 0;
+  return r ? sem_handle(r, false) : 0;
 }
 
 HANDLE OpenSemaphoreW(DWORD, BOOL, LPCWSTR name) {
@@ -278,7 +283,7 @@ HANDLE OpenSemaphoreW(DWORD, BOOL, LPCWSTR name) {
     munmap(r, sizeof *r);
     r = nullptr;
   }
-  return r ? sem_handle(r) : 0;
+  return r ? sem_handle(r, true) : 0;
 }
 
 BOOL ReleaseSemaphore(HANDLE handle, LONG count, LPLONG previous) {

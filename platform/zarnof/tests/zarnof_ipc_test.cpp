@@ -162,6 +162,7 @@ TEST(ZarnofSemaphore, CreateAfterEveryHolderIsGoneMakesItAnew) {
               return s ? 0 : 1;  // ends without closing
             }),
             0);
+  EXPECT_EQ(OpenSemaphoreW(SEMAPHORE_ALL_ACCESS, FALSE, kSem), 0u);  // gone with its last holder
   HANDLE s = CreateSemaphoreW(nullptr, 1, 0xFFFF, kSem);
   ASSERT_NE(s, 0u);
   EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_OBJECT_0);

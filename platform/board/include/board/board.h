@@ -53,6 +53,9 @@ void board_model_register(const board_model* model);
 // A model whose descriptors are mapped (frame-buffer memory): mmap of them asks check first,
 // which returns 0 to let the mapping of the descriptor's file go ahead, or -1 with errno.
 void board_model_set_map_check(const board_model* model, int (*check)(int fd, size_t len, off_t offset));
+// False when the model that handed out fd refuses this mapping (errno set); the board's one
+// wrap of mmap asks it before anything else.
+bool board_model_map_allowed(int fd, size_t len, off_t offset);
 // One file per model: BOARD_MODEL(ckc_model) registers the constant record at start-up.
 #define BOARD_MODEL(rec)                                                        \
   __attribute__((constructor)) static void board_model_register_##rec() {      \

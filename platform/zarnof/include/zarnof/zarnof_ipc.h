@@ -29,7 +29,8 @@ LPVOID GetShareMemoryAddress(HANDLE handle);
 // Creates the named semaphore with its initial and maximum count, or opens it when a live
 // process still holds a handle to it (initial and maximum are then ignored); 0 on failure.
 HANDLE CreateSemaphoreW(LPSECURITY_ATTRIBUTES attributes, LONG initial, LONG maximum, LPCWSTR name);
-// Opens, never creates, the named semaphore; 0 when it does not exist.
+// Opens, never creates, the named semaphore; 0 when it does not exist (as when every process
+// that held a handle to it is gone).
 HANDLE OpenSemaphoreW(DWORD access, BOOL inherit, LPCWSTR name);
 // Takes one count; INFINITE waits without a time-out. WAIT_OBJECT_0, WAIT_TIMEOUT or WAIT_FAILED.
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
