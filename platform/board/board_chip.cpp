@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "board/board.h"
+#include "board_internal.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ void chip_power_on(board_chip_state* s) {
 board_chip_state* chip_map() {
   char path[PATH_MAX];
   if (!*board_root() || snprintf(path, sizeof path, "%s/board/chip", board_root()) >= (int)sizeof path) return nullptr;
-  int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  int fd = __real_open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return nullptr;
   flock(fd, LOCK_EX);
   struct stat st;
@@ -44,7 +44,7 @@ board_chip_state* chip_map() {
   board_chip_state* s = p == MAP_FAILED ? nullptr : static_cast<board_chip_state*>(p);
   if (s && (s->magic != conChipMagic || s->version != conChipVersion || s->size != sizeof *s)) chip_power_on(s);
   flock(fd, LOCK_UN);
-  close(fd);
+  __real_close(fd);
   return s;
 }
 
