@@ -98,7 +98,7 @@ int test_wait(pid_t pid, int timeout_ms) {
     struct timespec ms = {0, 1000000};
     nanosleep(&ms, nullptr);
   }
-  board_kill(pid, SIGKILL);
+  kill(pid, SIGKILL);  // a child of this process: forked or started with board_spawn
   waitpid(pid, nullptr, 0);
   return -1;
 }
