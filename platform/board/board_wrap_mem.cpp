@@ -1,18 +1,22 @@
 // The wrap of mmap and the models' map checks: a descriptor of a model that checks its
 // mappings (a layer's memory) is mapped only within what the model allows; every other mapping
 // goes to libc unchanged. Any other handling of mmap joins this one wrap, after
-// board_model_map_allowed.
+// board_model_map_allowed: mappings of "/dev/mem" are checked and entered in the
+// physical-memory table (board_mem.cpp), which munmap keeps in step.
 #include <cerrno>
 #include <mutex>
 #include <sys/mman.h>
 
 #include "board_internal.h"
+#include "board_mem_map.h"
 
 extern "C" {
 void* __real_mmap(void* addr, size_t len, int prot, int flags, int fd, off_t offset);
 void* __real_mmap64(void* addr, size_t len, int prot, int flags, int fd, off64_t offset);
 void* __wrap_mmap(void* addr, size_t len, int prot, int flags, int fd, off_t offset);
 void* __wrap_mmap64(void* addr, size_t len, int prot, int flags, int fd, off64_t offset);
+int __real_munmap(void* addr, size_t len);
+int __wrap_munmap(void* addr, size_t len);
 }
 
 namespace {
@@ -47,12 +51,30 @@ bool board_model_map_allowed(int fd, size_t len, off_t offset) {
   return !check || check(fd, len, offset) == 0;
 }
 
+namespace {
+
+template <typename Off, typename Real>
+void* map_any(Real real, void* addr, size_t len, int prot, int flags, int fd, Off offset) {
+  bool mem = false;
+  if (!board_model_map_allowed(fd, len, (off_t)offset) || !board_mem_map_check(fd, len, (off_t)offset, flags, &mem))
+    return MAP_FAILED;
+  void* p = real(addr, len, prot, flags, fd, offset);
+  if (p != MAP_FAILED) board_mem_mapped(p, len, (off_t)offset, mem);
+  return p;
+}
+
+}  // namespace
+
 void* __wrap_mmap(void* addr, size_t len, int prot, int flags, int fd, off_t offset) {
-  if (!board_model_map_allowed(fd, len, offset)) return MAP_FAILED;
-  return __real_mmap(addr, len, prot, flags, fd, offset);
+  return map_any(__real_mmap, addr, len, prot, flags, fd, offset);
 }
 
 void* __wrap_mmap64(void* addr, size_t len, int prot, int flags, int fd, off64_t offset) {
-  if (!board_model_map_allowed(fd, len, (off_t)offset)) return MAP_FAILED;
-  return __real_mmap64(addr, len, prot, flags, fd, offset);
+  return map_any(__real_mmap64, addr, len, prot, flags, fd, offset);
+}
+
+int __wrap_munmap(void* addr, size_t len) {
+  int rc = __real_munmap(addr, len);
+  if (rc == 0) board_mem_unmapped(addr, len);
+  return rc;
 }

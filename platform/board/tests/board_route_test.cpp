@@ -104,7 +104,7 @@ TEST(BoardRoute, TableOfPaths) {
       {"/mnt/SD/../x", BOARD_ROUTE_REFUSED, ""},
       {"/dev/shm/../../etc/passwd", BOARD_ROUTE_REFUSED, ""},
       {"/dev/soc-foo", BOARD_ROUTE_REFUSED, ""},
-      {"/dev/sda1", BOARD_ROUTE_REFUSED, ""},
+      {"/dev/sdc1", BOARD_ROUTE_REFUSED, ""},
       {"/dev/null", BOARD_ROUTE_HOST, "/dev/null"},
       {"/dev//urandom", BOARD_ROUTE_HOST, "/dev/urandom"},
       {"/etc/passwd", BOARD_ROUTE_HOST, "/etc/passwd"},

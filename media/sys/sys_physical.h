@@ -1,0 +1,28 @@
+// Physically contiguous memory: the codec pool over the region the kernel publishes in
+// "/proc/soc/vcodec_addr" and "/proc/soc/vcodec_size", and mappings of physical ranges
+// through "/dev/mem". Physical addresses are 32-bit words.
+#pragma once
+
+#include <cstdint>
+
+// The scaler's 4 MiB work area, right after the pool.
+extern unsigned int HW_MEM_BASE;
+
+unsigned int sys_init_physical_size();
+unsigned int sys_malloc_physical_addr(unsigned int size);
+void sys_free_physical_addr(unsigned int phys, unsigned int size);
+unsigned int get_scaler_physical_address();
+void Set_Scaler_PhyAddress(unsigned int base, unsigned int size);
+
+// One-shot mappings: the device is opened for the mapping and closed at once.
+void* sys_malloc_virtual_addr(int* fd, unsigned int phys, unsigned int size);
+void sys_free_virtual_addr(int* fd, void* virt, unsigned int size);
+
+// Mapping record of a driver: keeps its device open until DeInit_Virtual. fd 0: no device.
+struct sys_virtual {
+  int fd;
+};
+int Init_Virtual(sys_virtual* rec, const char* path);
+void* SetVirtual(sys_virtual* rec, unsigned int phys, unsigned int size);
+int FreeVirtual(sys_virtual* rec, void* virt, unsigned int size);
+int DeInit_Virtual(sys_virtual* rec);
