@@ -11,6 +11,7 @@
 #include <fnmatch.h>
 #include <mutex>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -412,8 +413,8 @@ int __wrap_system(const char* command) {
   return (status & 0xff) << 8;
 }
 
-// The command runs at once; a reader gets its output through a pipe, a writer's data is
-// dropped (no device command reads its input).
+// The command runs at once; a reader gets its output, a writer's data is dropped (no device
+// command reads its input).
 FILE* __wrap_popen(const char* command, const char* mode) {
   if (!command || !mode || (mode[0] != 'r' && mode[0] != 'w')) {
     errno = EINVAL;
@@ -423,12 +424,15 @@ FILE* __wrap_popen(const char* command, const char* mode) {
   int status = shell_exec(command, text);
   FILE* f;
   if (mode[0] == 'r') {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return nullptr;
-    if (write(fds[1], text.data(), text.size()) < 0) text.clear();
-    __real_close(fds[1]);
-    f = fdopen(fds[0], "r");
-    if (!f) __real_close(fds[0]);
+    // A memory file, not a pipe: the whole output is written before the caller reads.
+    int fd = memfd_create("board-popen", MFD_CLOEXEC);
+    if (fd < 0) return nullptr;
+    if (write(fd, text.data(), text.size()) != (ssize_t)text.size() || lseek(fd, 0, SEEK_SET) != 0) {
+      __real_close(fd);
+      return nullptr;
+    }
+    f = fdopen(fd, "r");
+    if (!f) __real_close(fd);
   } else {
     f = __real_fopen("/dev/null", "w");
   }

@@ -164,3 +164,19 @@ TEST(BoardShell, PoweroffEndsTheDevicesProcessesThenTheCaller) {
   EXPECT_EQ(test_read_file("/board/power"), "off\n");
   EXPECT_TRUE(log_has("[0] poweroff"));
 }
+
+TEST(BoardShell, PopenGivesTheWholeOutputAndTheStatus) {
+  std::string word(100000, 'w');  // more than a pipe holds
+  FILE* p = popen(("echo " + word).c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string got;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) got.append(buf, n);
+  EXPECT_EQ(got, word + "\n");
+  EXPECT_EQ(pclose(p), 0);
+  p = popen("reboot", "r");
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(fgetc(p), EOF);
+  EXPECT_EQ(pclose(p), 127 << 8);
+}
