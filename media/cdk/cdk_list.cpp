@@ -4,17 +4,17 @@
 
 const cdmx_func_t gspfCDmxList[CDK_CONTAINER_SLOTS] = {
     nullptr,     // 0 not recognised
-    nullptr,     // CONTAINER_TYPE_MKV
-    nullptr,     // CONTAINER_TYPE_MP4
-    nullptr,     // CONTAINER_TYPE_AVI
+    cdmx_mkv,    // CONTAINER_TYPE_MKV
+    cdmx_mp4,    // CONTAINER_TYPE_MP4
+    cdmx_avi,    // CONTAINER_TYPE_AVI
     nullptr,     // CONTAINER_TYPE_MPG: front not built yet
     nullptr,     // CONTAINER_TYPE_TS: front not built yet
     nullptr,     // CONTAINER_TYPE_ASF: front not built yet
     nullptr,     // CONTAINER_TYPE_RMFF: front not built yet
-    nullptr,     // CONTAINER_TYPE_AUDIO
+    cdmx_audio,  // CONTAINER_TYPE_AUDIO
     nullptr,     // CONTAINER_TYPE_OGG: front not built yet
     nullptr,     // 10: no container
-    nullptr,     // CONTAINER_TYPE_FLV
+    cdmx_flv,    // CONTAINER_TYPE_FLV
 };
 
 // The video decode fronts fill their slots as they are built.

@@ -1,0 +1,48 @@
+// The kit's demuxing engine over libavformat, shared by the container entries. The file is
+// read only through the open record's file functions; the input format is forced; nested
+// opens are refused. No libavformat type appears here.
+#pragma once
+
+#include <cstdint>
+
+#include "cdk_kit.h"
+
+struct kit_lavf_t;
+
+enum kit_stamps_t : int {
+  KIT_STAMPS_PTS = 0,     // presentation times
+  KIT_STAMPS_DECODE = 1,  // decode order, shifted by the first frame's PTS - DTS (monotonic)
+  KIT_STAMPS_DTS = 2,     // raw decode times; the composition offset comes apart
+};
+
+struct kit_lavf_config_t {
+  const char* format;  // libavformat input format name
+  int stamps;          // kit_stamps_t
+  uint32_t frame_buf;  // initial frame buffer size
+  int64_t skip_bytes;  // bytes before the stream (an ID3v2 tag)
+  bool subtitles;      // deliver a subtitle stream
+  bool file_audio_tags = true;  // the file's audio tags are WAVE format tags (not FLV's ids)
+  bool index_probe = false;     // the index is read on demand (Matroska Cues): read it at open
+};
+
+int kit_lavf_open(kit_lavf_t** out, const kit_funcs_t* funcs, const char* path, const kit_lavf_config_t* config);
+void kit_lavf_close(kit_lavf_t* k);
+// The information record (pointers into the engine; valid until close).
+kit_dmx_info_t* kit_lavf_info(kit_lavf_t* k);
+// Next frame of the wanted type (0 any): 0, KIT_END, or a negative error. cts receives the
+// composition offset (KIT_STAMPS_DTS) and may be null.
+int kit_lavf_read(kit_lavf_t* k, int wanted, kit_frame_out_t* out, int32_t* cts = nullptr);
+// True when no frame of the type is left after the ones delivered.
+bool kit_lavf_at_end(kit_lavf_t* k, int type);
+// To the key frame at or before the time (relative: from the last delivered frame).
+int kit_lavf_seek(kit_lavf_t* k, int64_t ms, bool relative);
+// Selects streams by id (the bits of which); the information record follows.
+int kit_lavf_select(kit_lavf_t* k, uint32_t which, int vid, int aid, int sid);
+// Scans the file for key frames, adds them to the index and rewinds; the entry count.
+int kit_lavf_build_index(kit_lavf_t* k);
+// The time of the last delivered frame, ms.
+int32_t kit_lavf_position(kit_lavf_t* k);
+// Codec name of the selected video (1) or audio (2) stream.
+const char* kit_lavf_codec_name(kit_lavf_t* k, int type);
+// Reads the first len bytes of the file through the open record's functions.
+int kit_lavf_peek(const kit_funcs_t* funcs, const char* path, int64_t offset, uint8_t* buf, int len);

@@ -1,0 +1,220 @@
+// The container fronts over generated files, against libavformat reading them directly.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cdk_core.h"
+#include "cdk_detect.h"
+#include "cdk_test_service.h"
+#include "cdmx_front.h"
+#include "cdmx_reference.h"
+#include "media_fixture.h"
+
+namespace {
+
+struct file_case_t {
+  const char* file;
+  int container;
+  const char* fourcc;  // null: no video
+  int32_t audio_tag;   // 0: no audio
+  int32_t sample_rate, channels;
+  bool decode_order;   // stamps monotonic in decode order (MP4, AVI, FLV)
+  bool h264;
+  bool key_index;      // the record gives 2 or more key-frame index entries
+};
+
+const file_case_t conFiles[] = {
+    {"h264_aac.mkv", 1, "H264", 0xAAC0, 44100, 1, false, true, false},
+    {"mpeg4_two_audio.mkv", 1, "FMP4", 0x0055, 44100, 1, false, false, false},
+    {"h264_ac3_nocues.mkv", 1, "H264", 0x2000, 44100, 1, false, true, false},
+    {"h263_flac.mkv", 1, "H263", 0xF1AC, 44100, 1, false, false, false},
+    {"h264_aac.mp4", 2, "avc1", 0xAAC0, 44100, 1, true, true, true},
+    {"mpeg4_mp3.mp4", 2, "mp4v", 0x0055, 44100, 1, true, false, true},
+    {"xvid_mp3.avi", 3, "XVID", 0x0055, 44100, 1, true, false, false},
+    {"dx50_pcm.avi", 3, "DX50", 0x0001, 44100, 1, true, false, false},
+    {"h264_ac3.avi", 3, "H264", 0x2000, 44100, 1, true, true, false},
+    {"h264_aac_index.flv", 11, "H264", 0xAAC0, 44100, 1, true, true, true},
+    {"flv1_mp3.flv", 11, "FLV1", 0x0055, 44100, 1, true, false, false},
+    {"tone.aac", 8, nullptr, 0xAAC0, 44100, 1, false, false, false},
+    {"tone.mp3", 8, nullptr, 0x0055, 44100, 1, false, false, false},
+    {"tagged.mp3", 8, nullptr, 0x0055, 44100, 1, false, false, false},
+    {"tone.mp2", 8, nullptr, 0x0050, 44100, 1, false, false, false},
+    {"tone.flac", 8, nullptr, 0xF1AC, 44100, 1, false, false, false},
+    {"tone.wav", 8, nullptr, 0x0001, 44100, 1, false, false, false},
+};
+
+void PrintTo(const file_case_t& c, std::ostream* os) { *os << c.file; }
+
+struct frame_t {
+  int type, length, timestamp, key;
+  std::vector<uint8_t> head;
+};
+
+class ContainerTest : public ::testing::TestWithParam<file_case_t> {
+ protected:
+  void SetUp() override {
+    table_ = cdk_test_service_table();
+    cdk_test_register(&table_);
+    path_ = soc_test_media(GetParam().file);
+    ASSERT_FALSE(path_.empty());
+    front_ = SOC_CDK_GetDMXFunc(GetParam().container);
+    ASSERT_NE(front_, nullptr);
+  }
+  void TearDown() override {
+    if (front_) front_(CDMX_CLOSE, 0, nullptr, nullptr);
+  }
+  void open(cdmx_info_t* info) {
+    ASSERT_EQ(front_(CDMX_INIT, 0, const_cast<char*>(path_.c_str()), &table_), 0);
+    std::memset(info, 0, sizeof *info);
+    ASSERT_EQ(front_(CDMX_GET_INFO, 0, nullptr, info), 0);
+  }
+  int read(int wanted, frame_t* f) {
+    cdmx_input_t in = {buffer_, sizeof buffer_, wanted, {0, 0}};
+    cdmx_output_t out = {};
+    int r = front_(CDMX_GETSTREAM, 0, &in, &out);
+    if (r == 0) {
+      *f = {out.type, out.length, out.timestamp, out.key_frame,
+            std::vector<uint8_t>(out.data, out.data + std::min(out.length, 64))};
+    }
+    return r;
+  }
+  std::vector<frame_t> read_all(int wanted, int* end) {
+    std::vector<frame_t> frames;
+    frame_t f;
+    while ((*end = read(wanted, &f)) == 0) frames.push_back(f);
+    return frames;
+  }
+
+  cdk_service_table_t table_;
+  std::string path_;
+  cdmx_func_t front_ = nullptr;
+  uint8_t buffer_[4096];
+};
+
+// The stamps the front is to give, from libavformat's own reading.
+std::vector<int64_t> expected_stamps(const cdmx_ref_stream_t& s, bool decode_order) {
+  if (!decode_order) return s.pts_ms;
+  std::vector<int64_t> out;
+  int64_t offset = s.pts_ms.empty() || s.pts_ms[0] == INT64_MIN ? 0 : s.pts_ms[0] - s.dts_ms[0];
+  for (int64_t d : s.dts_ms) out.push_back(d + offset);
+  return out;
+}
+
+bool has_annexb_sps_pps(const std::vector<uint8_t>& h) {
+  static const uint8_t sps[] = {0, 0, 0, 1, 0x67}, pps[] = {0, 0, 0, 1, 0x68};
+  if (h.size() < 5 || !std::equal(sps, sps + 5, h.begin())) return false;
+  return std::search(h.begin(), h.end(), pps, pps + 5) != h.end();
+}
+
+}  // namespace
+
+TEST_P(ContainerTest, DetectsOpensAndDescribes) {
+  const file_case_t& c = GetParam();
+  EXPECT_EQ(get_input_container_type(path_.c_str()), c.container);
+  cdmx_info_t info;
+  open(&info);
+  EXPECT_NEAR(info.duration_ms, 2000, 80);
+  if (c.fourcc) {
+    EXPECT_EQ(info.width, 176);
+    EXPECT_EQ(info.height, 144);
+    EXPECT_EQ(info.frame_rate, 25000);
+    EXPECT_EQ(info.video_fourcc, cdk_fourcc(c.fourcc));
+    EXPECT_GE(get_video_codec_type(info.video_fourcc), 0);
+    if (c.key_index) {
+      EXPECT_GE(info.key_index_count, 2);
+    }
+  } else {
+    EXPECT_EQ(info.video_fourcc, 0u);
+  }
+  EXPECT_EQ(info.audio_tag, c.audio_tag);
+  EXPECT_EQ(info.sample_rate, c.sample_rate);
+  EXPECT_EQ(info.channels, c.channels);
+  EXPECT_GE(get_audio_codec_type(static_cast<uint32_t>(info.audio_tag)), 0);
+  // The record stays the same size whatever a front fills.
+  static_assert(sizeof info == 400);
+}
+
+TEST_P(ContainerTest, ReadsEveryFrameInOrderToTheEnd) {
+  const file_case_t& c = GetParam();
+  cdmx_ref_t ref = cdmx_reference_read(path_);
+  ASSERT_TRUE(ref.ok);
+  cdmx_info_t info;
+  open(&info);
+  int end = 0;
+  if (c.fourcc) {
+    std::vector<frame_t> v = read_all(CDMX_TYPE_VIDEO, &end);
+    EXPECT_EQ(end, CDMX_END_VIDEO);
+    ASSERT_EQ(v.size(), ref.video.sizes.size());
+    for (size_t i = 1; i < v.size(); ++i) EXPECT_EQ(v[i].length, ref.video.sizes[i]) << i;
+    EXPECT_GE(v[0].length, ref.video.sizes[0]);
+    if (c.h264) {
+      EXPECT_TRUE(has_annexb_sps_pps(v[0].head));
+    }
+    EXPECT_TRUE(v[0].key);
+    std::vector<int64_t> ours, want = expected_stamps(ref.video, c.decode_order);
+    for (const frame_t& f : v) ours.push_back(f.timestamp);
+    EXPECT_EQ(ours, want);
+    if (c.decode_order) {
+      EXPECT_TRUE(std::is_sorted(ours.begin(), ours.end()));
+    }
+  }
+  std::vector<frame_t> a = read_all(CDMX_TYPE_AUDIO, &end);
+  EXPECT_EQ(end, c.container == 8 ? CDMX_END_AUDIO_FILE : CDMX_END_AUDIO);
+  ASSERT_EQ(a.size(), ref.audio.sizes.size());
+  for (size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(a[i].length, ref.audio.sizes[i]) << i;
+    if (i) {
+      EXPECT_GE(a[i].timestamp, a[i - 1].timestamp) << i;
+    }
+  }
+  frame_t f;
+  if (c.container != 8) {
+    EXPECT_EQ(read(CDMX_TYPE_ANY, &f), CDMX_END_FILE);
+  }
+}
+
+TEST_P(ContainerTest, SeeksToTheKeyFrameAtOrBefore) {
+  const file_case_t& c = GetParam();
+  if (!c.fourcc && c.container != 8) GTEST_SKIP();
+  cdmx_info_t info;
+  open(&info);
+  if (c.container == 11 && !c.key_index) {
+    cdmx_seek_t s = {1000, 1};
+    EXPECT_EQ(front_(CDMX_SEEK, 0, &s, nullptr), -263101);
+    return;
+  }
+  cdmx_ref_t ref = cdmx_reference_read(path_);
+  std::vector<int64_t> stamps = expected_stamps(ref.video, c.decode_order);
+  int wanted = c.fourcc ? CDMX_TYPE_VIDEO : CDMX_TYPE_AUDIO;
+  for (int32_t target : {1500, 1000, 200, 0, 1700}) {
+    cdmx_seek_t s = {target, 1};
+    ASSERT_EQ(front_(CDMX_SEEK, 0, &s, nullptr), 0) << target;
+    frame_t f;
+    ASSERT_EQ(read(wanted, &f), 0) << target;
+    if (c.fourcc) {  // a key frame at or before the target, within the generation's GOP of 1 s
+      int64_t first = *std::min_element(stamps.begin(), stamps.end());
+      EXPECT_TRUE(f.key) << target;
+      EXPECT_LE(f.timestamp, std::max<int64_t>(target, first)) << target;
+      EXPECT_GT(f.timestamp, target - 1000 - 80) << target;
+      EXPECT_NE(std::find(stamps.begin(), stamps.end(), f.timestamp), stamps.end()) << target;
+    } else {  // within one audio frame (FLAC's are 4096 samples)
+      EXPECT_NEAR(f.timestamp, target, 100) << target;
+    }
+  }
+  if (c.h264 && c.container != 3) {  // the sequence header goes in front of the next frame again
+    SOC_CDK_ADD_SeqHDR();
+    frame_t f;
+    ASSERT_EQ(read(CDMX_TYPE_VIDEO, &f), 0);
+    EXPECT_TRUE(has_annexb_sps_pps(f.head));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ContainerTest, ::testing::ValuesIn(conFiles),
+                         [](const ::testing::TestParamInfo<file_case_t>& i) {
+                           std::string n = i.param.file;
+                           std::replace_if(n.begin(), n.end(), [](char ch) { return !isalnum(ch); }, '_');
+                           return n;
+                         });

@@ -1,0 +1,19 @@
+// The reference for the container tests: libavformat reading the same file directly.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct cdmx_ref_stream_t {
+  std::vector<int> sizes;
+  std::vector<int64_t> pts_ms, dts_ms;
+  std::vector<bool> keys;
+};
+struct cdmx_ref_t {
+  bool ok = false;
+  cdmx_ref_stream_t video, audio;
+  int video_index = -1, audio_index = -1;
+};
+// Reads every packet of the file's first video and first audio stream.
+cdmx_ref_t cdmx_reference_read(const std::string& path);

@@ -1,0 +1,114 @@
+#include "media_fixture.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+#define SOC_V2 "-f lavfi -i testsrc=size=176x144:rate=25:duration=2"
+#define SOC_A2 "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=2"
+#define SOC_A2B "-f lavfi -i sine=frequency=880:sample_rate=48000:duration=2"
+#define SOC_EXACT "-fflags +bitexact -flags:v +bitexact -flags:a +bitexact -map_metadata -1 -threads 1"
+#define SOC_X264 "-c:v libx264 -preset veryfast -bf 2 -g 25 -pix_fmt yuv420p"
+
+constexpr soc_media_recipe_t conMediaRecipes[] = {
+    {"h264_aac.mkv", SOC_EXACT " " SOC_X264 " -c:a aac -b:a 64k -f matroska", SOC_V2 " " SOC_A2, false},
+    {"mpeg4_two_audio.mkv",
+     SOC_EXACT " -map 0:v -map 1:a -map 2:a -c:v mpeg4 -g 25 -c:a:0 libmp3lame -ac:a:0 1 -c:a:1 libvorbis -ac:a:1 2"
+               " -f matroska",
+     SOC_V2 " " SOC_A2 " " SOC_A2B, false},
+    {"h264_ac3_nocues.mkv", SOC_EXACT " " SOC_X264 " -c:a ac3 -f matroska", SOC_V2 " " SOC_A2, true},
+    {"h263_flac.mkv", SOC_EXACT " -c:v h263 -g 25 -c:a flac -f matroska", SOC_V2 " " SOC_A2, false},
+    {"h264_aac.mp4", SOC_EXACT " " SOC_X264 " -c:a aac -b:a 64k -f mp4", SOC_V2 " " SOC_A2, false},
+    {"mpeg4_mp3.mp4", SOC_EXACT " -c:v mpeg4 -g 25 -c:a libmp3lame -f mp4", SOC_V2 " " SOC_A2, false},
+    {"xvid_mp3.avi", SOC_EXACT " -c:v mpeg4 -vtag XVID -g 25 -c:a libmp3lame -f avi", SOC_V2 " " SOC_A2, false},
+    {"dx50_pcm.avi", SOC_EXACT " -c:v mpeg4 -vtag DX50 -g 25 -c:a pcm_s16le -f avi", SOC_V2 " " SOC_A2, false},
+    {"h264_ac3.avi", SOC_EXACT " " SOC_X264 " -c:a ac3 -f avi", SOC_V2 " " SOC_A2, false},
+    {"h264_aac_index.flv", SOC_EXACT " " SOC_X264 " -c:a aac -b:a 64k -flvflags add_keyframe_index -f flv",
+     SOC_V2 " " SOC_A2, false},
+    {"flv1_mp3.flv", SOC_EXACT " -c:v flv -g 25 -c:a libmp3lame -ar 44100 -f flv", SOC_V2 " " SOC_A2, false},
+    {"tone.aac", SOC_EXACT " -c:a aac -b:a 64k -f adts", SOC_A2, false},
+    {"tone.mp3", SOC_EXACT " -c:a libmp3lame -id3v2_version 0 -write_xing 0 -f mp3", SOC_A2, false},
+    {"tagged.mp3", "-fflags +bitexact -flags:a +bitexact -threads 1 -metadata title=Sine -c:a libmp3lame -f mp3",
+     SOC_A2, false},
+    {"tone.mp2", SOC_EXACT " -c:a mp2 -f mp2", SOC_A2, false},
+    {"tone.flac", SOC_EXACT " -c:a flac -f flac", SOC_A2, false},
+    {"tone.wav", SOC_EXACT " -c:a pcm_s16le -f wav", SOC_A2, false},
+    {"bench_720p.mp4",
+     "-fflags +bitexact -map_metadata -1 -c:v libx264 -preset ultrafast -g 50 -pix_fmt yuv420p -c:a aac -b:a 96k -f mp4",
+     "-f lavfi -i testsrc=size=1280x720:rate=25:duration=60 -f lavfi -i sine=frequency=440:sample_rate=44100:duration=60",
+     false},
+};
+
+std::vector<std::string> split(const char* s) {
+  std::vector<std::string> out;
+  std::istringstream in(s);
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+bool make_sample(const soc_media_recipe_t& r, const std::string& path) {
+  std::string tmp = path + ".part" + std::to_string(getpid());
+  std::vector<std::string> args = {"ffmpeg", "-nostdin", "-y", "-loglevel", "error"};
+  for (auto& w : split(r.inputs)) args.push_back(w);
+  for (auto& w : split(r.args)) args.push_back(w);
+  args.push_back(r.to_pipe ? "pipe:1" : tmp);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  if (r.to_pipe) posix_spawn_file_actions_addopen(&fa, 1, tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, "ffmpeg", &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  int status = 0;
+  if (rc != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    unlink(tmp.c_str());
+    std::fprintf(stderr, "media fixture: ffmpeg failed for %s\n", r.name);
+    return false;
+  }
+  return rename(tmp.c_str(), path.c_str()) == 0;
+}
+
+}  // namespace
+
+const soc_media_recipe_t* soc_media_recipes(int* count) {
+  *count = static_cast<int>(sizeof conMediaRecipes / sizeof conMediaRecipes[0]);
+  return conMediaRecipes;
+}
+
+std::string soc_test_media_dir() {
+  const char* env = getenv("SOC_TEST_MEDIA_DIR");
+  return env && *env ? env : SOC_TEST_MEDIA_DEFAULT_DIR;
+}
+
+std::string soc_test_media(const char* name) {
+  std::string dir = soc_test_media_dir();
+  mkdir(dir.c_str(), 0755);
+  std::string path = dir + "/" + name;
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && st.st_size > 0) return path;
+  for (const soc_media_recipe_t& r : conMediaRecipes) {
+    if (std::strcmp(r.name, name)) continue;
+    // One maker at a time: parallel test processes wait for the file instead of making it too.
+    int lock = open((dir + "/.lock").c_str(), O_RDWR | O_CREAT, 0644);
+    if (lock >= 0) flock(lock, LOCK_EX);
+    bool ok = (stat(path.c_str(), &st) == 0 && st.st_size > 0) || make_sample(r, path);
+    if (lock >= 0) close(lock);
+    return ok ? path : "";
+  }
+  return "";
+}
