@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "cdk_core.h"
+
 unsigned int HW_MEM_BASE;
 
 namespace {
@@ -124,6 +126,8 @@ unsigned int get_scaler_physical_address() {
 }
 
 void Set_Scaler_PhyAddress(unsigned int base, unsigned int size) { HW_MEM_BASE = base + size; }
+
+void* get_CdkbitstramBufAddr() { return reinterpret_cast<void*>(SOC_CDK_GetBitstreamBufAddr(1)); }
 
 void* sys_malloc_virtual_addr(int* fd, unsigned int phys, unsigned int size) {
   int dev = open("/dev/mem", O_RDWR | O_NONBLOCK);

@@ -13,6 +13,8 @@ unsigned int sys_malloc_physical_addr(unsigned int size);
 void sys_free_physical_addr(unsigned int phys, unsigned int size);
 unsigned int get_scaler_physical_address();
 void Set_Scaler_PhyAddress(unsigned int base, unsigned int size);
+// The codec kit's bitstream buffer, as mapped into this process.
+void* get_CdkbitstramBufAddr();
 
 // One-shot mappings: the device is opened for the mapping and closed at once.
 void* sys_malloc_virtual_addr(int* fd, unsigned int phys, unsigned int size);
