@@ -7,6 +7,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mntent.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -191,6 +192,16 @@ TEST(BoardRoute, DirectoriesAndNamesAreRoutedToo) {
   EXPECT_EQ(unlink("/nand1/settings/b.cfg"), 0);
   EXPECT_EQ(rmdir("/nand1/settings"), 0);
   EXPECT_NE(access(test_root_path("/nand1/settings").c_str(), F_OK), 0);
+
+  // setmntent opens its file inside libc: routed all the same.
+  ASSERT_TRUE(test_write_file("/nand1/mtab", "/dev/ndda2 /nand2 vfat rw 0 0\n"));
+  FILE* m = setmntent("/nand1/mtab", "r");
+  ASSERT_NE(m, nullptr);
+  mntent* e = getmntent(m);
+  ASSERT_NE(e, nullptr);
+  EXPECT_STREQ(e->mnt_dir, "/nand2");
+  endmntent(m);
+  EXPECT_EQ(setmntent("/dev/soc-foo", "r"), nullptr);
 }
 
 TEST(BoardRoute, WithoutARootDevicePathsFailAndHostPathsPass) {
