@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <thread>
 
 #include "board/board.h"
 #include "zarnof/zarnof.h"
+#include "zarnof/zarnof_device.h"
 
 namespace {
 
@@ -142,6 +144,68 @@ TEST_F(Windows, NestedLoopsEndAtTheirOwnQuit) {
   EXPECT_EQ(sysDialogMessageCircle(w), 4);
   PostMessageW(w, T_QUIT, 6, 0);
   EXPECT_EQ(sysDialogMessageCircle(w), 6);
+}
+
+TEST_F(Windows, TouchesAndKeysReachTheWindowUnderThem) {
+  HWND low = make(u"Low", 0, WS_VISIBLE);
+  HWND high = make(u"High", 0, WS_VISIBLE);
+  MoveWindow(high, 100, 100, 200, 200, FALSE);
+  HWND kid = make(u"Kid", high, WS_VISIBLE, 3);
+  MoveWindow(kid, 10, 10, 50, 50, FALSE);
+  HWND bar = CreateWindowExW(WS_EX_TOPMOST, u"test", u"Bar", WS_VISIBLE, 0, 0, 800, 40, 0, 0, 0, nullptr);
+  struct Case {
+    int x, y;
+    HWND want;
+  } cases[] = {{5, 5, bar}, {400, 400, low}, {150, 250, high}, {115, 120, kid}, {799, 479, low}, {800, 100, 0}};
+  for (auto& c : cases) EXPECT_EQ(zar_window_at(c.x, c.y), c.want) << c.x << "," << c.y;
+  BringWindowToTop(low);  // covers high; the bar stays above the rest of its layer
+  EXPECT_EQ(zar_window_at(150, 250), low);
+  EXPECT_EQ(zar_window_at(5, 5), bar);
+  SetWindowLayer(high, 1);  // layer 1 is above layer 0
+  EXPECT_EQ(zar_window_at(150, 250), high);
+  EXPECT_EQ(zar_window_at(5, 5), bar);
+
+  MSG m;
+  while (PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+  // A touch in client coordinates; the capture takes the moves outside the window.
+  EXPECT_EQ(zar_input_touch(ZAR_TOUCH_DOWN, 130, 125), kid);
+  ASSERT_TRUE(PeekMessageW(&m, 0, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE));
+  EXPECT_EQ(m.hwnd, kid);
+  EXPECT_EQ(m.lParam, (LPARAM)(15 << 16 | 20));
+  SetCapture(kid);
+  EXPECT_EQ(zar_input_touch(ZAR_TOUCH_MOVE, 600, 400), kid);
+  ReleaseCapture();
+  EXPECT_EQ(zar_input_touch(ZAR_TOUCH_UP, 600, 400), low);
+
+  // Keys go to the focus of the foreground program, else its last shown main window.
+  ShowWindow(low, SW_SHOW);
+  EXPECT_EQ(zar_input_key(13, TRUE), low);
+  SetFocus(kid);
+  EXPECT_EQ(GetFocus(), kid);
+  EXPECT_EQ(zar_input_key(13, FALSE), kid);
+  ASSERT_TRUE(PeekMessageW(&m, kid, WM_KEYUP, WM_KEYUP, PM_REMOVE));
+  EXPECT_EQ(m.wParam, 13u);
+}
+
+TEST_F(Windows, TestClockMovesTicksTimersAndSleepTogether) {
+  HWND w = make(u"Clock");
+  DWORD t0 = GetTickCount();
+  SetTimer(w, 5, 6000, nullptr);
+  std::atomic<bool> started{false}, slept{false};
+  std::thread sleeper([&] {
+    started = true;
+    Sleep(30 * 60 * 1000);
+    slept = true;
+  });
+  while (!started) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  zar_clock_advance(30 * 60 * 1000);
+  MSG m;
+  ASSERT_GT(GetMessageW(&m, 0, WM_TIMER, WM_TIMER), 0);
+  EXPECT_EQ(m.wParam, 5u);
+  sleeper.join();
+  EXPECT_TRUE(slept);
+  EXPECT_GE(GetTickCount() - t0, 30u * 60 * 1000);
 }
 
 TEST(Clock, TimersAndSleepStayRightAcrossTheTickWrap) {

@@ -1,0 +1,27 @@
+// The simulated device's side of the platform, for the top process, the test tool, the
+// screen viewer and tests: input as the touch screen and keys give it, the device clock,
+// knobs, and a dump of the windows.
+#pragma once
+
+#include <cstdio>
+
+#include "zarnof/zarnof_types.h"
+
+enum : int { ZAR_TOUCH_DOWN = 0, ZAR_TOUCH_MOVE = 1, ZAR_TOUCH_UP = 2 };
+// A touch at screen point (x, y): to the window holding the capture, else to the topmost
+// visible window under the point, with lParam = y << 16 | x in its client coordinates.
+// Returns the window it went to, 0 when none.
+HWND zar_input_touch(int action, int x, int y);
+// A key to the focus of the foreground program (its last shown main window when none).
+HWND zar_input_key(UINT vk, BOOL down);
+// The topmost visible window under a screen point (children above parents), 0 when none.
+HWND zar_window_at(int x, int y);
+
+// Moves the device clock forward: GetTickCount, timers and Sleep move together.
+void zar_clock_advance(DWORD ms);
+// Sets a knob (board/zarnof.knobs) for every process of the device.
+BOOL zar_knob_set(const char* name, const char* value);
+
+// One line per window, topmost first: handle, pid, parent, layer, flags, screen rectangle,
+// id, class and title.
+int zar_dump_windows(FILE* out);
