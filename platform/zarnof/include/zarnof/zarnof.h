@@ -10,3 +10,5 @@
 #include "zarnof/zarnof_process.h"
 #include "zarnof/zarnof_system.h"
 #include "zarnof/zarnof_path.h"
+#include "zarnof/zarnof_file.h"
+#include "zarnof/zarnof_string.h"
