@@ -177,6 +177,11 @@ int64_t zar_now_ms() {
   return ms;
 }
 
+int64_t zar_clock_skew() {
+  ZarState* s = zar_state();
+  return s ? __atomic_load_n(&s->clock_skew, __ATOMIC_ACQUIRE) : 0;
+}
+
 namespace {
 
 // The value of a knob line, copied into out; false when the knob is not set.

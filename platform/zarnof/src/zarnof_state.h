@@ -115,6 +115,9 @@ int zar_root_file(const char* rel, char* out, size_t out_len);
 // 64 bits inside, so waits never see the 32-bit wrap of GetTickCount.
 int64_t zar_now_ms();
 
+// How far the test clock has been moved forward (ms).
+int64_t zar_clock_skew();
+
 // Knobs of the test tool, lines "name=value" in board/zarnof.knobs; def when absent.
 long zar_knob(const char* name, long def);
 // Whether the knob's value, a list of words, holds word.

@@ -1,14 +1,11 @@
 // Wide strings, numbers as text and code-page conversion.
 #include "zarnof/zarnof_string.h"
 
-#include <iconv.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "zarnof_state.h"
 #include "zarnof_text.h"
 
 namespace {
@@ -22,62 +19,6 @@ int compare(LPCWSTR a, LPCWSTR b, int n, bool nocase) {
     if (!x) break;
   }
   return 0;
-}
-
-UINT resolve(UINT codepage) { return codepage == CP_ACP ? (UINT)zar_knob("codepage", 936) : codepage; }
-
-// Decodes an 8-bit code page with iconv, one invalid byte at a time to U+FFFD.
-std::u16string decode(UINT cp, const char* s, size_t len) {
-  if (cp == CP_UTF8) return zar_utf8_to_16(s, len);
-  char name[32];
-  snprintf(name, sizeof name, "CP%u", cp);
-  iconv_t cd = iconv_open("UTF-16LE", name);
-  if (cd == (iconv_t)-1) return zar_utf8_to_16(s, len);
-  std::u16string out;
-  char* in = const_cast<char*>(s);
-  size_t left = len;
-  while (left) {
-    char16_t buf[256];
-    char* o = reinterpret_cast<char*>(buf);
-    size_t room = sizeof buf;
-    size_t r = iconv(cd, &in, &left, &o, &room);
-    out.append(buf, (size_t)(reinterpret_cast<char16_t*>(o) - buf));
-    if (r == (size_t)-1 && errno != E2BIG) {
-      out.push_back(0xFFFD);  // invalid or cut sequence
-      ++in;
-      --left;
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-  }
-  iconv_close(cd);
-  return out;
-}
-
-std::string encode(UINT cp, const WCHAR* s, size_t len, const char* def, BOOL* used) {
-  if (cp == CP_UTF8) return zar_utf16_to_8(s, len);
-  char name[32];
-  snprintf(name, sizeof name, "CP%u", cp);
-  iconv_t cd = iconv_open(name, "UTF-16LE");
-  if (cd == (iconv_t)-1) return zar_utf16_to_8(s, len);
-  std::string out;
-  for (size_t i = 0; i < len; ++i) {
-    size_t units = (s[i] >= 0xD800 && s[i] <= 0xDBFF && i + 1 < len) ? 2 : 1;
-    char* in = reinterpret_cast<char*>(const_cast<WCHAR*>(s + i));
-    size_t left = units * 2;
-    char buf[16];
-    char* o = buf;
-    size_t room = sizeof buf;
-    if (iconv(cd, &in, &left, &o, &room) == (size_t)-1) {
-      out += def ? def : "?";
-      if (used) *used = TRUE;
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    } else {
-      out.append(buf, (size_t)(o - buf));
-    }
-    i += units - 1;
-  }
-  iconv_close(cd);
-  return out;
 }
 
 }  // namespace
@@ -148,26 +89,4 @@ LPWSTR litotime(int seconds, LPWSTR buf) {
   for (; tmp[i]; ++i) buf[i] = (WCHAR)tmp[i];
   buf[i] = 0;
   return buf;
-}
-
-int MultiByteToWideChar(UINT codepage, DWORD, LPCSTR src, int src_len, LPWSTR dst, int dst_len) {
-  if (!src || dst_len < 0) return 0;
-  size_t len = src_len < 0 ? strlen(src) + 1 : (size_t)src_len;  // -1 takes the terminator too
-  std::u16string w = decode(resolve(codepage), src, len);
-  if (dst_len == 0) return (int)w.size();
-  if (!dst || w.size() > (size_t)dst_len) return 0;
-  memcpy(dst, w.data(), w.size() * sizeof(WCHAR));
-  return (int)w.size();
-}
-
-int WideCharToMultiByte(UINT codepage, DWORD, LPCWSTR src, int src_len, LPSTR dst, int dst_len, LPCSTR def,
-                        BOOL* used) {
-  if (used) *used = FALSE;
-  if (!src || dst_len < 0) return 0;
-  size_t len = src_len < 0 ? zar_wlen(src) + 1 : (size_t)src_len;
-  std::string s = encode(resolve(codepage), src, len, def, used);
-  if (dst_len == 0) return (int)s.size();
-  if (!dst || s.size() > (size_t)dst_len) return 0;
-  memcpy(dst, s.data(), s.size());
-  return (int)s.size();
 }

@@ -146,22 +146,8 @@ TEST(Files, CreateReadWriteSeek) {
   EXPECT_FALSE(PathFileExistsW(u"d:\\f.bin"));
 }
 
-TEST(Text, CodePagesAndNumbers) {
+TEST(Text, NumbersAndCompares) {
   WCHAR w[16];
-  // Code page 0 is CP936: "中" is D6 D0; a lone lead byte at the end becomes U+FFFD.
-  EXPECT_EQ(MultiByteToWideChar(0, 0, "\xD6\xD0" "a\xD6", 4, w, 16), 3);
-  EXPECT_EQ(w[0], u'\u4E2D');
-  EXPECT_EQ(w[1], u'a');
-  EXPECT_EQ(w[2], u'\uFFFD');
-  // UTF-8: invalid bytes are replaced within the count; -1 takes the terminator.
-  EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "x\xFFy", -1, w, 16), 4);
-  EXPECT_EQ(std::u16string_view(w), u"x\uFFFDy");
-  EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "abcdef", 6, nullptr, 0), 6);  // size needed
-  EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "abcdef", 6, w, 3), 0);        // does not fit
-  char s[16];
-  EXPECT_EQ(WideCharToMultiByte(0, 0, u"\u4E2D", -1, s, 16, nullptr, nullptr), 3);
-  EXPECT_STREQ(s, "\xD6\xD0");
-
   struct Num {
     int v, radix;
     const char16_t* text;

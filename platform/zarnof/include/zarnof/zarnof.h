@@ -12,3 +12,4 @@
 #include "zarnof/zarnof_path.h"
 #include "zarnof/zarnof_file.h"
 #include "zarnof/zarnof_string.h"
+#include "zarnof/zarnof_codepage.h"

@@ -1,4 +1,4 @@
-// Text helpers of the platform: wide strings, numbers as text, code pages.
+// Text helpers of the platform: wide strings and numbers as text (code pages: zarnof_codepage.h).
 #pragma once
 
 #include "zarnof/zarnof_types.h"
@@ -18,11 +18,3 @@ LPWSTR litot(int value, LPWSTR buf, int radix);
 int lttoi(LPCWSTR s);
 // Whole seconds as "hh:mm:ss"; returns buf (at least 12 units, longer hours widen it).
 LPWSTR litotime(int seconds, LPWSTR buf);
-
-// Code page 0 is the device's 8-bit code page (knob codepage, default 936); 65001 is UTF-8.
-// Invalid sequences become U+FFFD within the count. With a zero output size the length needed
-// is returned; an output too small gives 0.
-enum : UINT { CP_ACP = 0, CP_UTF8 = 65001 };
-int MultiByteToWideChar(UINT codepage, DWORD flags, LPCSTR src, int src_len, LPWSTR dst, int dst_len);
-int WideCharToMultiByte(UINT codepage, DWORD flags, LPCWSTR src, int src_len, LPSTR dst, int dst_len,
-                        LPCSTR default_char, BOOL* used_default);
