@@ -218,3 +218,106 @@ INSTANTIATE_TEST_SUITE_P(Files, ContainerTest, ::testing::ValuesIn(conFiles),
                            std::replace_if(n.begin(), n.end(), [](char ch) { return !isalnum(ch); }, '_');
                            return n;
                          });
+
+namespace {
+class ContainerFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    table_ = cdk_test_service_table();
+    cdk_test_register(&table_);
+  }
+  cdk_service_table_t table_;
+  uint8_t buffer_[16];
+};
+
+int read_frame(cdmx_func_t front, int wanted, cdmx_output_t* out) {
+  cdmx_input_t in = {nullptr, 0, wanted, {0, 0}};
+  *out = {};
+  return front(CDMX_GETSTREAM, 0, &in, out);
+}
+}  // namespace
+
+TEST_F(ContainerFileTest, MatroskaStreamSelectionSwitchesTracks) {
+  std::string path = soc_test_media("mpeg4_two_audio.mkv");
+  cdmx_ref_t second = cdmx_reference_read(path, 2);
+  ASSERT_TRUE(second.ok);
+  ASSERT_EQ(cdmx_mkv(CDMX_INIT, 0, const_cast<char*>(path.c_str()), &table_), 0);
+  cdmx_info_t info = {};
+  ASSERT_EQ(cdmx_mkv(CDMX_GET_INFO, 0, nullptr, &info), 0);
+  EXPECT_EQ(info.sample_rate, 44100);
+  EXPECT_EQ(info.audio_id, 1);
+  cdmx_sel_stream_t sel = {CDMX_SEL_AUDIO, 0, 2, 0, 0};
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(cdmx_mkv(CDMX_SEL_STREAM, 0, &sel, nullptr), 0);
+  std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_NE(printed.find("  2. Sampling Rate   : 48000 Hz       \n"), std::string::npos);
+  EXPECT_NE(printed.find("  5. FormatTag       : 0x674F      \n"), std::string::npos);
+  std::vector<int> sizes;
+  cdmx_output_t out;
+  while (read_frame(cdmx_mkv, CDMX_TYPE_AUDIO, &out) == 0) sizes.push_back(out.length);
+  EXPECT_EQ(sizes, second.audio.sizes);
+  cdmx_sel_stream_t bad = {CDMX_SEL_AUDIO, 0, 0, 0, 0};  // stream 0 is the video
+  EXPECT_LT(cdmx_mkv(CDMX_SEL_STREAM, 0, &bad, nullptr), 0);
+  cdmx_mkv(CDMX_CLOSE, 0, nullptr, nullptr);
+}
+
+TEST_F(ContainerFileTest, TheNameIsAFileNeverAProtocol) {
+  std::string sample = soc_test_media("h264_aac.mkv");
+  FILE* in = std::fopen(sample.c_str(), "rb");
+  ASSERT_NE(in, nullptr);
+  std::vector<uint8_t> bytes(1 << 20);
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), in));
+  std::fclose(in);
+  for (const char* name : {"concat:nothing|h264_aac.mkv", "http:clip.mkv", "file:clip.mp4"}) {
+    std::string path = cdk_test_write_file(name, bytes.data(), bytes.size());
+    g_cdk_test_service = {};
+    ASSERT_EQ(cdmx_mkv(CDMX_INIT, 0, const_cast<char*>(path.c_str()), &table_), 0) << name;
+    cdmx_info_t info = {};
+    EXPECT_EQ(cdmx_mkv(CDMX_GET_INFO, 0, nullptr, &info), 0);
+    cdmx_output_t out;
+    EXPECT_EQ(read_frame(cdmx_mkv, CDMX_TYPE_VIDEO, &out), 0);
+    EXPECT_GE(g_cdk_test_service.fopen_calls, 1);  // every byte came through the service table
+    EXPECT_GT(g_cdk_test_service.fread_calls, 0);
+    cdmx_mkv(CDMX_CLOSE, 0, nullptr, nullptr);
+    EXPECT_EQ(g_cdk_test_service.fopen_calls, g_cdk_test_service.fclose_calls);
+  }
+}
+
+TEST_F(ContainerFileTest, ReadAndSeekFailuresOfTheServiceTable) {
+  for (const char* file : {"h264_aac.mp4", "xvid_mp3.avi", "h264_aac.mkv", "h264_aac_index.flv", "tone.mp3"}) {
+    std::string path = soc_test_media(file);
+    int container = get_input_container_type(path.c_str());
+    cdmx_func_t front = SOC_CDK_GetDMXFunc(container);
+    ASSERT_NE(front, nullptr) << file;
+    ASSERT_EQ(front(CDMX_INIT, 0, const_cast<char*>(path.c_str()), &table_), 0) << file;
+    cdmx_info_t info = {};
+    ASSERT_EQ(front(CDMX_GET_INFO, 0, nullptr, &info), 0) << file;
+    g_cdk_test_service.fail_reads_after = g_cdk_test_service.fread_calls;  // the file stops here
+    cdmx_output_t out;
+    int wanted = container == 8 ? CDMX_TYPE_AUDIO : CDMX_TYPE_VIDEO;
+    int r = 0, frames = 0;
+    while ((r = read_frame(front, wanted, &out)) == 0 && frames < 10000) ++frames;
+    EXPECT_LT(r, 0) << file;  // an end code, never a crash or a frame from nowhere
+    g_cdk_test_service.fail_seeks = 1;
+    cdmx_seek_t s = {500, 1};
+    int seek = front(CDMX_SEEK, 0, &s, nullptr);
+    if (seek == 0 && read_frame(front, wanted, &out) == 0) {  // served from what was already read
+      EXPECT_GT(out.length, 0) << file;
+    }
+    EXPECT_EQ(front(CDMX_CLOSE, 0, nullptr, nullptr), 0);
+    g_cdk_test_service.fail_reads_after = -1;
+    g_cdk_test_service.fail_seeks = 0;
+  }
+}
+
+TEST_F(ContainerFileTest, OpenFailures) {
+  std::string junk = cdk_test_write_file("junk.mkv", "not a matroska file at all", 26);
+  for (cdmx_func_t front : {cdmx_mkv, cdmx_mp4, cdmx_avi, cdmx_flv, cdmx_audio}) {
+    EXPECT_LT(front(CDMX_INIT, 0, const_cast<char*>(junk.c_str()), &table_), 0);
+    EXPECT_EQ(front(CDMX_CLOSE, 0, nullptr, nullptr), 0);
+    EXPECT_LT(front(CDMX_INIT, 0, const_cast<char*>("/no/such/file.mkv"), &table_), 0);
+    EXPECT_EQ(front(CDMX_CLOSE, 0, nullptr, nullptr), 0);
+    cdmx_output_t out;
+    EXPECT_LT(read_frame(front, CDMX_TYPE_VIDEO, &out), 0);  // nothing open
+  }
+}

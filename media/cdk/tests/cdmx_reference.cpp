@@ -4,8 +4,9 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-cdmx_ref_t cdmx_reference_read(const std::string& path) {
+cdmx_ref_t cdmx_reference_read(const std::string& path, int audio_index) {
   cdmx_ref_t r;
+  r.audio_index = audio_index;
   AVFormatContext* ctx = nullptr;
   if (avformat_open_input(&ctx, path.c_str(), nullptr, nullptr) < 0) return r;
   if (avformat_find_stream_info(ctx, nullptr) < 0) {

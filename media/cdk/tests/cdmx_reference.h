@@ -15,5 +15,6 @@ struct cdmx_ref_t {
   cdmx_ref_stream_t video, audio;
   int video_index = -1, audio_index = -1;
 };
-// Reads every packet of the file's first video and first audio stream.
-cdmx_ref_t cdmx_reference_read(const std::string& path);
+// Reads every packet of the file's first video stream and of its first audio stream (or the
+// audio stream of the given index).
+cdmx_ref_t cdmx_reference_read(const std::string& path, int audio_index = -1);
