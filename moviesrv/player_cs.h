@@ -1,0 +1,62 @@
+// The playback server: the command loop over the shared block, the playback and output
+// commands, and the hooks the video engine calls back.
+#pragma once
+
+#include <cstdint>
+
+#include "player_cs_protocol.h"
+#include "zarnof/zarnof_types.h"
+
+extern HANDLE g_hCS_ShareMemory;
+extern CS_CmdInfo* g_pCS_CmdInfo;
+extern CS_VideoInfo* g_pCS_VideoInfo;
+extern HANDLE g_hCS_Semaphore;
+extern int g_iCS_TVOutType;
+
+// Process start and end.
+int PlayerCS_server_init();
+int PlayerCS_server_deinit();
+int PlayerCS_init();
+int PlayerCS_deinit();
+// Runs the command loop until the exit command; returns the process's exit status.
+int PlayerCS_run();
+
+// The protocol: take a posted command (this process's copy of its command part, or null) and
+// answer the command in hand.
+CS_CmdInfo* PlayerCS_GetCmdInfo();
+void PlayerCS_SetCmdExeResult(int ok);
+
+// Playback commands.
+int PlayerCS_play(const char* path);
+void PlayerCS_stop();
+int PlayerCS_pause();
+int PlayerCS_resume();
+void PlayerCS_seek(int ms);
+void PlayerCS_ffseek();
+void PlayerCS_rewseek();
+int PlayerCS_InsurePlaying();
+
+// Status record.
+void PlayerCS_timer();
+void PlayerCS_UpdateTime();
+void PlayerCS_UpdateState(int state);
+int PlayerCS_get_current_time();
+int PlayerCS_get_total_time();
+
+// Output commands.
+void PlayerCS_set_volume(uint32_t argument);
+void PlayerCS_set_davc(int user_volume);
+void PlayerCS_set_screen_mode(int mode);
+void PlayerCS_tvout_open(int type);
+void PlayerCS_tvout_close(int temporary);
+void PlayerCS_hdmi_open();
+void PlayerCS_hdmi_close();
+// The HDMI cable follow-up of the idle tick.
+void PlayerCS_hdmi_timer();
+void PlayerCS_hdmi_release();
+
+// Hooks of the engine.
+void SOC_Video_Dec_EOF_CMD();
+int player_video_file_is_in_peripheral();
+int player_video_get_output_mode();
+int player_video_get_fbsink_screen_mode();
