@@ -1,35 +1,20 @@
-// Chip services without a session: the CPU clock as the clock controller reads it, and the core
+// Chip services without a session: the CPU clock as the clock controller holds it, and the core
 // voltage and digital volume presets, kept in the board's chip state.
 #include <atomic>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include "board/board_chip.h"
+#include "board/board_ckc.h"
 #include "zarnof/zarnof_chip.h"
 
 namespace {
-
-// The clock controller's request record and its read of the CPU clock.
-constexpr unsigned long conCkcGetCpu = 0xF707;
-constexpr size_t conCkcRecordSize = 264;
-constexpr size_t conCkcCpuAnswer = 120;
 
 constexpr bool davc_level_valid(int level) { return (level >= 0 && level <= 10) || level == DAVC_LEVEL_MUTE; }
 
 }  // namespace
 
-int zar_cur_ckc_get_freq(int clock) {
-  if (clock != 0) return 0;
-  int fd = open("/dev/soc-ioctl-ckc", O_RDONLY);
-  if (fd < 0) return 0;
-  alignas(4) unsigned char record[conCkcRecordSize] = {};
-  int freq = 0;
-  if (ioctl(fd, conCkcGetCpu, record) >= 0) memcpy(&freq, record + conCkcCpuAnswer, sizeof freq);
-  close(fd);
-  return freq;
-}
+// What the clock controller was last programmed with (its own read request answers one unit
+// below a preset, which the read-back lists of the clock functions expect).
+int zar_cur_ckc_get_freq(int clock) { return clock == 0 ? board_ckc_cpu_freq() : 0; }
 
 int SetChipCoreVoltageLevel(int level) {
   board_chip_state* chip = board_chip();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "board/board_chip.h"
+#include "board/board_ckc.h"
 #include "zarnof/zarnof.h"
 
 namespace {
@@ -53,7 +54,13 @@ TEST(ZarnofChip, VoltageAndDigitalVolumeAreRecorded) {
   EXPECT_EQ(davc_deinit(), -1);
 }
 
-TEST(ZarnofChip, CpuClockReadsZeroWithoutTheClockController) { EXPECT_EQ(zar_cur_ckc_get_freq(1), 0); }
+TEST(ZarnofChip, CpuClockIsWhatTheClockControllerWasSetTo) {
+  board_ckc_set_cpu_freq(5062500);
+  EXPECT_EQ(zar_cur_ckc_get_freq(0), 5062500);
+  board_ckc_set_cpu_freq(6000000);
+  EXPECT_EQ(zar_cur_ckc_get_freq(0), 6000000);
+  EXPECT_EQ(zar_cur_ckc_get_freq(1), 0);
+}
 
 TEST(ZarnofTime, SleepBlocksForTheTime) {
   auto t0 = std::chrono::steady_clock::now();
