@@ -244,6 +244,7 @@ HANDLE CreateSemaphoreW(LPSECURITY_ATTRIBUTES, LONG initial, LONG maximum, LPCWS
   if (!zar_name_path(name, path, sizeof path)) return 0;
   int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return 0;
+  fchmod(fd, 0600);  // owner-only, also when an earlier run made it otherwise
   // The file lock orders creators against each other and against openers of a new record.
   flock(fd, LOCK_EX);
   struct stat st;

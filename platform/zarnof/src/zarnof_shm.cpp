@@ -48,6 +48,7 @@ HANDLE CreateShareMemory(LPCWSTR name, DWORD size) {
   if (size == 0 || !zar_name_path(name, path, sizeof path)) return 0;
   int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return 0;
+  fchmod(fd, 0600);  // owner-only, also when an earlier run made it otherwise
   struct stat st;
   if (fstat(fd, &st) != 0 || ((uint64_t)st.st_size < size && ftruncate(fd, size) != 0)) {
     close(fd);
