@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -23,6 +22,7 @@
 
 #include "zarnof/zarnof_ipc.h"
 #include "zarnof_handle.h"
+#include "zarnof_state.h"
 
 namespace {
 
@@ -58,43 +58,20 @@ struct sem_object {
   sem_record* record;
 };
 
-// Start time of a live process (clock ticks since boot), 0 when it is gone or a zombie.
-uint64_t process_start(pid_t pid) {
-  char path[64], buf[1024];
-  snprintf(path, sizeof path, "/proc/%d/stat", (int)pid);
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
-  ssize_t n = read(fd, buf, sizeof buf - 1);
-  close(fd);
-  if (n <= 0) return 0;
-  buf[n] = '\0';
-  const char* p = strrchr(buf, ')');
-  if (!p || p[1] != ' ') return 0;
-  p += 2;
-  if (*p == 'Z' || *p == 'X' || *p == 'x') return 0;
-  // Field 3 is the state; the start time is field 22.
-  for (int field = 3; field < 22; ++field) {
-    p = strchr(p, ' ');
-    if (!p) return 0;
-    ++p;
-  }
-  return strtoull(p, nullptr, 10);
-}
-
 // This process's start time, read again in a child after fork.
 uint64_t self_start() {
   static std::atomic<pid_t> cached_pid{0};
   static std::atomic<uint64_t> cached_start{0};
   pid_t me = getpid();
   if (cached_pid.load() != me) {
-    cached_start.store(process_start(me));
+    cached_start.store(zar_proc_start(me));
     cached_pid.store(me);
   }
   return cached_start.load();
 }
 
 bool entry_alive(const sem_entry& e) {
-  uint64_t start = e.pid == getpid() ? self_start() : process_start(e.pid);
+  uint64_t start = e.pid == getpid() ? self_start() : zar_proc_start(e.pid);
   return start != 0 && start == e.start;
 }
 
