@@ -21,7 +21,24 @@ if [ -d "$build/programs" ]; then cp -f "$build/programs/"* "$root/nand1/program
 export SOC_DEVICE_ROOT=$root
 echo "device root: $root"
 echo "programs installed: $(ls "$root/nand1/programs" | tr '\n' ' ')"
-if [ -x "$root/nand1/programs/desktop" ]; then
-  exec "$root/nand1/programs/desktop" "$@"
+# The device: the top process (build/bin/vuzuza) starts the program given as a device path
+# ("/nand1/programs/video D:\\a.avi"), the desktop by default. A power-off ends the run; a
+# reboot into the update runs the updater with the pack and the language, as the start-up does.
+prog=("$@")
+[ ${#prog[@]} -gt 0 ] || prog=(/nand1/programs/desktop)
+if [ ! -x "$root${prog[0]}" ]; then
+  echo "${prog[0]} is not installed: no program to start (see README)."
+  exit 0
 fi
-echo "No program of the device runs yet: the media framework is being built (see README)."
+while :; do
+  rm -f "$root/board/zarnof.power" "$root/board/zarnof.state"  # every boot starts afresh
+  "$build/bin/vuzuza" "${prog[@]}"
+  why=$(cat "$root/board/zarnof.power" 2>/dev/null || true)
+  echo "device: ${why:-stopped}"
+  if [ "$why" = "reboot update" ] && [ -x "$root/nand1/programs/updater" ]; then
+    lang=$(sed -n 's/^lang=//p' "$root/nand1/settings/zarnof.ini" 2>/dev/null)
+    prog=(/nand1/programs/updater 'D:\PV-K20.pak' "${lang:-0}")
+    continue
+  fi
+  break
+done

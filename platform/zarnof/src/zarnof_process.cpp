@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "zarnof/zarnof_device.h"
 #include "zarnof/zarnof_system.h"
 #include "zarnof_text.h"
 #include "zarnof_win.h"
@@ -91,6 +92,18 @@ UINT WinExec(LPCSTR cmdline, UINT) {
   // The board starts it as this process's child and records it as a process of the device.
   pid_t pid = board_spawn(actual, argv.data());
   if (pid < 0) return errno == ENOENT || errno == EACCES ? 2 : 0;
+  {
+    ZarLock s;
+    if (s) {
+      int free_slot = -1;
+      for (int i = 0; i < ZAR_MAX_PROCS; ++i)
+        if (!s->spawned_pid[i] || !zar_proc_alive(s->spawned_pid[i], s->spawned_start[i])) free_slot = i;
+      if (free_slot >= 0) {
+        s->spawned_pid[free_slot] = pid;
+        s->spawned_start[free_slot] = zar_proc_start(pid);
+      }
+    }
+  }
   return (UINT)pid + 32;
 }
 
@@ -149,6 +162,24 @@ BOOL ExitOtherWindows(HWND hwnd) {
   DWORD keep[2] = {0, (DWORD)getpid()};
   GetWindowThreadProcessId(hwnd, &keep[0]);
   return ExitOtherProcessWindowsEx(2, keep);
+}
+
+int zar_device_pids(DWORD* out, int max) {
+  ZarLock s;
+  if (!s) return 0;
+  int n = 0;
+  pid_t me = getpid();
+  auto add = [&](pid_t pid) {
+    if (pid == me || n >= max) return;
+    for (int i = 0; i < n; ++i)
+      if (out[i] == (DWORD)pid) return;
+    out[n++] = (DWORD)pid;
+  };
+  for (int i = 0; i < ZAR_MAX_PROCS; ++i)
+    if (s->spawned_pid[i] && zar_proc_alive(s->spawned_pid[i], s->spawned_start[i])) add(s->spawned_pid[i]);
+  for (auto& p : s->procs)
+    if (p.pid && zar_proc_alive(p.pid, p.start)) add(p.pid);
+  return n;
 }
 
 BOOL ExitWindowsEx(UINT flags, DWORD) {

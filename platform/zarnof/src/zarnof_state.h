@@ -72,11 +72,14 @@ struct ZarState {
   uint32_t power;  // last ExitWindowsEx request
   ZarProcEntry procs[ZAR_MAX_PROCS];
   ZarWinEntry wins[ZAR_MAX_WINDOWS];
+  // Processes started by WinExec (windowless ones too), so the top process can end them all.
+  int32_t spawned_pid[ZAR_MAX_PROCS];
+  uint64_t spawned_start[ZAR_MAX_PROCS];
 };
 static_assert(offsetof(ZarState, lock) == 16);
 static_assert(sizeof(ZarState) ==
               16 + sizeof(pthread_mutex_t) + 32 + 4 * ZAR_METRICS + 8 * ZAR_TASKS + 12 * ZAR_DEVICES + 8 +
-                  sizeof(ZarProcEntry) * ZAR_MAX_PROCS + sizeof(ZarWinEntry) * ZAR_MAX_WINDOWS);
+                  sizeof(ZarProcEntry) * ZAR_MAX_PROCS + sizeof(ZarWinEntry) * ZAR_MAX_WINDOWS + 12 * ZAR_MAX_PROCS);
 
 // The mapped state, or null when there is no device root (an error line is printed once).
 ZarState* zar_state();

@@ -31,7 +31,18 @@ LRESULT CALLBACK_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
+// Without a window: opens the video block and semaphore by name, takes the semaphore and
+// keeps it until it is killed.
+int windowless() {
+  HANDLE shm = OpenShareMemory(u"/dev/shm/csvideoshm", 964);
+  HANDLE sem = OpenSemaphoreW(SEMAPHORE_ALL_ACCESS, FALSE, u"cs_video");
+  if (!shm || !sem || WaitForSingleObject(sem, INFINITE) != WAIT_OBJECT_0) return 1;
+  static_cast<char*>(GetShareMemoryAddress(shm))[0] = 'H';  // tells the test it holds it
+  for (;;) Sleep(1000);
+}
+
 int WinMain(HINSTANCE inst, HINSTANCE, char* cmdline, int show) {
+  if (std::string(cmdline) == "windowless") return windowless();
   std::u16string title(cmdline, cmdline + std::char_traits<char>::length(cmdline));
   std::u16string child = title + u"-child";
   WNDCLASSW wc{};

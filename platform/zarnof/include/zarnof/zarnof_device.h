@@ -22,6 +22,10 @@ void zar_clock_advance(DWORD ms);
 // Sets a knob (board/zarnof.knobs) for every process of the device.
 BOOL zar_knob_set(const char* name, const char* value);
 
+// The live processes of the device other than the caller (programs with a session and
+// everything WinExec started); returns how many were put in out.
+int zar_device_pids(DWORD* out, int max);
+
 // One line per window, topmost first: handle, pid, parent, layer, flags, screen rectangle,
 // id, class and title.
 int zar_dump_windows(FILE* out);
