@@ -4,6 +4,7 @@
 #include <chrono>
 #include <climits>
 #include <csignal>
+#include <sched.h>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
@@ -128,6 +129,37 @@ TEST(ZarnofSemaphore, ReleaseFromAnotherProcessWakesAWaiter) {
   int status = 0;
   waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_OBJECT_0);
+}
+
+// Used as a lock by several processes at once, the semaphore lets one in at a time and loses
+// no wake-up: a plain increment under it from every process adds up.
+TEST(ZarnofSemaphore, ExcludesAcrossProcesses) {
+  HANDLE s = CreateSemaphoreW(nullptr, 1, 0xFFFF, kSem);
+  HANDLE m = CreateShareMemory(kBlock, 964);
+  auto* counter = static_cast<volatile uint32_t*>(GetShareMemoryAddress(m));
+  constexpr int kProcesses = 4, kRounds = 500;
+  pid_t pids[kProcesses];
+  for (pid_t& pid : pids) {
+    pid = fork();
+    if (pid == 0) {
+      HANDLE o = OpenSemaphoreW(SEMAPHORE_ALL_ACCESS, FALSE, kSem);
+      for (int i = 0; i < kRounds; ++i) {
+        if (WaitForSingleObject(o, 5000) != WAIT_OBJECT_0) _exit(1);
+        uint32_t v = *counter;
+        if (i % 50 == 0) sched_yield();
+        *counter = v + 1;
+        ReleaseSemaphore(o, 1, nullptr);
+      }
+      _exit(0);
+    }
+  }
+  for (pid_t pid : pids) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(*counter, (uint32_t)(kProcesses * kRounds));
   EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_OBJECT_0);
 }
 
