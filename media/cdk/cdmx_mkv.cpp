@@ -92,6 +92,7 @@ int mkv_info(cdmx_info_t* info) {
   }
   cdmx_fill_file(info, gsMkv.kit_info->file);  // after the index scan, which may learn the duration
   if (v && cdmx_h264_setup(&gsMkv.h264, v->extra, v->extra_len, gsMkv.h264.avcc) < 0) return -1;
+  if (gsMkv.h264.seq_buf) info->video_extra = gsMkv.h264.seq_buf;  // Annex B; the length stays the avcC's
   return 0;
 }
 

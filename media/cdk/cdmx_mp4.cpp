@@ -65,6 +65,7 @@ int mp4_info(cdmx_info_t* info) {
   if (v && v->extra_len) {
     if (cdmx_h264_setup(&gsMp4.h264, v->extra, v->extra_len, info->video_is_avcc) < 0) return -1;
     gsCDmxSeqHeader = {gsMp4.h264.seq, gsMp4.h264.seq_len};
+    if (gsMp4.h264.seq_buf) info->video_extra = gsMp4.h264.seq_buf;  // Annex B; the length stays the avcC's
   }
   return 0;
 }

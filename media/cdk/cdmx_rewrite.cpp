@@ -195,8 +195,12 @@ int cdmx_h264_setup(cdmx_h264_state_t* s, uint8_t* extra, int extra_len, int is_
     s->seq_len = 0;
     return 0;
   }
-  s->seq_buf = static_cast<uint8_t*>(cdk_malloc(need ? need : 1));
+  // The stream information keeps the avcC length beside the converted bytes, so the buffer
+  // holds at least that many (zero-filled) bytes: a reader of that length stays inside it.
+  int size = need > extra_len ? need : extra_len;
+  s->seq_buf = static_cast<uint8_t*>(cdk_malloc(size));
   if (!s->seq_buf) return -1;
+  cdk_memset(s->seq_buf, 0, size);
   int out_len = 0;
   s->nal_size = avcc_spspps_to_annexb_spspps(extra, extra_len, s->seq_buf, need, &out_len);
   std::printf("[CDMX] giNalLengthSize = %d, \n", s->nal_size);

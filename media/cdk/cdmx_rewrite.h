@@ -21,7 +21,7 @@ int set_first_frame_with_seqheader(const uint8_t* hdr, int hdr_len, uint8_t* fra
 struct cdmx_h264_state_t {
   uint8_t* seq;       // the sequence header in use (own buffer when converted, else the kit's)
   int seq_len;
-  uint8_t* seq_buf;   // converted parameter sets
+  uint8_t* seq_buf;   // converted parameter sets (at least as long as the avcC record)
   uint8_t* work;      // conversion work buffer
   uint32_t work_size;
   int avcc;           // the extra data is an avcC record

@@ -36,6 +36,9 @@ const file_case_t conFiles[] = {
     {"xvid_mp3.avi", 3, "XVID", 0x0055, 44100, 1, true, false, false},
     {"dx50_pcm.avi", 3, "DX50", 0x0001, 44100, 1, true, false, false},
     {"h264_ac3.avi", 3, "H264", 0x2000, 44100, 1, true, true, false},
+    {"h263_mp2.avi", 3, "H263", 0x0050, 44100, 1, true, false, false},
+    {"h263_aac.3gp", 2, "s263", 0xAAC0, 44100, 1, true, false, true},
+    {"mpeg4_ac3.mp4", 2, "mp4v", 0x2000, 44100, 1, true, false, true},
     {"h264_aac_index.flv", 11, "H264", 0xAAC0, 44100, 1, true, true, true},
     {"flv1_mp3.flv", 11, "FLV1", 0x0055, 44100, 1, true, false, false},
     {"tone.aac", 8, nullptr, 0xAAC0, 44100, 1, false, false, false},
@@ -129,6 +132,12 @@ TEST_P(ContainerTest, DetectsOpensAndDescribes) {
   } else {
     EXPECT_EQ(info.video_fourcc, 0u);
   }
+  if (c.h264 && (c.container == 1 || c.container == 2)) {  // avcC: Annex B at the address, avcC length
+    cdmx_ref_t ref = cdmx_reference_read(path_);
+    EXPECT_EQ(info.video_extra_len, ref.video_extra_len);
+    ASSERT_NE(info.video_extra, nullptr);
+    EXPECT_TRUE(has_annexb_sps_pps(std::vector<uint8_t>(info.video_extra, info.video_extra + info.video_extra_len)));
+  }
   EXPECT_EQ(info.audio_tag, c.audio_tag);
   EXPECT_EQ(info.sample_rate, c.sample_rate);
   EXPECT_EQ(info.channels, c.channels);
@@ -200,9 +209,26 @@ TEST_P(ContainerTest, SeeksToTheKeyFrameAtOrBefore) {
       EXPECT_LE(f.timestamp, std::max<int64_t>(target, first)) << target;
       EXPECT_GT(f.timestamp, target - 1000 - 80) << target;
       EXPECT_NE(std::find(stamps.begin(), stamps.end(), f.timestamp), stamps.end()) << target;
+      if (f.timestamp > stamps.front()) {  // seeking again just before a frame lands before it
+        cdmx_seek_t again = {f.timestamp - 1, 1};
+        frame_t g;
+        ASSERT_EQ(front_(CDMX_SEEK, 0, &again, nullptr), 0);
+        ASSERT_EQ(read(wanted, &g), 0);
+        EXPECT_LT(g.timestamp, f.timestamp) << target;
+        EXPECT_TRUE(g.key) << target;
+      }
     } else {  // within one audio frame (FLAC's are 4096 samples)
       EXPECT_NEAR(f.timestamp, target, 100) << target;
     }
+  }
+  if (c.container == 8) {  // the other seek kind: a jump back from the current place
+    cdmx_seek_t to = {1500, 1}, back = {-1000, 0};
+    frame_t f;
+    ASSERT_EQ(front_(CDMX_SEEK, 0, &to, nullptr), 0);
+    ASSERT_EQ(read(CDMX_TYPE_AUDIO, &f), 0);
+    ASSERT_EQ(front_(CDMX_SEEK, 0, &back, nullptr), 0);
+    ASSERT_EQ(read(CDMX_TYPE_AUDIO, &f), 0);
+    EXPECT_NEAR(f.timestamp, 500, 130);
   }
   if (c.h264 && c.container != 3) {  // the sequence header goes in front of the next frame again
     SOC_CDK_ADD_SeqHDR();

@@ -14,6 +14,7 @@ struct cdmx_ref_t {
   bool ok = false;
   cdmx_ref_stream_t video, audio;
   int video_index = -1, audio_index = -1;
+  int video_extra_len = 0;
 };
 // Reads every packet of the file's first video stream and of its first audio stream (or the
 // audio stream of the given index).
