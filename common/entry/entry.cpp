@@ -7,6 +7,7 @@
 #include "zarnof/zarnof_session.h"
 
 char g_szCmdline[ENTRY_CMDLINE_SIZE];
+static_assert(sizeof g_szCmdline == 1036);
 
 int entry_main(int argc, char** argv) {
   if (!sysUserSessionLocalInit(argc > 0 ? argv[0] : "")) {

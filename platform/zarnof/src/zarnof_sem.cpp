@@ -217,6 +217,7 @@ HANDLE sem_handle(sem_record* r, bool open_existing) {
 
 HANDLE CreateSemaphoreW(LPSECURITY_ATTRIBUTES, LONG initial, LONG maximum, LPCWSTR name) {
   char path[PATH_MAX];
+  if (zar_knob("sem_fail", 0)) return 0;  // the test tool's failure knob
   if (maximum <= 0 || initial < 0 || initial > maximum) return 0;
   if (!zar_name_path(name, path, sizeof path)) return 0;
   int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);

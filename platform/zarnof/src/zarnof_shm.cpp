@@ -10,6 +10,7 @@
 
 #include "zarnof/zarnof_ipc.h"
 #include "zarnof_handle.h"
+#include "zarnof_state.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ HANDLE shm_map(int fd, DWORD size) {
 
 HANDLE CreateShareMemory(LPCWSTR name, DWORD size) {
   char path[PATH_MAX];
+  if (zar_knob("shm_fail", 0)) return 0;  // the test tool's failure knob
   if (size == 0 || !zar_name_path(name, path, sizeof path)) return 0;
   int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return 0;

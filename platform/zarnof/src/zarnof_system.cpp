@@ -2,6 +2,7 @@
 // values the settings program changes persist in a file under /nand1/settings/.
 #include "zarnof/zarnof_system.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -57,6 +58,10 @@ void options_load(ZarState* s) {
 void options_save(ZarState* s) {
   char path[512], tmp[520];
   if (zar_root_file(conOptionsFile, path, sizeof path) != 0) return;
+  char* slash = strrchr(path, '/');
+  *slash = 0;
+  mkdir(path, 0755);  // the settings folder may be gone (a factory reset empties it)
+  *slash = '/';
   snprintf(tmp, sizeof tmp, "%s.%d", path, (int)getpid());
   FILE* f = fopen(tmp, "w");
   if (!f) return;
