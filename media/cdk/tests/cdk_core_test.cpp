@@ -118,3 +118,16 @@ TEST(CdkCore, StringHelpers) {
   EXPECT_STREQ(cdk_strstr(buf, "cd"), "cd");
   EXPECT_STREQ(cdk_strchr(buf, 'b'), "bcd");
 }
+
+TEST(CdkCore, UserDataPrint) {
+  uint8_t buf[160] = {};
+  buf[1] = 2;                  // two segments
+  buf[8 + 3] = 2;              // sizes 2 and 1
+  buf[16 + 3] = 1;
+  buf[136] = 0xAB, buf[137] = 0x01, buf[138] = 0xFF;
+  testing::internal::CaptureStdout();
+  print_user_data(buf);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "\n***User Data Print***[User Data][Idx : 00][Size : 00002]ab 01 \n"
+            "[User Data][Idx : 01][Size : 00001]ff \n");
+}

@@ -52,17 +52,23 @@ int fake_next(void* in, kit_frame_out_t* f) {
   return 0;
 }
 
+// Next frame (next_op) and seek (3), recorded; false for any other operation.
+bool fake_frame_ops(int op, int next_op, void* in, void* out, int* result) {
+  if (op != next_op && op != 3) return false;
+  g_fake.ops.push_back(op);
+  if (op == next_op) {
+    *result = fake_next(in, static_cast<kit_frame_out_t*>(out));
+  } else {
+    g_fake.seek = *static_cast<kit_seek_t*>(in);
+    *result = g_fake.seek_result;
+  }
+  return true;
+}
+
 // MKV and AVI: 2 next, 3 seek, 5 last error.
 int fake_mkv_avi(int op, void** handle, void* in, void* out) {
-  if (op == 2) {
-    g_fake.ops.push_back(op);
-    return fake_next(in, static_cast<kit_frame_out_t*>(out));
-  }
-  if (op == 3) {
-    g_fake.ops.push_back(op);
-    g_fake.seek = *static_cast<kit_seek_t*>(in);
-    return g_fake.seek_result;
-  }
+  int r = 0;
+  if (fake_frame_ops(op, 2, in, out, &r)) return r;
   if (op == 5) {
     *static_cast<kit_error_t*>(out) = {g_fake.last_error, "fake", 0};
     return 0;
@@ -72,15 +78,8 @@ int fake_mkv_avi(int op, void** handle, void* in, void* out) {
 
 // MP4: 3 seek, 4 next.
 int fake_mp4(int op, void** handle, void* in, void* out) {
-  if (op == 4) {
-    g_fake.ops.push_back(op);
-    return fake_next(in, static_cast<kit_frame_out_t*>(out));
-  }
-  if (op == 3) {
-    g_fake.ops.push_back(op);
-    g_fake.seek = *static_cast<kit_seek_t*>(in);
-    return g_fake.seek_result;
-  }
+  int r = 0;
+  if (fake_frame_ops(op, 4, in, out, &r)) return r;
   return fake_common(op, handle, in, out, false);
 }
 
