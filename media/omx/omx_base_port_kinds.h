@@ -1,0 +1,31 @@
+// The audio, video and clock ports: a base port with the domain's defaults and format record.
+#pragma once
+
+#include "omx_base_port.h"
+
+struct base_audio_port_Record : base_port_Record {
+  OMX_AUDIO_PARAM_PORTFORMATTYPE portFormat;
+};
+
+struct base_video_port_Record : base_port_Record {
+  OMX_VIDEO_PARAM_PORTFORMATTYPE portFormat;
+};
+
+struct base_clock_port_Record : base_port_Record {
+  OMX_TIME_CONFIG_TIMESTAMPTYPE startTime;  // the client's start time
+  OMX_TIME_MEDIATIMETYPE mediaTime;         // the update waiting to be sent
+  OMX_TIME_CONFIG_MEDIATIMEREQUESTTYPE request;  // the client's last request
+  OMX_OTHER_PARAM_PORTFORMATTYPE portFormat;
+};
+
+// Each allocates a zeroed record of its kind when *port is NULL.
+OMX_ERRORTYPE base_audio_port_Constructor(OMX_COMPONENTTYPE* component, base_port_Record** port, OMX_U32 index,
+                                          OMX_BOOL isInput);
+OMX_ERRORTYPE base_video_port_Constructor(OMX_COMPONENTTYPE* component, base_port_Record** port, OMX_U32 index,
+                                          OMX_BOOL isInput);
+OMX_ERRORTYPE base_clock_port_Constructor(OMX_COMPONENTTYPE* component, base_port_Record** port, OMX_U32 index,
+                                          OMX_BOOL isInput);
+// Frees the MIME string, then the base destructor.
+OMX_ERRORTYPE base_audio_port_Destructor(base_port_Record* port);
+OMX_ERRORTYPE base_video_port_Destructor(base_port_Record* port);
+OMX_ERRORTYPE base_clock_port_SendBufferFunction(base_port_Record* port, OMX_BUFFERHEADERTYPE* header);

@@ -1,0 +1,94 @@
+// Source base and its buffer loops.
+#include "omx_base_source.h"
+
+#include <cstdio>
+
+#include "omx_base_loop.h"
+
+OMX_ERRORTYPE omx_base_source_Constructor(OMX_COMPONENTTYPE* component, const char* name) {
+  return omx_base_component_ConstructDerived(component, name, sizeof(omx_base_source_Private),
+                                             omx_base_source_BufferMgmtFunction);
+}
+
+OMX_ERRORTYPE omx_base_source_Destructor(OMX_COMPONENTTYPE* component) {
+  return omx_base_component_Destructor(component);
+}
+
+// Reports a mark meant for this component.
+static void report_own_mark(omx_base_component_Private* priv, OMX_BUFFERHEADERTYPE* header, OMX_U32 data2) {
+  if (header->hMarkTargetComponent == priv->hComponent)
+    omx_base_component_report(priv, OMX_EventMark, 1, data2, header->pMarkData);
+}
+
+// The callback fills an empty header, only in Executing; a header already holding data is emptied.
+static void fill(omx_base_source_Private* priv, OMX_COMPONENTTYPE* c, OMX_BUFFERHEADERTYPE* header) {
+  if (priv->BufferMgmtCallback != nullptr && header->nFilledLen == 0) {
+    if (priv->state == OMX_StateExecuting) priv->BufferMgmtCallback(c, header);
+  } else {
+    header->nFilledLen = 0;
+  }
+}
+
+void* omx_base_source_BufferMgmtFunction(void* component) {
+  auto* c = static_cast<OMX_COMPONENTTYPE*>(component);
+  auto* priv = static_cast<omx_base_source_Private*>(c->pComponentPrivate);
+  omx_loop_slot slot = {priv->ports[0], nullptr};
+  while (omx_loop_running(priv)) {
+    omx_loop_flush_handshake(priv, &slot, 1);
+    if (!omx_loop_wait(priv, &slot, nullptr)) break;
+    omx_loop_take_result took = omx_loop_take(priv, &slot);
+    if (took == OMX_LOOP_NULL) {
+      printf("In %s Had NULL output buffer!!\n", __func__);
+      break;
+    }
+    OMX_BUFFERHEADERTYPE* header = slot.header;
+    if (header == nullptr) continue;
+    if (header->nFlags == OMX_BUFFERFLAG_EOS) header->nFlags = 0;  // left from a previous use
+    omx_loop_apply_pending_mark(priv, header, true);
+    report_own_mark(priv, header, 0);
+    fill(priv, c, header);
+    omx_loop_pause_gate(priv, &slot, 1);
+    if (header->nFlags == OMX_BUFFERFLAG_EOS) {
+      omx_base_component_report(priv, OMX_EventBufferFlag, 0, 1, nullptr);
+      priv->eosSent = 1;
+    }
+    if (header->nFilledLen > 0 || header->nFlags == OMX_BUFFERFLAG_EOS || priv->eosSent) omx_loop_release(&slot);
+  }
+  return nullptr;
+}
+
+void* omx_base_source_twoport_BufferMgmtFunction(void* component) {
+  auto* c = static_cast<OMX_COMPONENTTYPE*>(component);
+  auto* priv = static_cast<omx_base_source_Private*>(c->pComponentPrivate);
+  omx_loop_slot slots[2] = {{priv->ports[0], nullptr}, {priv->ports[1], nullptr}};
+  while (omx_loop_running(priv)) {
+    omx_loop_flush_handshake(priv, slots, 2);
+    if (!omx_loop_wait(priv, &slots[0], &slots[1])) break;
+    bool stop = false;
+    for (omx_loop_slot& slot : slots) {
+      if (omx_loop_take(priv, &slot) == OMX_LOOP_NULL) {
+        printf("Had NULL output buffer!!\n");
+        stop = true;
+        break;
+      }
+    }
+    if (stop) break;
+    for (omx_loop_slot& slot : slots) {
+      OMX_BUFFERHEADERTYPE* header = slot.header;
+      if (header == nullptr || slot.port->portDef.eDomain == OMX_PortDomainOther) continue;
+      OMX_U32 portIndex = slot.port->portDef.nPortIndex;
+      omx_loop_apply_pending_mark(priv, header, false);
+      report_own_mark(priv, header, portIndex);
+      fill(priv, c, header);
+      if (header->nFlags == OMX_BUFFERFLAG_EOS && header->nFilledLen == 0)
+        omx_base_component_report(priv, OMX_EventBufferFlag, portIndex, 1, nullptr);
+      omx_loop_pause_gate(priv, slots, 2);
+      if (header->nFilledLen > 0 || header->nFlags == OMX_BUFFERFLAG_EOS || header->nFlags == OMX_BUFFERFLAG_LASTKEYFRAME)
+        omx_loop_release(&slot);
+    }
+    pthread_mutex_lock(&priv->flushMutex);
+    priv->pendingMark = OMX_MARKTYPE{nullptr, nullptr};
+    pthread_mutex_unlock(&priv->flushMutex);
+  }
+  return nullptr;
+}

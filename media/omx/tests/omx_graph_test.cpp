@@ -1,0 +1,176 @@
+// A tunnelled source, filter and sink: a few hundred buffers through four headers per tunnel,
+// with flush, mark, pause and resume, end of stream, and back to Loaded.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include "omx_base_port.h"
+#include "omx_test_fixtures.h"
+
+namespace {
+
+constexpr size_t kBlocks = 300;
+
+template <typename P>
+bool eventually(P pred, int timeoutMs = kOmxWaitMs) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+class OmxGraph : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(OMX_SetupTunnel(source_, 0, filter_, 0), OMX_ErrorNone);
+    ASSERT_EQ(OMX_SetupTunnel(filter_, 1, sink_, 0), OMX_ErrorNone);
+    std::vector<omx_test_block> blocks = omx_test_numbered_blocks(kBlocks, 512);
+    blocks.push_back({{}, OMX_BUFFERFLAG_EOS, 0, 0});
+    omx_test_set_script(source_, 0, blocks);
+    sinkState_ = omx_test_state_of(sink_);
+    sinkState_->delayUs = 1000;  // keeps the stream going while the test commands it
+  }
+
+  // Sends a state to all three, downstream first, and waits for every completion.
+  void all_to(OMX_STATETYPE state) {
+    size_t since = rec_.mark();
+    for (OMX_COMPONENTTYPE* c : {sink_.get(), filter_.get(), source_.get()})
+      ASSERT_EQ(c->SendCommand(c, OMX_CommandStateSet, state, nullptr), OMX_ErrorNone);
+    for (OMX_COMPONENTTYPE* c : {sink_.get(), filter_.get(), source_.get()})
+      ASSERT_TRUE(rec_.wait_state(c, state, kOmxWaitMs, since));
+  }
+  uint32_t sink_calls() { return sinkState_->calls; }
+
+  OmxEventRecorder rec_;
+  OmxTestComponent source_{g_omx_test_components, "OMX.test.source", &rec_};
+  OmxTestComponent filter_{g_omx_test_components, "OMX.test.filter", &rec_};
+  OmxTestComponent sink_{g_omx_test_components, "OMX.test.sink", &rec_};
+  omx_test_state* sinkState_ = nullptr;
+};
+
+TEST_F(OmxGraph, StreamsWithFlushMarkPauseAndEndOfStream) {
+  // At each supplier's flush completion every one of its headers must be home.
+  std::atomic<int> flushesChecked{0}, flushesHome{0};
+  rec_.onEvent = [&](const omx_test_event& e) {
+    if (e.event != OMX_EventCmdComplete || e.data1 != OMX_CommandFlush) return;
+    base_port_Record* p = omx_base_private(e.component)->ports[e.data2];
+    if (!base_port_is_supplier(p)) return;
+    flushesChecked++;
+    if (static_cast<uint32_t>(getquenelem(p->bufferQueue)) == p->nAssignedBuffers && p->nAssignedBuffers == 4)
+      flushesHome++;
+  };
+
+  all_to(OMX_StateIdle);
+  all_to(OMX_StateExecuting);
+  ASSERT_TRUE(eventually([&] { return sink_calls() >= 40; }));
+
+  for (OMX_COMPONENTTYPE* c : {sink_.get(), filter_.get(), source_.get()})
+    ASSERT_EQ(c->SendCommand(c, OMX_CommandFlush, OMX_ALL, nullptr), OMX_ErrorNone);
+  ASSERT_TRUE(rec_.wait_for(source_, OMX_EventCmdComplete, OMX_CommandFlush, 0));
+  ASSERT_TRUE(rec_.wait_for(filter_, OMX_EventCmdComplete, OMX_CommandFlush, 1));
+  ASSERT_TRUE(rec_.wait_for(sink_, OMX_EventCmdComplete, OMX_CommandFlush, 0));
+  EXPECT_EQ(flushesChecked, 2);
+  EXPECT_EQ(flushesHome, 2);
+  uint32_t afterFlush = sink_calls();
+  ASSERT_TRUE(eventually([&] { return sink_calls() >= afterFlush + 20; }));  // the headers went out again
+
+  static int markData;
+  OMX_MARKTYPE mark{sink_.get(), &markData};
+  ASSERT_EQ(source_->SendCommand(source_, OMX_CommandMarkBuffer, 0, &mark), OMX_ErrorNone);
+  EXPECT_TRUE(rec_.wait_for(sink_, OMX_EventMark, 1, 0));
+  for (const omx_test_event& e : rec_.events())
+    if (e.event == OMX_EventMark) {
+      EXPECT_EQ(e.data, &markData);
+    }
+
+  all_to(OMX_StatePause);
+  uint32_t paused = sink_calls();
+  usleep(150000);
+  EXPECT_LE(sink_calls(), paused + 1);  // at most the call under way when the pause came
+  EXPECT_EQ(rec_.count(sink_, OMX_EventBufferFlag), 0u);
+  all_to(OMX_StateExecuting);
+  ASSERT_TRUE(eventually([&] { return sink_calls() >= paused + 20; }));
+
+  ASSERT_TRUE(rec_.wait_for(sink_, OMX_EventBufferFlag, 0, 1));
+  usleep(50000);  // empty headers keep circulating after the end: none is reported again
+  EXPECT_EQ(rec_.count(source_, OMX_EventBufferFlag, 0, 1), 1u);
+  EXPECT_EQ(rec_.count(filter_, OMX_EventBufferFlag, 1, OMX_BUFFERFLAG_EOS), 1u);
+  EXPECT_EQ(rec_.count(sink_, OMX_EventBufferFlag), 1u);
+  EXPECT_EQ(rec_.count(sink_, OMX_EventError) + rec_.count(filter_, OMX_EventError) +
+                rec_.count(source_, OMX_EventError),
+            0u);
+
+  all_to(OMX_StateIdle);
+  {
+    std::lock_guard<std::mutex> lock(sinkState_->mutex);
+    // The flush drops what was under way; everything that arrived is whole and in order.
+    uint32_t last = 0;
+    size_t blocks = 0;
+    for (const omx_test_received& r : sinkState_->received) {
+      ASSERT_EQ(r.bytes.size(), 512u);
+      uint32_t seq;
+      memcpy(&seq, r.bytes.data(), sizeof(seq));
+      if (blocks > 0) {
+        EXPECT_GT(seq, last);
+      }
+      EXPECT_EQ(r.timeStamp, static_cast<OMX_TICKS>(seq) * 1000);
+      last = seq;
+      blocks++;
+    }
+    EXPECT_GT(blocks, kBlocks / 2);
+    EXPECT_EQ(last, kBlocks - 1);
+    EXPECT_LE(sinkState_->headers.size(), 4u);  // the same headers circulate
+  }
+  EXPECT_LE(omx_test_state_of(source_)->headers.size(), 4u);
+
+  all_to(OMX_StateLoaded);
+  for (OMX_COMPONENTTYPE* c : {sink_.get(), filter_.get(), source_.get()}) {
+    EXPECT_EQ(omx_base_private(c)->bufferThreadResult, -1);
+    EXPECT_EQ(rec_.count(c, OMX_EventError), 0u) << omx_base_private(c)->name;
+  }
+
+}
+
+// A peer that refuses UseBuffer: the supplier tries 20 times, 50 ms apart.
+TEST(OmxTunnelBudget, NineteenRefusalsAreWaitedOutTwentyFail) {
+  for (int refusals : {19, 20}) {
+    SCOPED_TRACE(refusals);
+    OmxEventRecorder rec;
+    auto source = std::make_unique<OmxTestComponent>(g_omx_test_components, "OMX.test.source", &rec);
+    auto sink = std::make_unique<OmxTestComponent>(g_omx_test_components, "OMX.test.sink", &rec);
+    ASSERT_EQ(OMX_SetupTunnel(*source, 0, *sink, 0), OMX_ErrorNone);
+    omx_test_state_of(*sink)->refuseUse = refusals;
+    auto start = std::chrono::steady_clock::now();
+    for (OmxTestComponent* c : {sink.get(), source.get()})
+      ASSERT_EQ((*c)->SendCommand(*c, OMX_CommandStateSet, OMX_StateIdle, nullptr), OMX_ErrorNone);
+    if (refusals == 19) {
+      ASSERT_TRUE(rec.wait_state(*source, OMX_StateIdle));
+      auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+      EXPECT_GE(ms.count(), 900);
+      EXPECT_LT(ms.count(), 4000);
+      ASSERT_TRUE(rec.wait_state(*sink, OMX_StateIdle));
+      for (OmxTestComponent* c : {sink.get(), source.get()})
+        ASSERT_EQ((*c)->SendCommand(*c, OMX_CommandStateSet, OMX_StateLoaded, nullptr), OMX_ErrorNone);
+      EXPECT_TRUE(rec.wait_state(*source, OMX_StateLoaded));
+      EXPECT_TRUE(rec.wait_state(*sink, OMX_StateLoaded));
+    } else {
+      ASSERT_TRUE(rec.wait_error(*source, OMX_ErrorIncorrectStateTransition));
+      EXPECT_EQ(omx_test_get_state(*source), OMX_StateLoaded);
+      EXPECT_EQ(omx_test_get_state(*sink), OMX_StateLoaded);  // still waiting for its buffers
+    }
+    // Both go without a hang, whatever they are waiting for.
+    auto teardown = std::chrono::steady_clock::now();
+    sink.reset();
+    source.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - teardown, std::chrono::seconds(2));
+  }
+}
+
+}  // namespace
