@@ -123,37 +123,37 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWO
   return h ? h : INVALID_HANDLE_VALUE;
 }
 
-BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD size, LPDWORD read_out, LPVOID) {
+// Reads or writes the whole size unless the file ends (read) or fails; the count done.
+template <class Io>
+DWORD transfer(HANDLE file, DWORD size, Io io, bool* ok) {
   auto o = zar_handle_ref(file, &conFileOps);
-  if (read_out) *read_out = 0;
-  if (!o) return FALSE;
+  *ok = o != nullptr;
+  if (!o) return 0;
   int fd = static_cast<FileObject*>(o.get())->fd;
   DWORD done = 0;
   while (done < size) {
-    ssize_t n = read(fd, (char*)buffer + done, size - done);
+    ssize_t n = io(fd, done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return FALSE;
-    if (n == 0) break;
-    done += (DWORD)n;
-  }
-  if (read_out) *read_out = done;
-  return TRUE;
-}
-
-BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD size, LPDWORD written, LPVOID) {
-  auto o = zar_handle_ref(file, &conFileOps);
-  if (written) *written = 0;
-  if (!o) return FALSE;
-  int fd = static_cast<FileObject*>(o.get())->fd;
-  DWORD done = 0;
-  while (done < size) {
-    ssize_t n = write(fd, (const char*)buffer + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) *ok = false;
     if (n <= 0) break;
     done += (DWORD)n;
   }
-  if (written) *written = done;
-  return done == size ? TRUE : FALSE;
+  return done;
+}
+
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD size, LPDWORD read_out, LPVOID) {
+  bool ok;
+  DWORD n = transfer(file, size, [&](int fd, DWORD done) { return read(fd, (char*)buffer + done, size - done); }, &ok);
+  if (read_out) *read_out = n;
+  return ok ? TRUE : FALSE;
+}
+
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD size, LPDWORD written, LPVOID) {
+  bool ok;
+  DWORD n = transfer(
+      file, size, [&](int fd, DWORD done) { return write(fd, (const char*)buffer + done, size - done); }, &ok);
+  if (written) *written = n;
+  return ok && n == size ? TRUE : FALSE;
 }
 
 DWORD SetFilePointer(HANDLE file, LONG distance, LPLONG distance_high, DWORD method) {

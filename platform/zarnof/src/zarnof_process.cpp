@@ -185,16 +185,9 @@ int zar_device_pids(DWORD* out, int max) {
 BOOL ExitWindowsEx(UINT flags, DWORD) {
   const char* why = flags == EWX_ZAR_POWEROFF ? "poweroff" : flags == EWX_ZAR_UPDATE ? "reboot update" : nullptr;
   if (!why) return FALSE;
+  if (!zar_state()) return FALSE;
   // Every main window hears the end of the session first.
-  std::vector<HWND> tops;
-  {
-    ZarLock s;
-    if (!s) return FALSE;
-    zar_reclaim_dead(s.get());
-    for (auto& w : s->wins)
-      if (w.hwnd && !w.parent) tops.push_back(w.hwnd);
-  }
-  for (HWND h : tops) SendMessageW(h, WM_ENDSESSION, TRUE, 0);
+  for (HWND h : zar_top_windows()) SendMessageW(h, WM_ENDSESSION, TRUE, 0);
   char path[512];
   if (zar_root_file("board/zarnof.power", path, sizeof path) == 0) {
     if (FILE* f = fopen(path, "w")) {

@@ -109,6 +109,40 @@ int wire_send(int tid, const ZarWire& w) {
   return -1;
 }
 
+// The owner of a window and whether a message may go to it; false (logged for a pointer
+// message to another process) when it may not.
+bool target_of(HWND hwnd, UINT msg, const char* caller, int* pid, int* tid) {
+  WCHAR cls[ZAR_CLASS_LEN];
+  {
+    ZarLock s;
+    ZarWinEntry* w = s ? zar_win_find(s.get(), hwnd) : nullptr;
+    if (!w) return false;
+    *pid = w->pid;
+    *tid = w->tid;
+    zar_wcopy(cls, ZAR_CLASS_LEN, w->cls);
+  }
+  if (*pid != getpid() && zar_msg_has_pointer(msg, cls)) {
+    zar_error(caller, __LINE__, "message 0x%x to another process carries a pointer \n", msg);
+    return false;
+  }
+  return true;
+}
+
+ZarWire wire_make(uint32_t kind, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, int x, int y) {
+  ZarWire w{};
+  w.kind = kind;
+  w.hwnd = hwnd;
+  w.message = msg;
+  w.time = GetTickCount();
+  w.wParam = wParam;
+  w.lParam = lParam;
+  w.x = x;
+  w.y = y;
+  w.pid = getpid();
+  w.tid = zar_tid();
+  return w;
+}
+
 MSG wire_msg(const ZarWire& w) {
   return MSG{w.hwnd, w.message, (WPARAM)w.wParam, (LPARAM)w.lParam, w.time, {w.x, w.y}};
 }
@@ -280,11 +314,7 @@ void zar_pump(int ms) {
 
 void zar_wake_thread(int tid) {
   if (tid == zar_tid()) return;
-  ZarWire w{};
-  w.kind = ZAR_WIRE_WAKE;
-  w.pid = getpid();
-  w.tid = zar_tid();
-  wire_send(tid, w);
+  wire_send(tid, wire_make(ZAR_WIRE_WAKE, 0, 0, 0, 0, 0, 0));
 }
 
 void zar_wake_all() {
@@ -392,37 +422,14 @@ void PostQuitMessage(int code) {
 
 BOOL zar_post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, int x, int y) {
   int pid, tid;
-  WCHAR cls[ZAR_CLASS_LEN];
-  {
-    ZarLock s;
-    ZarWinEntry* w = s ? zar_win_find(s.get(), hwnd) : nullptr;
-    if (!w) return FALSE;
-    pid = w->pid;
-    tid = w->tid;
-    zar_wcopy(cls, ZAR_CLASS_LEN, w->cls);
-  }
-  if (pid != getpid() && zar_msg_has_pointer(msg, cls)) {
-    zar_error("PostMessageW", __LINE__, "message 0x%x to another process carries a pointer \n", msg);
-    return FALSE;
-  }
+  if (!target_of(hwnd, msg, "PostMessageW", &pid, &tid)) return FALSE;
   if (pid == getpid() && tid == zar_tid()) {
     ZarQueue* q = queue_get();
     if (!q) return FALSE;
     q->posted.push_back(MSG{hwnd, msg, wParam, lParam, GetTickCount(), {x, y}});
     return TRUE;
   }
-  ZarWire w{};
-  w.kind = ZAR_WIRE_POST;
-  w.hwnd = hwnd;
-  w.message = msg;
-  w.time = GetTickCount();
-  w.wParam = wParam;
-  w.lParam = lParam;
-  w.x = x;
-  w.y = y;
-  w.pid = getpid();
-  w.tid = zar_tid();
-  return wire_send(tid, w) == 0 ? TRUE : FALSE;
+  return wire_send(tid, wire_make(ZAR_WIRE_POST, hwnd, msg, wParam, lParam, x, y)) == 0 ? TRUE : FALSE;
 }
 
 BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -435,46 +442,29 @@ BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return zar_post(hwnd, msg, wParam, lParam, 0, 0);
 }
 
-BOOL BroadcastPostMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+std::vector<HWND> zar_top_windows() {
   std::vector<HWND> tops;
-  {
-    ZarLock s;
-    if (!s) return FALSE;
-    zar_reclaim_dead(s.get());
-    for (auto& w : s->wins)
-      if (w.hwnd && !w.parent) tops.push_back(w.hwnd);
-  }
-  for (HWND h : tops) zar_post(h, msg, wParam, lParam, 0, 0);
+  ZarLock s;
+  if (!s) return tops;
+  zar_reclaim_dead(s.get());
+  for (auto& w : s->wins)
+    if (w.hwnd && !w.parent) tops.push_back(w.hwnd);
+  return tops;
+}
+
+BOOL BroadcastPostMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!zar_state()) return FALSE;
+  for (HWND h : zar_top_windows()) zar_post(h, msg, wParam, lParam, 0, 0);
   return TRUE;
 }
 
 LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   int pid, tid;
-  WCHAR cls[ZAR_CLASS_LEN];
-  {
-    ZarLock s;
-    ZarWinEntry* w = s ? zar_win_find(s.get(), hwnd) : nullptr;
-    if (!w) return 0;
-    pid = w->pid;
-    tid = w->tid;
-    zar_wcopy(cls, ZAR_CLASS_LEN, w->cls);
-  }
+  if (!target_of(hwnd, msg, "SendMessageW", &pid, &tid)) return 0;
   if (pid == getpid() && tid == zar_tid()) return zar_call_proc(hwnd, msg, wParam, lParam);
-  if (pid != getpid() && zar_msg_has_pointer(msg, cls)) {
-    zar_error("SendMessageW", __LINE__, "message 0x%x to another process carries a pointer \n", msg);
-    return 0;
-  }
   ZarQueue* q = queue_get();
   if (!q) return 0;
-  ZarWire w{};
-  w.kind = ZAR_WIRE_SEND;
-  w.hwnd = hwnd;
-  w.message = msg;
-  w.time = GetTickCount();
-  w.wParam = wParam;
-  w.lParam = lParam;
-  w.pid = getpid();
-  w.tid = zar_tid();
+  ZarWire w = wire_make(ZAR_WIRE_SEND, hwnd, msg, wParam, lParam, 0, 0);
   w.seq = ++q->seq;
   if (wire_send(tid, w) != 0) return 0;
   for (;;) {

@@ -83,6 +83,8 @@ void zar_wake_thread(int tid);
 void zar_wake_all();
 // Frees the table entries of this process's windows (session close, process end).
 void zar_drop_process_windows();
+// Every top-level window of the device (after reclaiming the dead).
+std::vector<HWND> zar_top_windows();
 // Posts to one window by the table, from any thread or process.
 BOOL zar_post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, int x, int y);
 // Copies a UTF-16 string into a fixed field, cut to fit and terminated.

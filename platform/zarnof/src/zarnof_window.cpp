@@ -438,13 +438,16 @@ LONG_PTR SetWindowLongW(HWND hwnd, int index, LONG_PTR value) {
   return old;
 }
 
-int GetWindowTextW(HWND hwnd, LPWSTR text, int max) {
-  if (!text || max <= 0) return 0;
+// Copies a text field of the window's entry (its title or class) into out.
+static int entry_text(HWND hwnd, bool title, LPWSTR out, int max) {
+  if (!out || max <= 0) return 0;
   ZarLock s;
   ZarWinEntry* w = s ? zar_win_find(s.get(), hwnd) : nullptr;
-  zar_wcopy(text, (size_t)max, w ? w->title : u"");
-  return (int)std::u16string_view(text).size();
+  zar_wcopy(out, (size_t)max, !w ? u"" : title ? w->title : w->cls);
+  return (int)std::u16string_view(out).size();
 }
+
+int GetWindowTextW(HWND hwnd, LPWSTR text, int max) { return entry_text(hwnd, true, text, max); }
 
 BOOL SetWindowTextW(HWND hwnd, LPCWSTR text) {
   ZarLock s;
@@ -454,13 +457,7 @@ BOOL SetWindowTextW(HWND hwnd, LPCWSTR text) {
   return TRUE;
 }
 
-int GetClassNameW(HWND hwnd, LPWSTR name, int max) {
-  if (!name || max <= 0) return 0;
-  ZarLock s;
-  ZarWinEntry* w = s ? zar_win_find(s.get(), hwnd) : nullptr;
-  zar_wcopy(name, (size_t)max, w ? w->cls : u"");
-  return (int)std::u16string_view(name).size();
-}
+int GetClassNameW(HWND hwnd, LPWSTR name, int max) { return entry_text(hwnd, false, name, max); }
 
 BOOL ShowWindow(HWND hwnd, int cmd) {
   bool was, show = cmd != SW_HIDE;
