@@ -1,0 +1,11 @@
+// AAC encoder entry (ADTS frames).
+#include "kit_aenc.h"
+#include "kit_audio_entries.h"
+
+namespace {
+constexpr kit_aenc_desc_t conAacEnc = {"Aac", &conLavcEncBackend, "aac"};
+}  // namespace
+
+int SOC_AAC_ENC(int op, void** handle, void* input, void* output) {
+  return kit_aenc_entry(&conAacEnc, op, handle, input, output);
+}

@@ -1,0 +1,11 @@
+// APE decoder entry: long frames are handed out in parts.
+#include "kit_adec.h"
+#include "kit_audio_entries.h"
+
+namespace {
+constexpr kit_adec_desc_t conApeDec = {"Ape", &conLavcDecBackend, "ape", nullptr, nullptr, 4608, 0, 0, 0};
+}  // namespace
+
+int SOC_APE_DEC(int op, void** handle, void* input, void* output) {
+  return kit_adec_entry(&conApeDec, op, handle, input, output);
+}

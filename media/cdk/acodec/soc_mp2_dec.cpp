@@ -1,0 +1,11 @@
+// MPEG audio layer 2 decoder entry.
+#include "kit_adec.h"
+#include "kit_audio_entries.h"
+
+namespace {
+constexpr kit_adec_desc_t conMp2Dec = {"Mp2", &conLavcDecBackend, "mp2float", nullptr, nullptr, 1152, 0, 0, KIT_ADEC_PARSE};
+}  // namespace
+
+int SOC_MP2_DEC(int op, void** handle, void* input, void* output) {
+  return kit_adec_entry(&conMp2Dec, op, handle, input, output);
+}
