@@ -1,6 +1,6 @@
 // ALSA external I/O plugin "soccard": the test sound card. Playback takes frames at the
-// negotiated rate against the monotonic clock (a write blocks until its frames are played, as
-// on a card) and records them; capture delivers frames of a file at the same pace.
+// negotiated rate against the monotonic clock (a write blocks until the card's buffer has
+// room, as on a card) and records them; capture delivers frames of a file at the same pace.
 // Knobs come from the environment at each open (sound/sound.h).
 #include <alsa/asoundlib.h>
 #include <alsa/pcm_external.h>
@@ -70,22 +70,33 @@ bool take_failure(const char* env, std::atomic<int>& used) {
   return true;
 }
 
-// Waits until the frames [anchored_frames, anchored_frames + frames) are played. A writer
-// later than the card re-anchors on now: the gap is silence, never an under-run.
-int64_t pace(card* c, snd_pcm_uframes_t frames) {
+// The card plays what it holds; a write returns once all but the card's lead of its frames
+// are played, as a card with that much buffer would. The lead is the buffer, at most 100 ms.
+constexpr int64_t conMaxLeadNs = 100000000;
+
+int64_t frames_ns(const card* c, uint64_t frames) { return int64_t(frames * 1000000000 / c->io.rate); }
+
+int64_t lead_ns(const card* c) {
+  int64_t buffer = frames_ns(c, c->io.buffer_size);
+  return buffer < conMaxLeadNs ? buffer : conMaxLeadNs;
+}
+
+// Takes the frames [anchored_frames, anchored_frames + frames) and returns the time at which
+// the last of them is played. A writer later than the card re-anchors on now: the gap is
+// silence, never an under-run.
+int64_t pace(card* c, snd_pcm_uframes_t frames, int64_t lead) {
   int64_t now = now_ns();
-  int64_t due_start = c->anchored ? ns_of(c->anchor) + int64_t(c->anchored_frames * 1000000000 / c->io.rate) : 0;
-  if (!c->anchored || due_start < now) {
+  if (!c->anchored || ns_of(c->anchor) + frames_ns(c, c->anchored_frames) < now) {
     c->anchor = ts_of(now);
     c->anchored_frames = 0;
     c->anchored = true;
   }
   c->anchored_frames += frames;
-  int64_t due = ns_of(c->anchor) + int64_t(c->anchored_frames * 1000000000 / c->io.rate);
-  timespec until = ts_of(due);
+  int64_t played = ns_of(c->anchor) + frames_ns(c, c->anchored_frames);
+  timespec until = ts_of(played - lead);
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
   }
-  return due;
+  return played;
 }
 
 void record(card* c, const void* data, size_t bytes, int64_t end_ns) {
@@ -117,7 +128,7 @@ snd_pcm_sframes_t card_playback(card* c, const char* data, snd_pcm_uframes_t siz
     }
     if (played + size > uint64_t(xrun_at)) size = snd_pcm_uframes_t(uint64_t(xrun_at) - played);
   }
-  int64_t end = pace(c, size);
+  int64_t end = pace(c, size, lead_ns(c));
   record(c, data, snd_pcm_frames_to_bytes(c->io.pcm, snd_pcm_sframes_t(size)), end);
   g_frames_played.fetch_add(size);
   return snd_pcm_sframes_t(size);
@@ -132,7 +143,7 @@ snd_pcm_sframes_t card_capture(card* c, char* data, snd_pcm_uframes_t size) {
     got += size_t(n);
   }
   if (got < bytes) snd_pcm_format_set_silence(c->io.format, data + got, unsigned((bytes - got) * 8 / snd_pcm_format_physical_width(c->io.format)));
-  pace(c, size);
+  pace(c, size, 0);
   return snd_pcm_sframes_t(size);
 }
 
@@ -159,6 +170,17 @@ snd_pcm_sframes_t card_pointer(snd_pcm_ioplug_t* io) {
 int card_start(snd_pcm_ioplug_t*) { return 0; }
 int card_stop(snd_pcm_ioplug_t* io) {
   static_cast<card*>(io->private_data)->anchored = false;
+  return 0;
+}
+
+// Returns once every frame taken is played.
+int card_drain(snd_pcm_ioplug_t* io) {
+  auto* c = static_cast<card*>(io->private_data);
+  if (c->anchored) {
+    timespec until = ts_of(ns_of(c->anchor) + frames_ns(c, c->anchored_frames));
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+  }
   return 0;
 }
 
@@ -191,6 +213,7 @@ const snd_pcm_ioplug_callback_t conCallbacks = [] {
   cb.close = card_close;
   cb.hw_params = card_hw_params;
   cb.prepare = card_prepare;
+  cb.drain = card_drain;
   return cb;
 }();
 

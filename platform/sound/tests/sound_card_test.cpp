@@ -54,9 +54,12 @@ TEST(SoundCard, PlaybackTakesRealTimeAndRecordsEveryFrame) {
     ASSERT_GT(n, 0);
     off += size_t(n);
   }
+  // The writer may run ahead by the card's buffer (at most 100 ms); the frames end on time.
   double took = seconds_since(t0);
-  EXPECT_GT(took, 0.45);
+  EXPECT_GT(took, 0.38);
   EXPECT_LT(took, 0.8);
+  ASSERT_EQ(snd_pcm_drain(h.pcm), 0);
+  EXPECT_GT(seconds_since(t0), 0.48);
 
   auto segs = sound_record_read(rec);
   ASSERT_EQ(segs.size(), 1u);
