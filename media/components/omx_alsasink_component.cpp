@@ -1,0 +1,235 @@
+// The ALSA sink component: construction, parameters and configurations. The device work is in
+// omx_alsasink_device.cpp, the clock handling in omx_alsasink_clock.cpp.
+#include "omx_alsasink_component.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "omx_base_port_kinds.h"
+#include "omx_vendor.h"
+#include "soc_mem.h"
+
+namespace {
+
+std::atomic<int> g_noAlsasinkInstance{0};
+
+omx_alsasink_component_Private* sink_of(OMX_HANDLETYPE component) {
+  return static_cast<omx_alsasink_component_Private*>(omx_base_private(component));
+}
+
+base_audio_port_Record* audio_port(omx_alsasink_component_Private* p) {
+  return reinterpret_cast<base_audio_port_Record*>(p->ports[ALSASINK_AUDIO_PORT]);
+}
+
+base_clock_port_Record* clock_port(omx_alsasink_component_Private* p) {
+  return reinterpret_cast<base_clock_port_Record*>(p->ports[ALSASINK_CLOCK_PORT]);
+}
+
+void pcm_defaults(OMX_AUDIO_PARAM_PCMMODETYPE& pcm) {
+  memset(&pcm, 0, sizeof pcm);
+  setHeader(&pcm, sizeof pcm);
+  pcm.nPortIndex = ALSASINK_AUDIO_PORT;
+  pcm.nChannels = 2;
+  pcm.eNumData = OMX_NumericalDataSigned;
+  pcm.eEndian = OMX_EndianLittle;
+  pcm.bInterleaved = OMX_TRUE;
+  pcm.nBitPerSample = 16;
+  pcm.nSamplingRate = 44100;
+  pcm.ePCMMode = OMX_AUDIO_PCMModeLinear;
+}
+
+OMX_ERRORTYPE sanity(OMX_HANDLETYPE component, OMX_U32 port, OMX_PTR param, OMX_U32 size) {
+  OMX_ERRORTYPE err = omx_base_component_ParameterSanityCheck(component, port, param, size);
+  if (err != OMX_ErrorNone) printf("In %s Parameter Check Error=%x\n", "omx_alsasink_component_SetParameter", unsigned(err));
+  return err;
+}
+
+}  // namespace
+
+OMX_ERRORTYPE omx_alsasink_component_GetParameter(OMX_HANDLETYPE component, OMX_INDEXTYPE index, OMX_PTR param) {
+  if (param == nullptr) return OMX_ErrorBadParameter;
+  omx_alsasink_component_Private* p = sink_of(component);
+  OMX_ERRORTYPE err;
+  switch (OMX_U32(index)) {
+    case OMX_IndexParamAudioInit:
+    case OMX_IndexParamOtherInit:
+      if ((err = checkHeader(param, sizeof(OMX_PORT_PARAM_TYPE))) != OMX_ErrorNone) return err;
+      *static_cast<OMX_PORT_PARAM_TYPE*>(param) =
+          p->portTypes[index == OMX_IndexParamAudioInit ? OMX_PORTDOMAIN_AUDIO : OMX_PORTDOMAIN_OTHER];
+      return OMX_ErrorNone;
+    case OMX_IndexParamAudioPortFormat: {
+      auto* f = static_cast<OMX_AUDIO_PARAM_PORTFORMATTYPE*>(param);
+      if ((err = checkHeader(f, sizeof *f)) != OMX_ErrorNone) return err;
+      if (f->nPortIndex != ALSASINK_AUDIO_PORT) return OMX_ErrorBadPortIndex;
+      *f = audio_port(p)->portFormat;
+      return OMX_ErrorNone;
+    }
+    case OMX_IndexParamAudioPcm: {
+      auto* pcm = static_cast<OMX_AUDIO_PARAM_PCMMODETYPE*>(param);
+      if ((err = checkHeader(pcm, sizeof *pcm)) != OMX_ErrorNone) return err;
+      pthread_mutex_lock(&p->pcmMutex);
+      bool ours = pcm->nPortIndex == p->sPCMModeParam.nPortIndex;
+      if (ours) *pcm = p->sPCMModeParam;
+      pthread_mutex_unlock(&p->pcmMutex);
+      return ours ? OMX_ErrorNone : OMX_ErrorBadParameter;
+    }
+    case OMX_IndexParamOtherPortFormat: {
+      auto* f = static_cast<OMX_OTHER_PARAM_PORTFORMATTYPE*>(param);
+      if ((err = checkHeader(f, sizeof *f)) != OMX_ErrorNone) return err;
+      if (f->nPortIndex != ALSASINK_CLOCK_PORT) return OMX_ErrorBadPortIndex;
+      *f = clock_port(p)->portFormat;
+      return OMX_ErrorNone;
+    }
+    default:
+      return omx_base_component_GetParameter(component, index, param);
+  }
+}
+
+OMX_ERRORTYPE omx_alsasink_component_SetParameter(OMX_HANDLETYPE component, OMX_INDEXTYPE index, OMX_PTR param) {
+  if (param == nullptr) return OMX_ErrorBadParameter;
+  omx_alsasink_component_Private* p = sink_of(component);
+  OMX_ERRORTYPE err;
+  switch (OMX_U32(index)) {
+    case OMX_IndexParamAudioPortFormat: {
+      auto* f = static_cast<OMX_AUDIO_PARAM_PORTFORMATTYPE*>(param);
+      if ((err = sanity(component, f->nPortIndex, f, sizeof *f)) != OMX_ErrorNone) return err;
+      if (f->nPortIndex != ALSASINK_AUDIO_PORT) return OMX_ErrorBadPortIndex;
+      audio_port(p)->portFormat = *f;
+      return OMX_ErrorNone;
+    }
+    case OMX_IndexParamAudioPcm: {
+      auto* pcm = static_cast<OMX_AUDIO_PARAM_PCMMODETYPE*>(param);
+      if (pcm->nPortIndex != ALSASINK_AUDIO_PORT) {
+        printf("Error setting input pPort index\n");
+        return OMX_ErrorBadParameter;
+      }
+      return omx_alsasink_apply_pcm(p, pcm);
+    }
+    case OMX_IndexParamAudioMp3: {
+      auto* mp3 = static_cast<OMX_AUDIO_PARAM_MP3TYPE*>(param);
+      return sanity(component, mp3->nPortIndex, mp3, sizeof *mp3);
+    }
+    case OMX_IndexParamOtherPortFormat: {
+      auto* f = static_cast<OMX_OTHER_PARAM_PORTFORMATTYPE*>(param);
+      // A failed check is answered as such, not as success.
+      if ((err = sanity(component, f->nPortIndex, f, sizeof *f)) != OMX_ErrorNone) return err;
+      if (f->nPortIndex != ALSASINK_CLOCK_PORT) return OMX_ErrorBadPortIndex;
+      clock_port(p)->portFormat.eFormat = f->eFormat;
+      return OMX_ErrorNone;
+    }
+    default:
+      return omx_base_component_SetParameter(component, index, param);
+  }
+}
+
+OMX_ERRORTYPE omx_alsasink_component_GetConfig(OMX_HANDLETYPE component, OMX_INDEXTYPE index, OMX_PTR config) {
+  if (config == nullptr) return OMX_ErrorBadParameter;
+  if (OMX_U32(index) == OMX_IndexVendorConfigAlsaStatus) {
+    static_cast<OMX_VENDOR_AUDIOINFOTYPE*>(config)->nAlsaStatus = sink_of(component)->configured;
+    return OMX_ErrorNone;
+  }
+  return omx_base_component_GetConfig(component, index, config);
+}
+
+OMX_ERRORTYPE omx_alsasink_component_SetConfig(OMX_HANDLETYPE component, OMX_INDEXTYPE index, OMX_PTR config) {
+  if (config == nullptr) return OMX_ErrorBadParameter;
+  omx_alsasink_component_Private* p = sink_of(component);
+  switch (OMX_U32(index)) {
+    case OMX_IndexVendorConfigPcmFormat:
+      pthread_mutex_lock(&p->pcmMutex);
+      memcpy(&p->sPCMModeParam, config, sizeof p->sPCMModeParam);
+      pthread_mutex_unlock(&p->pcmMutex);
+      p->reconfigurePending = 1;
+      return OMX_ErrorNone;
+    case OMX_IndexVendorConfigDynamicAlsaOpen:
+      p->reopenPending = 1;
+      p->reconfigurePending = 1;
+      printf("Dynamic Alsa Open %d\n", int(static_cast<OMX_VENDOR_AUDIOINFOTYPE*>(config)->nAlsaOutputMode));
+      return OMX_ErrorNone;
+    case OMX_IndexVendorConfigClockScale: {
+      int32_t factor;
+      memcpy(&factor, config, sizeof factor);
+      p->timestampFactor = factor;
+      return OMX_ErrorNone;
+    }
+    default:
+      return omx_base_component_SetConfig(component, index, config);
+  }
+}
+
+OMX_ERRORTYPE omx_alsasink_component_MessageHandler(OMX_COMPONENTTYPE* component, omx_command_message* message) {
+  return omx_base_component_MessageHandler(component, message);
+}
+
+OMX_ERRORTYPE omx_alsasink_component_Init(OMX_COMPONENTTYPE* component) {
+  return omx_alsasink_component_Constructor(component, "OMX.soc.alsa.alsasink");
+}
+
+OMX_ERRORTYPE omx_alsasink_component_Constructor(OMX_COMPONENTTYPE* component, const char* name) {
+  if (component->pComponentPrivate == nullptr) {
+    component->pComponentPrivate = SOC_calloc(1, sizeof(omx_alsasink_component_Private));
+    if (component->pComponentPrivate == nullptr) return OMX_ErrorInsufficientResources;
+  }
+  auto* p = static_cast<omx_alsasink_component_Private*>(component->pComponentPrivate);
+  pthread_mutex_init(&p->pcmMutex, nullptr);
+  if (omx_base_sink_Constructor(component, name) != OMX_ErrorNone) return OMX_ErrorInsufficientResources;
+  p->portTypes[OMX_PORTDOMAIN_AUDIO].nPorts = 1;
+  p->portTypes[OMX_PORTDOMAIN_AUDIO].nStartPortNumber = ALSASINK_AUDIO_PORT;
+  p->portTypes[OMX_PORTDOMAIN_OTHER].nPorts = 1;
+  p->portTypes[OMX_PORTDOMAIN_OTHER].nStartPortNumber = ALSASINK_CLOCK_PORT;
+  if (p->ports == nullptr) {
+    p->ports = static_cast<base_port_Record**>(SOC_calloc(2, sizeof(base_port_Record*)));
+    if (p->ports == nullptr) return OMX_ErrorInsufficientResources;
+    if (base_audio_port_Constructor(component, &p->ports[ALSASINK_AUDIO_PORT], ALSASINK_AUDIO_PORT, OMX_TRUE) !=
+            OMX_ErrorNone ||
+        base_clock_port_Constructor(component, &p->ports[ALSASINK_CLOCK_PORT], ALSASINK_CLOCK_PORT, OMX_TRUE) !=
+            OMX_ErrorNone)
+      return OMX_ErrorInsufficientResources;
+  }
+  base_audio_port_Record* audio = audio_port(p);
+  audio->portDef.nBufferSize = 0x40000;
+  audio->portDef.format.audio.eEncoding = OMX_AUDIO_CodingPCM;
+  audio->portFormat.nPortIndex = ALSASINK_AUDIO_PORT;
+  audio->portFormat.nIndex = 0;
+  audio->portFormat.eEncoding = OMX_AUDIO_CodingPCM;
+
+  p->BufferMgmtCallback = omx_alsasink_component_BufferMgmtCallback;
+  p->MessageHandler = omx_alsasink_component_MessageHandler;
+  p->Destructor = omx_alsasink_component_Destructor;
+  pcm_defaults(p->sPCMModeParam);
+  // One sink at a time; a refused one does not count, so a new one can follow.
+  if (g_noAlsasinkInstance.fetch_add(1) + 1 > 1) {
+    g_noAlsasinkInstance.fetch_sub(1);
+    return OMX_ErrorInsufficientResources;
+  }
+  p->counted = true;
+  component->GetParameter = omx_alsasink_component_GetParameter;
+  component->SetParameter = omx_alsasink_component_SetParameter;
+  component->GetConfig = omx_alsasink_component_GetConfig;
+  component->SetConfig = omx_alsasink_component_SetConfig;
+  p->playback_handle = nullptr;
+  p->hw_params = nullptr;
+  p->reconfigurePending = 0;
+  p->reopenPending = 0;
+  p->configured = 0;
+  p->timestampFactor = 1;
+  return OMX_ErrorNone;
+}
+
+OMX_ERRORTYPE omx_alsasink_component_Destructor(OMX_COMPONENTTYPE* component) {
+  omx_alsasink_component_Private* p = sink_of(component);
+  omx_alsasink_close_device(p);
+  if (p->ports) {
+    OMX_U32 count = p->portTypes[OMX_PORTDOMAIN_AUDIO].nPorts + p->portTypes[OMX_PORTDOMAIN_OTHER].nPorts;
+    for (OMX_U32 i = 0; i < count; ++i)
+      if (p->ports[i]) p->ports[i]->Destructor(p->ports[i]);
+    SOC_free(p->ports);
+    p->ports = nullptr;
+  }
+  pthread_mutex_destroy(&p->pcmMutex);
+  if (p->counted) {
+    g_noAlsasinkInstance.fetch_sub(1);
+    p->counted = false;
+  }
+  return omx_base_sink_Destructor(component);
+}

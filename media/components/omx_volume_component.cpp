@@ -1,0 +1,162 @@
+#include "omx_volume_component.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+#include "omx_base_port_kinds.h"
+#include "omx_volume_process.h"
+#include "soc_mem.h"
+
+namespace {
+
+std::atomic<int> g_noVolumeCompInstance{0};
+
+constexpr OMX_U32 conPorts = 2;
+// The volume's configuration index as the system's clients send it (the standard's
+// enumeration of this header set places OMX_IndexConfigAudioVolume elsewhere).
+constexpr OMX_U32 conIndexVolume = 0x04000028;
+
+omx_volume_component_Private* volume_of(OMX_HANDLETYPE component) {
+  return static_cast<omx_volume_component_Private*>(omx_base_private(component));
+}
+
+base_audio_port_Record* audio_port(omx_volume_component_Private* p, OMX_U32 i) {
+  return reinterpret_cast<base_audio_port_Record*>(p->ports[i]);
+}
+
+}  // namespace
+
+void omx_volume_component_BufferMgmtCallback(OMX_COMPONENTTYPE* component, OMX_BUFFERHEADERTYPE* input,
+                                             OMX_BUFFERHEADERTYPE* output) {
+  omx_volume_component_Private* p = volume_of(component);
+  // Only what the output can hold is taken; the rest moves to the front of the input, which
+  // the filter loop keeps in hand for the next output.
+  OMX_U32 used = omx_volume_process(input->pBuffer, input->nFilledLen, output->pBuffer, output->nAllocLen, p->gain);
+  output->nFilledLen = used;
+  input->nFilledLen -= used;
+  if (input->nFilledLen > 0) memmove(input->pBuffer, input->pBuffer + used, input->nFilledLen);
+}
+
+OMX_ERRORTYPE omx_volume_component_GetParameter(OMX_HANDLETYPE component, OMX_INDEXTYPE index, OMX_PTR param) {
+  if (param == nullptr) return OMX_ErrorBadParameter;
+  omx_volume_component_Private* p = volume_of(component);
+  OMX_ERRORTYPE err;
+  switch (OMX_U32(index)) {
+    case OMX_IndexParamAudioPortFormat: {
+      auto* f = static_cast<OMX_AUDIO_PARAM_PORTFORMATTYPE*>(param);
+      if ((err = checkHeader(f, sizeof *f)) != OMX_ErrorNone) return err;
+      if (f->nPortIndex >= conPorts) return OMX_ErrorBadPortIndex;
+      *f = audio_port(p, f->nPortIndex)->portFormat;
+      return OMX_ErrorNone;
+    }
+    case OMX_IndexParamAudioPcm: {
+      auto* pcm = static_cast<OMX_AUDIO_PARAM_PCMMODETYPE*>(param);
+      if ((err = checkHeader(pcm, sizeof *pcm)) != OMX_ErrorNone) return err;
+      if (pcm->nPortIndex >= conPorts) return OMX_ErrorBadPortIndex;
+      pcm->nChannels = 2;
+      pcm->eNumData = OMX_NumericalDataSigned;
+      // The samples are little-endian 16-bit, as the sink expects by default.
+      pcm->eEndian = OMX_EndianLittle;
+      pcm->bInterleaved = OMX_TRUE;
+      pcm->nBitPerSample = 16;
+      pcm->nSamplingRate = 0;
+      pcm->ePCMMode = OMX_AUDIO_PCMModeLinear;
+      return OMX_ErrorNone;
+    }
+    case OMX_IndexParamAudioInit:
+      if ((err = checkHeader(param, sizeof(OMX_PORT_PARAM_TYPE))) != OMX_ErrorNone) return err;
+      *static_cast<OMX_PORT_PARAM_TYPE*>(param) = p->portTypes[OMX_PORTDOMAIN_AUDIO];
+      return OMX_ErrorNone;
+    default:
+      return omx_base_component_GetParameter(component, index, param);
+  }
+}
+
+OMX_ERRORTYPE omx_volume_component_SetParameter(OMX_HANDLETYPE component, OMX_INDEXTYPE index, OMX_PTR param) {
+  if (param == nullptr) return OMX_ErrorBadParameter;
+  if (OMX_U32(index) != OMX_IndexParamAudioPortFormat) return omx_base_component_SetParameter(component, index, param);
+  auto* f = static_cast<OMX_AUDIO_PARAM_PORTFORMATTYPE*>(param);
+  OMX_ERRORTYPE err = omx_base_component_ParameterSanityCheck(component, f->nPortIndex, f, sizeof *f);
+  if (err != OMX_ErrorNone) {
+    printf("In %s Parameter Check Error=%x\n", "omx_volume_component_SetParameter", unsigned(err));
+    return err;
+  }
+  if (f->nPortIndex >= conPorts) return OMX_ErrorBadPortIndex;
+  audio_port(volume_of(component), f->nPortIndex)->portFormat = *f;
+  return OMX_ErrorNone;
+}
+
+OMX_ERRORTYPE omx_volume_component_GetConfig(OMX_HANDLETYPE component, OMX_INDEXTYPE index, OMX_PTR config) {
+  if (OMX_U32(index) != conIndexVolume) return omx_base_component_GetConfig(component, index, config);
+  if (config == nullptr) return OMX_ErrorBadParameter;
+  auto* v = static_cast<OMX_AUDIO_CONFIG_VOLUMETYPE*>(config);
+  setHeader(v, sizeof *v);
+  v->bLinear = OMX_TRUE;
+  v->sVolume.nValue = OMX_S32(volume_of(component)->gain);
+  v->sVolume.nMin = 0;
+  v->sVolume.nMax = 100;
+  return OMX_ErrorNone;
+}
+
+OMX_ERRORTYPE omx_volume_component_SetConfig(OMX_HANDLETYPE component, OMX_INDEXTYPE index, OMX_PTR config) {
+  if (OMX_U32(index) != conIndexVolume) return omx_base_component_SetConfig(component, index, config);
+  if (config == nullptr) return OMX_ErrorBadParameter;
+  OMX_S32 value = static_cast<OMX_AUDIO_CONFIG_VOLUMETYPE*>(config)->sVolume.nValue;
+  // Below 0 would invert the samples and leave the 16-bit range.
+  if (value > 100 || value < 0) return OMX_ErrorBadParameter;
+  volume_of(component)->gain = float(value);
+  return OMX_ErrorNone;
+}
+
+OMX_ERRORTYPE omx_volume_component_Init(OMX_COMPONENTTYPE* component) {
+  return omx_volume_component_Constructor(component, "OMX.st.volume.component");
+}
+
+OMX_ERRORTYPE omx_volume_component_Constructor(OMX_COMPONENTTYPE* component, const char* name) {
+  if (component->pComponentPrivate == nullptr) {
+    component->pComponentPrivate = SOC_calloc(1, sizeof(omx_volume_component_Private));
+    if (component->pComponentPrivate == nullptr) return OMX_ErrorInsufficientResources;
+  }
+  auto* p = static_cast<omx_volume_component_Private*>(component->pComponentPrivate);
+  OMX_ERRORTYPE err = omx_base_filter_Constructor(component, name);
+  if (err != OMX_ErrorNone) return err;
+  p->portTypes[OMX_PORTDOMAIN_AUDIO].nPorts = conPorts;
+  p->portTypes[OMX_PORTDOMAIN_AUDIO].nStartPortNumber = 0;
+  p->ports = static_cast<base_port_Record**>(SOC_calloc(conPorts, sizeof(base_port_Record*)));
+  if (p->ports == nullptr) return OMX_ErrorInsufficientResources;
+  for (OMX_U32 i = 0; i < conPorts; ++i) {
+    if (base_audio_port_Constructor(component, &p->ports[i], i, i == 0 ? OMX_TRUE : OMX_FALSE) != OMX_ErrorNone)
+      return OMX_ErrorInsufficientResources;
+    p->ports[i]->portDef.nBufferSize = 0x40000;
+  }
+  p->gain = 100.0f;
+  p->Destructor = omx_volume_component_Destructor;
+  p->BufferMgmtCallback = omx_volume_component_BufferMgmtCallback;
+  component->GetParameter = omx_volume_component_GetParameter;
+  component->SetParameter = omx_volume_component_SetParameter;
+  component->GetConfig = omx_volume_component_GetConfig;
+  component->SetConfig = omx_volume_component_SetConfig;
+  // One filter at a time; a refused one does not count, so a new one can follow.
+  if (g_noVolumeCompInstance.fetch_add(1) + 1 > 1) {
+    g_noVolumeCompInstance.fetch_sub(1);
+    return OMX_ErrorInsufficientResources;
+  }
+  p->counted = true;
+  return err;
+}
+
+OMX_ERRORTYPE omx_volume_component_Destructor(OMX_COMPONENTTYPE* component) {
+  omx_volume_component_Private* p = volume_of(component);
+  if (p->ports) {
+    for (OMX_U32 i = 0; i < conPorts; ++i)
+      if (p->ports[i]) p->ports[i]->Destructor(p->ports[i]);
+    SOC_free(p->ports);
+    p->ports = nullptr;
+  }
+  if (p->counted) {
+    g_noVolumeCompInstance.fetch_sub(1);
+    p->counted = false;
+  }
+  return omx_base_filter_Destructor(component);
+}
