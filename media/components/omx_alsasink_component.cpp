@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "omx_base_port_kinds.h"
+#include "omx_component_instance.h"
 #include "omx_vendor.h"
 #include "soc_mem.h"
 
@@ -197,11 +198,7 @@ OMX_ERRORTYPE omx_alsasink_component_Constructor(OMX_COMPONENTTYPE* component, c
   p->MessageHandler = omx_alsasink_component_MessageHandler;
   p->Destructor = omx_alsasink_component_Destructor;
   pcm_defaults(p->sPCMModeParam);
-  // One sink at a time; a refused one does not count, so a new one can follow.
-  if (g_noAlsasinkInstance.fetch_add(1) + 1 > 1) {
-    g_noAlsasinkInstance.fetch_sub(1);
-    return OMX_ErrorInsufficientResources;
-  }
+  if (!omx_component_instance_claim(g_noAlsasinkInstance)) return OMX_ErrorInsufficientResources;
   p->counted = true;
   component->GetParameter = omx_alsasink_component_GetParameter;
   component->SetParameter = omx_alsasink_component_SetParameter;
@@ -227,9 +224,6 @@ OMX_ERRORTYPE omx_alsasink_component_Destructor(OMX_COMPONENTTYPE* component) {
     p->ports = nullptr;
   }
   pthread_mutex_destroy(&p->pcmMutex);
-  if (p->counted) {
-    g_noAlsasinkInstance.fetch_sub(1);
-    p->counted = false;
-  }
+  omx_component_instance_release(g_noAlsasinkInstance, p->counted);
   return omx_base_sink_Destructor(component);
 }

@@ -12,6 +12,7 @@
 #include <new>
 
 #include "omx_base_port_kinds.h"
+#include "omx_component_instance.h"
 #include "omx_vendor.h"
 #include "soc_mem.h"
 
@@ -573,12 +574,7 @@ OMX_ERRORTYPE omx_clocksrc_component_Constructor(OMX_COMPONENTTYPE* component, c
   p->BufferMgmtCallback = omx_clocksrc_component_BufferMgmtCallback;
   p->Destructor = omx_clocksrc_component_Destructor;
 
-  // Only one clock at a time; a refused one does not count, so a new one can follow when
-  // the first is gone.
-  if (g_noClocksrcInstance.fetch_add(1) + 1 > 1) {
-    g_noClocksrcInstance.fetch_sub(1);
-    return OMX_ErrorInsufficientResources;
-  }
+  if (!omx_component_instance_claim(g_noClocksrcInstance)) return OMX_ErrorInsufficientResources;
   p->counted = true;
   component->SetParameter = omx_clocksrc_component_SetParameter;
   component->GetParameter = omx_clocksrc_component_GetParameter;
@@ -607,9 +603,6 @@ OMX_ERRORTYPE omx_clocksrc_component_Destructor(OMX_COMPONENTTYPE* component) {
   pthread_mutex_destroy(&p->updateMutex);
   pthread_mutex_destroy(&p->passMutex);
   pthread_cond_destroy(&p->passCond);
-  if (p->counted) {
-    g_noClocksrcInstance.fetch_sub(1);
-    p->counted = false;
-  }
+  omx_component_instance_release(g_noClocksrcInstance, p->counted);
   return omx_base_source_Destructor(component);
 }

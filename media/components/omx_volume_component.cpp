@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "omx_base_port_kinds.h"
+#include "omx_component_instance.h"
 #include "omx_volume_process.h"
 #include "soc_mem.h"
 
@@ -137,11 +138,7 @@ OMX_ERRORTYPE omx_volume_component_Constructor(OMX_COMPONENTTYPE* component, con
   component->SetParameter = omx_volume_component_SetParameter;
   component->GetConfig = omx_volume_component_GetConfig;
   component->SetConfig = omx_volume_component_SetConfig;
-  // One filter at a time; a refused one does not count, so a new one can follow.
-  if (g_noVolumeCompInstance.fetch_add(1) + 1 > 1) {
-    g_noVolumeCompInstance.fetch_sub(1);
-    return OMX_ErrorInsufficientResources;
-  }
+  if (!omx_component_instance_claim(g_noVolumeCompInstance)) return OMX_ErrorInsufficientResources;
   p->counted = true;
   return err;
 }
@@ -154,9 +151,6 @@ OMX_ERRORTYPE omx_volume_component_Destructor(OMX_COMPONENTTYPE* component) {
     SOC_free(p->ports);
     p->ports = nullptr;
   }
-  if (p->counted) {
-    g_noVolumeCompInstance.fetch_sub(1);
-    p->counted = false;
-  }
+  omx_component_instance_release(g_noVolumeCompInstance, p->counted);
   return omx_base_filter_Destructor(component);
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <map>
@@ -18,6 +19,7 @@
 
 #include "board/board.h"
 #include "sound/sound.h"
+#include "sound_plugin_conf.h"
 
 namespace {
 
@@ -121,6 +123,12 @@ int with_values(mixer* m, bool write, Fn fn) {
     return 0;
   }
   int fd = open(m->file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0 && errno == ENOENT) {
+    // A device root laid out without the board's folder yet.
+    std::string dir = m->file.substr(0, m->file.rfind('/'));
+    mkdir(dir.c_str(), 0755);
+    fd = open(m->file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  }
   if (fd < 0) return -errno;
   flock(fd, write ? LOCK_EX : LOCK_SH);
   values_t v = parse_values(read_all(fd));
@@ -226,15 +234,7 @@ const snd_ctl_ext_callback_t conCallbacks = [] {
 extern "C" {
 
 SND_CTL_PLUGIN_DEFINE_FUNC(soccard) {
-  snd_config_iterator_t i, next;
-  snd_config_for_each(i, next, conf) {
-    snd_config_t* n = snd_config_iterator_entry(i);
-    const char* id;
-    if (snd_config_get_id(n, &id) < 0) continue;
-    if (strcmp(id, "comment") == 0 || strcmp(id, "type") == 0 || strcmp(id, "hint") == 0) continue;
-    SNDERR("Unknown field %s", id);
-    return -EINVAL;
-  }
+  if (int err = sound_plugin_conf(conf, nullptr, nullptr); err < 0) return err;
   auto* m = new mixer;
   const char* spec = getenv(SOUND_CONTROLS_ENV);
   if (spec && *spec) {

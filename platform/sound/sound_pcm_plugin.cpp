@@ -18,6 +18,7 @@
 #include <atomic>
 
 #include "sound/sound.h"
+#include "sound_plugin_conf.h"
 
 namespace {
 
@@ -273,16 +274,7 @@ extern "C" {
 
 SND_PCM_PLUGIN_DEFINE_FUNC(soccard) {
   const char* device = "soc";
-  snd_config_iterator_t i, next;
-  snd_config_for_each(i, next, conf) {
-    snd_config_t* n = snd_config_iterator_entry(i);
-    const char* id;
-    if (snd_config_get_id(n, &id) < 0) continue;
-    if (strcmp(id, "comment") == 0 || strcmp(id, "type") == 0 || strcmp(id, "hint") == 0) continue;
-    if (strcmp(id, "device") == 0 && snd_config_get_string(n, &device) == 0) continue;
-    SNDERR("Unknown field %s", id);
-    return -EINVAL;
-  }
+  if (int err = sound_plugin_conf(conf, "device", &device); err < 0) return err;
   if (take_failure(SOUND_FAIL_OPEN_ENV, g_open_failures)) return -ENODEV;
 
   auto* c = new card;

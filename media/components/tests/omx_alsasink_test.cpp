@@ -220,16 +220,7 @@ TEST_F(SinkTest, ParametersAnswerTheirErrors) {
 }
 
 TEST(SinkAlone, OneInstanceAtATimeAndANewOneAfterIt) {
-  OmxEventRecorder rec;
-  auto first = std::make_unique<OmxTestComponent>(conComponents, "OMX.soc.alsa.alsasink", &rec);
-  ASSERT_EQ(first->init_result(), OMX_ErrorNone);
-  {
-    OmxTestComponent second(conComponents, "OMX.soc.alsa.alsasink", &rec);
-    EXPECT_EQ(second.init_result(), OMX_ErrorInsufficientResources);
-  }
-  first.reset();
-  OmxTestComponent third(conComponents, "OMX.soc.alsa.alsasink", &rec);
-  EXPECT_EQ(third.init_result(), OMX_ErrorNone);
+  omx_test_expect_one_instance(conComponents, "OMX.soc.alsa.alsasink");
 }
 
 // 512 frames: 11.6 ms at 44.1 kHz.

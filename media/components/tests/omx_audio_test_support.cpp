@@ -1,7 +1,10 @@
 #include "omx_audio_test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 bool PortFeeder::feed(const void* data, size_t len, OMX_U32 flags, OMX_TICKS timeStamp) {
   if (headers_.empty()) return false;
@@ -63,4 +66,17 @@ std::vector<int16_t> omx_test_sine(double hz, unsigned rate, size_t frames, int1
   for (size_t i = 0; i < frames; ++i)
     s[2 * i] = s[2 * i + 1] = int16_t(std::lround(amplitude * std::sin(2 * M_PI * hz * double(i) / rate)));
   return s;
+}
+
+void omx_test_expect_one_instance(const ComponentListEntry* list, const char* name) {
+  OmxEventRecorder rec;
+  auto first = std::make_unique<OmxTestComponent>(list, name, &rec);
+  ASSERT_EQ(first->init_result(), OMX_ErrorNone);
+  {
+    OmxTestComponent second(list, name, &rec);
+    EXPECT_EQ(second.init_result(), OMX_ErrorInsufficientResources);
+  }
+  first.reset();
+  OmxTestComponent third(list, name, &rec);
+  EXPECT_EQ(third.init_result(), OMX_ErrorNone);
 }

@@ -30,6 +30,10 @@ class PortFeeder {
   size_t sent_ = 0;
 };
 
+// A second instance of the named component is refused while the first lives, and a new one
+// is accepted once the first is gone.
+void omx_test_expect_one_instance(const ComponentListEntry* list, const char* name);
+
 // Sends the state to every component in the order given, then waits for each.
 bool omx_test_graph_state(OmxEventRecorder& rec, std::initializer_list<OMX_HANDLETYPE> components, OMX_STATETYPE state);
 bool omx_test_disable_port(OmxEventRecorder& rec, OMX_HANDLETYPE component, OMX_U32 port);

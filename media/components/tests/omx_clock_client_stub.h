@@ -2,6 +2,7 @@
 // it receives and gives the buffer back, after an optional hold.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -19,7 +20,7 @@ struct clock_client_state {
   std::mutex mutex;
   std::condition_variable cond;
   std::vector<clock_client_update> updates;
-  int holdMs = 0;  // keeps each buffer this long before giving it back
+  std::atomic<int> holdMs{0};  // keeps each buffer this long before giving it back
 };
 
 OMX_ERRORTYPE clock_client_stub_Init(OMX_COMPONENTTYPE* component);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "omx_base_port_kinds.h"
+#include "omx_audio_test_support.h"
 #include "omx_clock_client_stub.h"
 #include "omx_clocksrc_component.h"
 #include "omx_test_fixtures.h"
@@ -360,16 +361,7 @@ TEST(ClockAlone, RequestsReturnWithoutABufferThread) {
 }
 
 TEST(ClockAlone, OneInstanceAtATimeAndANewOneAfterIt) {
-  OmxEventRecorder rec;
-  auto first = std::make_unique<OmxTestComponent>(conComponents, "OMX.soc.clocksrc", &rec);
-  ASSERT_EQ(first->init_result(), OMX_ErrorNone);
-  {
-    OmxTestComponent second(conComponents, "OMX.soc.clocksrc", &rec);
-    EXPECT_EQ(second.init_result(), OMX_ErrorInsufficientResources);
-  }
-  first.reset();
-  OmxTestComponent third(conComponents, "OMX.soc.clocksrc", &rec);
-  EXPECT_EQ(third.init_result(), OMX_ErrorNone);
+  omx_test_expect_one_instance(conComponents, "OMX.soc.clocksrc");
 }
 
 }  // namespace

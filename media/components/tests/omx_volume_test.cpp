@@ -130,16 +130,7 @@ TEST_F(VolumeTest, PcmAnswerIsLittleEndianSixteenBitStereo) {
 }
 
 TEST(VolumeAlone, OneInstanceAtATimeAndANewOneAfterIt) {
-  OmxEventRecorder rec;
-  auto first = std::make_unique<OmxTestComponent>(conComponents, "OMX.soc.volume.component", &rec);
-  ASSERT_EQ(first->init_result(), OMX_ErrorNone);
-  {
-    OmxTestComponent second(conComponents, "OMX.soc.volume.component", &rec);
-    EXPECT_EQ(second.init_result(), OMX_ErrorInsufficientResources);
-  }
-  first.reset();
-  OmxTestComponent third(conComponents, "OMX.soc.volume.component", &rec);
-  EXPECT_EQ(third.init_result(), OMX_ErrorNone);
+  omx_test_expect_one_instance(conComponents, "OMX.soc.volume.component");
 }
 
 }  // namespace
