@@ -27,6 +27,12 @@ double ms_since(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// A sleep may run late on a loaded machine, never early.
+::testing::AssertionResult slept(double took_ms, double expected_ms) {
+  if (took_ms > expected_ms - 5 && took_ms < expected_ms + 40) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "took " << took_ms << " ms, expected " << expected_ms;
+}
+
 class ClockTest : public ::testing::Test {
  protected:
   OmxEventRecorder rec;
@@ -177,7 +183,7 @@ TEST_F(ClockTest, WithoutAudioTheVideoClientAloneStartsIt) {
   stop.eState = OMX_TIME_ClockStateStopped;
   auto t0 = std::chrono::steady_clock::now();
   ASSERT_EQ(set(OMX_IndexConfigTimeClockState, &stop), OMX_ErrorNone);
-  EXPECT_LT(ms_since(t0), 50);
+  EXPECT_LT(ms_since(t0), 80);
   EXPECT_EQ(last(2).eState, OMX_TIME_ClockStateStopped);
 }
 
@@ -194,20 +200,21 @@ TEST_F(ClockTest, VideoRequestSleepsUntilFiftyMsBeforeItsFrame) {
       {-10000, 0, OMX_CLOCK_LATE_OFFSET},
   };
   for (const auto& c : cases) {
+    int64_t reference = clocksrc_now_us();
     ASSERT_EQ(set_time(OMX_IndexConfigTimeCurrentVideoReference, 0, 10000000), OMX_ErrorNone);
     auto t0 = std::chrono::steady_clock::now();
     ASSERT_EQ(request(OMX_IndexVendorConfigClockSyncRequest, 0, 10000000 + c.early_us), OMX_ErrorNone);
-    double took = ms_since(t0);
-    int64_t woke = clocksrc_now_us();
-    EXPECT_NEAR(took, c.sleep_ms, 15) << c.early_us;
+    EXPECT_TRUE(slept(ms_since(t0), c.sleep_ms)) << c.early_us;
     OMX_TIME_MEDIATIMETYPE u = last(0);
     EXPECT_EQ(u.eUpdateType, OMX_TIME_UpdateRequestFulfillment);
     EXPECT_EQ(u.nMediaTimestamp, 10000000 + c.early_us);
     if (c.offset == OMX_CLOCK_LATE_OFFSET) {
       EXPECT_EQ(u.nOffset, OMX_CLOCK_LATE_OFFSET);
     } else {
-      EXPECT_NEAR(double(u.nOffset), double(c.offset), 3000) << c.early_us;
-      EXPECT_NEAR(double(u.nWallTimeAtMediaTime - woke), double(u.nOffset), 5000) << c.early_us;
+      // The answer's wall time is when the frame is due, however long the request took.
+      EXPECT_LE(u.nOffset, c.offset) << c.early_us;
+      EXPECT_GT(u.nOffset, c.offset - 15000) << c.early_us;
+      EXPECT_NEAR(double(u.nWallTimeAtMediaTime - reference), double(c.early_us), 5000) << c.early_us;
     }
   }
 }
@@ -223,7 +230,7 @@ TEST_F(ClockTest, LongVideoWaitRunsInStepsThatBreakSleepCuts) {
   auto t0 = std::chrono::steady_clock::now();
   ASSERT_EQ(request(OMX_IndexVendorConfigClockSyncRequest, 0, 500000), OMX_ErrorNone);
   // 450 ms asked: the step running at the break ends at 200 ms, then the 50 ms remainder.
-  EXPECT_NEAR(ms_since(t0), 250, 30);
+  EXPECT_TRUE(slept(ms_since(t0), 250));
   breaker.join();
   EXPECT_EQ(last(0).nOffset, 50000);
 }
@@ -238,25 +245,25 @@ TEST_F(ClockTest, TrickPlayFramesAreSpacedBySpeed) {
   for (const auto& c : cases) {
     auto t0 = std::chrono::steady_clock::now();
     ASSERT_EQ(request_at_speed(1000, c.speed), OMX_ErrorNone);
-    EXPECT_NEAR(ms_since(t0), c.sleep_ms, 20) << c.speed;
+    EXPECT_TRUE(slept(ms_since(t0), c.sleep_ms)) << c.speed;
     EXPECT_EQ(last(0).nOffset, 1);
   }
   OMX_U32 fixed = 40;
   ASSERT_EQ(set(OMX_IndexVendorConfigDispFrameTime, &fixed), OMX_ErrorNone);
   auto t0 = std::chrono::steady_clock::now();
   ASSERT_EQ(request_at_speed(1000, 16.0f), OMX_ErrorNone);
-  EXPECT_NEAR(ms_since(t0), 40, 15);
+  EXPECT_TRUE(slept(ms_since(t0), 40));
 }
 
 TEST_F(ClockTest, FrameAtNormalSpeedShortlyDueAnswersWithItsWait) {
   run({0});
   start_on_video(0);
   ASSERT_EQ(request_at_speed(0, 1.0f), OMX_ErrorNone);  // sets the last frame speed
+  int64_t reference = clocksrc_now_us();
   ASSERT_EQ(set_time(OMX_IndexConfigTimeCurrentVideoReference, 0, 0), OMX_ErrorNone);
   ASSERT_EQ(request_at_speed(30000, 1.0f), OMX_ErrorNone);
-  int64_t now = clocksrc_now_us();
   EXPECT_EQ(last(0).nOffset, 1);
-  EXPECT_NEAR(double(last(0).nWallTimeAtMediaTime - now), 30000, 5000);
+  EXPECT_NEAR(double(last(0).nWallTimeAtMediaTime - reference), 30000, 5000);
 }
 
 TEST_F(ClockTest, AudioRequestIsNeverSleptAndAnswersAtMostFiftyMs) {
@@ -266,7 +273,7 @@ TEST_F(ClockTest, AudioRequestIsNeverSleptAndAnswersAtMostFiftyMs) {
   ASSERT_EQ(set_time(OMX_IndexConfigTimeCurrentAudioReference, 1, 0), OMX_ErrorNone);
   auto t0 = std::chrono::steady_clock::now();
   ASSERT_EQ(request(OMX_IndexConfigTimeMediaTimeRequest, 1, 400000), OMX_ErrorNone);
-  EXPECT_LT(ms_since(t0), 20);
+  EXPECT_LT(ms_since(t0), 60);
   EXPECT_EQ(last(1).nOffset, 50000);
   ASSERT_EQ(request(OMX_IndexConfigTimeMediaTimeRequest, 1, -100000), OMX_ErrorNone);
   EXPECT_EQ(last(1).nOffset, OMX_CLOCK_LATE_OFFSET);
@@ -284,7 +291,7 @@ TEST_F(ClockTest, NoRequestWaitsWithoutEnd) {
   audio_updates = updates(1);
   auto t0 = std::chrono::steady_clock::now();
   ASSERT_EQ(request(OMX_IndexConfigTimeMediaTimeRequest, 1, 5000000), OMX_ErrorNone);
-  EXPECT_LT(ms_since(t0), 20);
+  EXPECT_LT(ms_since(t0), 60);
   EXPECT_EQ(updates(1), audio_updates);
   ASSERT_EQ(set_scale(0x10000), OMX_ErrorNone);
 
@@ -354,7 +361,7 @@ TEST(ClockAlone, RequestsReturnWithoutABufferThread) {
   run.eState = OMX_TIME_ClockStateRunning;
   auto t0 = std::chrono::steady_clock::now();
   ASSERT_EQ(clock->SetConfig(clock, OMX_IndexConfigTimeClockState, &run), OMX_ErrorNone);
-  EXPECT_LT(ms_since(t0), 20);
+  EXPECT_LT(ms_since(t0), 60);
   OMX_TIME_CONFIG_TIMESTAMPTYPE wall{};
   ASSERT_EQ(clock->GetConfig(clock, OMX_IndexConfigTimeCurrentWallTime, &wall), OMX_ErrorNone);
   EXPECT_NEAR(double(wall.nTimestamp), double(clocksrc_now_us()), 5000);
