@@ -289,7 +289,9 @@ LRESULT zar_call_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 BOOL IsWindow(HWND hwnd) {
   ZarLock s;
-  return s && zar_win_find(s.get(), hwnd) ? TRUE : FALSE;
+  ZarWinEntry* w = s ? zar_win_find(s.get(), hwnd) : nullptr;
+  // A window of a process that ended without closing it is gone too.
+  return w && (w->pid == getpid() || zar_proc_alive(w->pid, 0)) ? TRUE : FALSE;
 }
 
 BOOL IsWindowVisible(HWND hwnd) {

@@ -143,6 +143,7 @@ TEST_F(TwoPrograms, KilledProgramLeavesNothingBehind) {
   kill(pid, SIGKILL);
   reap(pid);
   EXPECT_EQ(RequestDevice(ZAR_DEVICE_AUDIOCODEC), 0u);
+  EXPECT_FALSE(IsWindow(b));
   auto t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(SendMessageW(b, PEER_ECHO, 1, 1), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));

@@ -164,6 +164,11 @@ TEST_F(Windows, TouchesAndKeysReachTheWindowUnderThem) {
   SetWindowLayer(high, 1);  // layer 1 is above layer 0
   EXPECT_EQ(zar_window_at(150, 250), high);
   EXPECT_EQ(zar_window_at(5, 5), bar);
+  RECT desk{0, 0, 800, 480}, corner{600, 300, 700, 400};
+  EXPECT_EQ(FindWindowByLayerRect(0, &desk), bar);  // the bar tops its layer
+  EXPECT_EQ(FindWindowByLayerRect(0, &corner), low);  // the bar is not there
+  EXPECT_EQ(FindWindowByLayerRect(1, &corner), 0u);  // high lies elsewhere
+  EXPECT_EQ(FindWindowByLayerRect(1, &desk), high);
 
   MSG m;
   while (PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
