@@ -119,9 +119,13 @@ static void release_entry(base_port_Record* port, uint32_t i) {
 }
 
 OMX_ERRORTYPE base_port_Destructor(base_port_Record* port) {
-  // Buffers the client never freed go with the port.
-  for (uint32_t i = 0; i < port->nTableSize; i++)
-    if (port->bufferStates[i] != 0 && !base_port_is_supplier(port)) release_entry(port, i);
+  // Buffers never freed go with the port. A supplier that never reached Loaded again (a
+  // component left in Invalid) still holds its data areas and the peer's copies of the headers.
+  for (uint32_t i = 0; i < port->nTableSize; i++) {
+    if (port->bufferStates[i] == 0) continue;
+    if (base_port_is_supplier(port) && port->headers[i] != nullptr) port->bufferStates[i] |= BUFSTATE_HEADER;
+    release_entry(port, i);
+  }
   base_port_free_tables(port);
   if (port->allocSem != nullptr) {
     tsem_deinit(port->allocSem);

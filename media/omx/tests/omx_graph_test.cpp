@@ -138,6 +138,25 @@ TEST_F(OmxGraph, StreamsWithFlushMarkPauseAndEndOfStream) {
 
 }
 
+// A header the supplier no longer takes back is reported, not dropped in silence.
+TEST(OmxTunnelReturn, RefusedReturnIsReported) {
+  OmxEventRecorder rec;
+  OmxTestComponent source(g_omx_test_components, "OMX.test.source", &rec);
+  OmxTestComponent sink(g_omx_test_components, "OMX.test.sink", &rec);
+  ASSERT_EQ(OMX_SetupTunnel(source, 0, sink, 0), OMX_ErrorNone);
+  omx_test_set_script(source, 0, omx_test_numbered_blocks(50, 64));
+  omx_test_state_of(sink)->delayUs = 20000;
+  for (OMX_STATETYPE s : {OMX_StateIdle, OMX_StateExecuting}) {
+    size_t since = rec.mark();
+    for (OMX_COMPONENTTYPE* c : {sink.get(), source.get()})
+      ASSERT_EQ(c->SendCommand(c, OMX_CommandStateSet, s, nullptr), OMX_ErrorNone);
+    for (OMX_COMPONENTTYPE* c : {sink.get(), source.get()}) ASSERT_TRUE(rec.wait_state(c, s, kOmxWaitMs, since));
+  }
+  ASSERT_TRUE(eventually([&] { return omx_test_state_of(sink)->calls >= 1; }));
+  ASSERT_EQ(source->SendCommand(source, OMX_CommandStateSet, OMX_StateInvalid, nullptr), OMX_ErrorNone);
+  EXPECT_TRUE(rec.wait_for(sink, OMX_EventError, OMX_ErrorInvalidState, 0));
+}
+
 // A peer that refuses UseBuffer: the supplier tries 20 times, 50 ms apart.
 TEST(OmxTunnelBudget, NineteenRefusalsAreWaitedOutTwentyFail) {
   for (int refusals : {19, 20}) {

@@ -132,6 +132,20 @@ TEST(OmxFilterLoop, FlushReturnsTheHeldInputBeforeCompleting) {
   EXPECT_EQ(run.rec.done(true)[0].bytes.size(), 10u);
 }
 
+TEST(OmxSinkLoop, HeadersAreCheckedBeforeUse) {
+  OmxClientRun run("OMX.test.sink", {0});
+  EXPECT_EQ(run.c->EmptyThisBuffer(run.c, nullptr), OMX_ErrorBadParameter);
+  OMX_BUFFERHEADERTYPE copy = *run.buffers[0][0];
+  copy.nSize = 80;
+  EXPECT_EQ(run.c->EmptyThisBuffer(run.c, &copy), OMX_ErrorBadParameter);
+  copy = *run.buffers[0][0];
+  copy.nInputPortIndex = 7;
+  EXPECT_EQ(run.c->EmptyThisBuffer(run.c, &copy), OMX_ErrorBadPortIndex);
+  copy.nOutputPortIndex = 0;
+  EXPECT_EQ(run.c->FillThisBuffer(run.c, &copy), OMX_ErrorBadPortIndex);  // an input port
+  EXPECT_TRUE(run.rec.done(true).empty());
+}
+
 // The sink reports an end of stream alone, with the buffer's code; producers send it alone.
 TEST(OmxSinkLoop, EndOfStreamAloneIsReported) {
   OmxClientRun run("OMX.test.sink", {0});

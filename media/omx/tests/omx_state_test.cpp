@@ -131,3 +131,31 @@ TEST(OmxStateMachine, CommandPortNumbersAndKinds) {
 }
 
 }  // namespace
+
+namespace {
+
+// Executing, Idle, Pause, Executing: the component takes buffers again (the transition marker
+// of Executing to Idle does not outlive it).
+TEST(OmxStateMachine, BuffersAcceptedAfterIdlePauseExecuting) {
+  OmxEventRecorder rec;
+  OmxTestComponent c(g_omx_test_components, "OMX.test.sink", &rec);
+  std::vector<OMX_BUFFERHEADERTYPE*> buffers;
+  reach(rec, c, E, buffers);
+  for (OMX_STATETYPE s : {I, P, E}) ASSERT_TRUE(omx_test_set_state(rec, c, s));
+  buffers[0]->nFilledLen = 0;
+  EXPECT_EQ(c->EmptyThisBuffer(c, buffers[0]), OMX_ErrorNone);
+  EXPECT_TRUE(rec.wait_done(true, 1));
+}
+
+// A move to Invalid ends a Loaded-to-Idle that waits for buffers nobody will give.
+TEST(OmxStateMachine, InvalidBreaksAWaitForBuffers) {
+  OmxEventRecorder rec;
+  OmxTestComponent c(g_omx_test_components, "OMX.test.sink", &rec);
+  ASSERT_EQ(c->SendCommand(c, OMX_CommandStateSet, I, nullptr), OMX_ErrorNone);
+  ASSERT_EQ(c->SendCommand(c, OMX_CommandStateSet, X, nullptr), OMX_ErrorNone);
+  EXPECT_TRUE(rec.wait_error(c, OMX_ErrorPortUnpopulated));
+  EXPECT_TRUE(rec.wait_error(c, INV));
+  EXPECT_EQ(omx_test_get_state(c), X);
+}
+
+}  // namespace
