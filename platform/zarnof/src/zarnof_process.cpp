@@ -137,7 +137,9 @@ BOOL BringProcessWindowToTop(DWORD pid) {
           best = w.zseq;
         }
   }
-  return top && SetForegroundWindow(top);
+  if (!top || !SetForegroundWindow(top)) return FALSE;
+  ShowWindow(top, SW_SHOW);
+  return InvalidateRect(top, nullptr, TRUE);
 }
 
 BOOL DestroyProcessWindow(DWORD pid) {

@@ -166,6 +166,11 @@ void handle(ZarQueue* q, const ZarWire& w) {
     case ZAR_WIRE_POST: q->posted.push_back(wire_msg(w)); break;
     case ZAR_WIRE_SEND: serve_send(w); break;
     case ZAR_WIRE_REPLY: q->replies.emplace_back(w.seq, w.result); break;
+    case ZAR_WIRE_INVALIDATE: {
+      RECT r{(LONG)w.wParam, (LONG)(w.wParam >> 32), (LONG)w.lParam, (LONG)((uint64_t)w.lParam >> 32)};
+      zar_invalidate(w.hwnd, w.result ? &r : nullptr);
+      break;
+    }
     default: break;
   }
 }
@@ -330,7 +335,19 @@ void zar_wake_all() {
 
 void zar_invalidate(HWND hwnd, const RECT* rect) {
   auto lw = zar_local(hwnd);
-  if (!lw) return;
+  if (!lw) {
+    // Another process's window: its owner marks it.
+    int pid, tid;
+    if (!target_of(hwnd, WM_PAINT, "InvalidateRect", &pid, &tid) || pid == getpid()) return;
+    ZarWire w = wire_make(ZAR_WIRE_INVALIDATE, hwnd, WM_PAINT, 0, 0, 0, 0);
+    if (rect) {
+      w.wParam = (uint32_t)rect->left | ((uint64_t)(uint32_t)rect->top << 32);
+      w.lParam = (int64_t)((uint32_t)rect->right | ((uint64_t)(uint32_t)rect->bottom << 32));
+      w.result = 1;
+    }
+    wire_send(tid, w);
+    return;
+  }
   RECT r = rect ? *rect : RECT{0, 0, 0, 0};
   if (!rect) GetClientRect(hwnd, &r);
   int tid;

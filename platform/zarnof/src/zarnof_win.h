@@ -44,7 +44,7 @@ std::vector<std::shared_ptr<ZarLocalWin>> zar_local_of_thread(int tid);
 int zar_tid();
 
 // The message record between threads and processes: values only, 64 bytes.
-enum : uint32_t { ZAR_WIRE_POST = 1, ZAR_WIRE_SEND = 2, ZAR_WIRE_REPLY = 3, ZAR_WIRE_WAKE = 4 };
+enum : uint32_t { ZAR_WIRE_POST = 1, ZAR_WIRE_SEND = 2, ZAR_WIRE_REPLY = 3, ZAR_WIRE_WAKE = 4, ZAR_WIRE_INVALIDATE = 5 };
 struct ZarWire {
   uint32_t kind;
   uint32_t hwnd;
@@ -65,7 +65,7 @@ static_assert(offsetof(ZarWire, wParam) == 16 && offsetof(ZarWire, seq) == 48);
 bool zar_msg_has_pointer(UINT msg, const WCHAR* target_class);
 // Calls the window's procedure on this thread.
 LRESULT zar_call_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-// Marks the window for WM_PAINT (whole client area when rect is null).
+// Marks the window for WM_PAINT (whole client area when rect is null), in whatever process.
 void zar_invalidate(HWND hwnd, const RECT* rect);
 // Under the lock: the window's top-level ancestor.
 HWND zar_top_level(ZarState* s, HWND hwnd);

@@ -9,6 +9,8 @@
 
 namespace {
 
+int g_paints = 0;
+
 LRESULT CALLBACK_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case PEER_ECHO: return (LRESULT)wParam * 2 + lParam;
@@ -22,6 +24,8 @@ LRESULT CALLBACK_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       snprintf(cmd, sizeof cmd, "/nand1/programs/peer %ld", (long)lParam);
       return (LRESULT)WinExec(cmd, 1);
     }
+    case PEER_PAINTS: return g_paints;
+    case WM_PAINT: ++g_paints; break;
     case WM_DESTROY:
       if (!GetParent(hwnd)) PostQuitMessage(3);
       return 0;

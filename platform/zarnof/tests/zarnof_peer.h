@@ -12,4 +12,5 @@ enum : UINT {
   PEER_METRIC = WM_APP + 6,    // returns GetSystemMetrics(wParam)
   PEER_ELAPSE = WM_APP + 7,    // returns GetTimingtaskElapse(wParam)
   PEER_START = WM_APP + 8,     // WinExec of the peer with title lParam as a number: returns its result
+  PEER_PAINTS = WM_APP + 9,    // returns how many WM_PAINT its windows had
 };

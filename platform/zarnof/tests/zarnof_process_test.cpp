@@ -119,6 +119,14 @@ TEST_F(TwoPrograms, MeetPostSendShareAndEnd) {
   EXPECT_FALSE(ReleaseDevice(ZAR_DEVICE_AUDIOCODEC));
   EXPECT_EQ(RequestDevice(ZAR_DEVICE_AUDIOCODEC), (DWORD)pid);
 
+  // Brought to the top, it repaints.
+  LRESULT painted = SendMessageW(b, PEER_PAINTS, 0, 0);
+  EXPECT_TRUE(BringProcessWindowToTop(pid));
+  EXPECT_EQ(GetForegroundWindow(), b);
+  for (int i = 0; i < 200 && SendMessageW(b, PEER_PAINTS, 0, 0) == painted; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_GT(SendMessageW(b, PEER_PAINTS, 0, 0), painted);
+
   // Found by base name, actual and virtual path; ended by closing its windows.
   EXPECT_EQ(FindProcess("peer"), (DWORD)pid);
   EXPECT_EQ(FindProcess("/nand1/programs/peer"), (DWORD)pid);
