@@ -36,7 +36,7 @@ while :; do
   why=$(cat "$root/board/zarnof.power" 2>/dev/null || true)
   echo "device: ${why:-stopped}"
   if [ "$why" = "reboot update" ] && [ -x "$root/nand1/programs/updater" ]; then
-    lang=$(sed -n 's/^lang=//p' "$root/nand1/settings/zarnof.ini" 2>/dev/null)
+    lang=$(sed -n 's/^lang=//p' "$root/nand1/settings/zarnof.ini" 2>/dev/null || true)
     prog=(/nand1/programs/updater 'D:\PV-K20.pak' "${lang:-0}")
     continue
   fi

@@ -27,7 +27,8 @@ constexpr const char* conUsage =
     "  metric N [VALUE]             read or set a system metric\n"
     "  task N [state S] [elapse MS] read or set a timing task\n"
     "  clock MS                     move the device clock forward\n"
-    "  knob NAME VALUE              set a knob for every process\n";
+    "  knob NAME VALUE              set a knob for every process\n"
+    "  power off|update             power off, or reboot into the firmware update\n";
 
 long num(const char* s) { return strtol(s, nullptr, 0); }
 
@@ -135,6 +136,10 @@ int run(int argc, char** argv, std::string& result) {
   } else if (cmd == "clock" && argc == 3) {
     zar_clock_advance((DWORD)num(argv[2]));
     result = "tick " + std::to_string(GetTickCount());
+  } else if (cmd == "power" && argc == 3) {
+    UINT how = strcmp(argv[2], "off") == 0 ? (UINT)EWX_ZAR_POWEROFF : strcmp(argv[2], "update") == 0 ? (UINT)EWX_ZAR_UPDATE : 0u;
+    if (!how || !ExitWindowsEx(how, 0)) return 2;
+    result = argv[2];
   } else if (cmd == "knob" && argc == 4) {
     if (!zar_knob_set(argv[2], argv[3])) return 1;
     result = "set";
