@@ -103,6 +103,8 @@ pid_t board_spawn(const char* device_path, char* const argv[]) {
   char* const fallback[] = {const_cast<char*>(device_path), nullptr};
   pid_t pid = fork();
   if (pid == 0) {
+    // An ignored SIGCHLD would survive the exec and make the child's own waitpid fail.
+    signal(SIGCHLD, SIG_DFL);
     __real_execv(host.c_str(), argv ? argv : fallback);
     _exit(127);
   }

@@ -1,5 +1,7 @@
 // A second program for the tests: a main window titled by its command line with one child,
 // answering the messages of zarnof_peer.h. Ends when its window closes, with status 3.
+#include <signal.h>
+
 #include <cstdio>
 #include <string>
 
@@ -25,6 +27,11 @@ LRESULT CALLBACK_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return (LRESULT)WinExec(cmd, 1);
     }
     case PEER_PAINTS: return g_paints;
+    case PEER_SIGCHLD: {
+      struct sigaction sa;
+      sigaction(SIGCHLD, nullptr, &sa);
+      return sa.sa_handler == SIG_DFL;
+    }
     case WM_PAINT: ++g_paints; break;
     case WM_DESTROY:
       if (!GetParent(hwnd)) PostQuitMessage(3);

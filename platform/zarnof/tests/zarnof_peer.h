@@ -13,4 +13,5 @@ enum : UINT {
   PEER_ELAPSE = WM_APP + 7,    // returns GetTimingtaskElapse(wParam)
   PEER_START = WM_APP + 8,     // WinExec of the peer with title lParam as a number: returns its result
   PEER_PAINTS = WM_APP + 9,    // returns how many WM_PAINT its windows had
+  PEER_SIGCHLD = WM_APP + 10,  // returns 1 when its SIGCHLD has the default action
 };

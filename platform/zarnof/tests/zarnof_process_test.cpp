@@ -192,6 +192,19 @@ TEST_F(TwoPrograms, StartedProgramStartsAnother) {
   reap(pid);
 }
 
+TEST_F(TwoPrograms, StartedProgramDoesNotInheritAnIgnoredSigchld) {
+  // The desktop ignores SIGCHLD; the programs it starts still reap their own children.
+  signal(SIGCHLD, SIG_IGN);
+  pid_t pid;
+  HWND b = start_peer("C", &pid);
+  ASSERT_NE(b, 0u);
+  EXPECT_EQ(SendMessageW(b, PEER_SIGCHLD, 0, 0), 1);
+  struct sigaction sa;
+  sigaction(SIGCHLD, nullptr, &sa);
+  EXPECT_EQ(sa.sa_handler, SIG_IGN);  // the caller's setting is left alone
+  DestroyProcessWindow(pid);
+}
+
 TEST(Exec, RefusesPathsOutsideTheDevice) {
   const char* bad[] = {"/bin/sh -c true", "/nand1/../../bin/sh", "c:\\..\\..\\bin\\sh", "sh", "",
                        "/nand1/programs/none"};
