@@ -71,6 +71,13 @@ TEST_F(OmxGraph, StreamsWithFlushMarkPauseAndEndOfStream) {
   all_to(OMX_StateExecuting);
   ASSERT_TRUE(eventually([&] { return sink_calls() >= 40; }));
 
+  // Pause stops the callbacks.
+  all_to(OMX_StatePause);
+  uint32_t paused = sink_calls();
+  usleep(150000);
+  EXPECT_LE(sink_calls(), paused + 1);  // at most the call under way when the pause came
+
+  // A flush while paused, as a seek does: every header goes home, nothing is produced meanwhile.
   for (OMX_COMPONENTTYPE* c : {sink_.get(), filter_.get(), source_.get()})
     ASSERT_EQ(c->SendCommand(c, OMX_CommandFlush, OMX_ALL, nullptr), OMX_ErrorNone);
   ASSERT_TRUE(rec_.wait_for(source_, OMX_EventCmdComplete, OMX_CommandFlush, 0));
@@ -78,8 +85,12 @@ TEST_F(OmxGraph, StreamsWithFlushMarkPauseAndEndOfStream) {
   ASSERT_TRUE(rec_.wait_for(sink_, OMX_EventCmdComplete, OMX_CommandFlush, 0));
   EXPECT_EQ(flushesChecked, 2);
   EXPECT_EQ(flushesHome, 2);
-  uint32_t afterFlush = sink_calls();
-  ASSERT_TRUE(eventually([&] { return sink_calls() >= afterFlush + 20; }));  // the headers went out again
+  usleep(50000);
+  EXPECT_LE(sink_calls(), paused + 1);
+
+  // Resume: the headers go out again.
+  all_to(OMX_StateExecuting);
+  ASSERT_TRUE(eventually([&] { return sink_calls() >= paused + 20; }));
 
   static int markData;
   OMX_MARKTYPE mark{sink_.get(), &markData};
@@ -89,14 +100,7 @@ TEST_F(OmxGraph, StreamsWithFlushMarkPauseAndEndOfStream) {
     if (e.event == OMX_EventMark) {
       EXPECT_EQ(e.data, &markData);
     }
-
-  all_to(OMX_StatePause);
-  uint32_t paused = sink_calls();
-  usleep(150000);
-  EXPECT_LE(sink_calls(), paused + 1);  // at most the call under way when the pause came
   EXPECT_EQ(rec_.count(sink_, OMX_EventBufferFlag), 0u);
-  all_to(OMX_StateExecuting);
-  ASSERT_TRUE(eventually([&] { return sink_calls() >= paused + 20; }));
 
   ASSERT_TRUE(rec_.wait_for(sink_, OMX_EventBufferFlag, 0, 1));
   usleep(50000);  // empty headers keep circulating after the end: none is reported again
@@ -110,7 +114,8 @@ TEST_F(OmxGraph, StreamsWithFlushMarkPauseAndEndOfStream) {
   all_to(OMX_StateIdle);
   {
     std::lock_guard<std::mutex> lock(sinkState_->mutex);
-    // The flush drops what was under way; everything that arrived is whole and in order.
+    // The flush drops what was under way (at most a header per place); the rest arrived whole
+    // and in order.
     uint32_t last = 0;
     size_t blocks = 0;
     for (const omx_test_received& r : sinkState_->received) {
@@ -124,7 +129,7 @@ TEST_F(OmxGraph, StreamsWithFlushMarkPauseAndEndOfStream) {
       last = seq;
       blocks++;
     }
-    EXPECT_GT(blocks, kBlocks / 2);
+    EXPECT_GE(blocks, kBlocks - 12);
     EXPECT_EQ(last, kBlocks - 1);
     EXPECT_LE(sinkState_->headers.size(), 4u);  // the same headers circulate
   }
@@ -136,6 +141,34 @@ TEST_F(OmxGraph, StreamsWithFlushMarkPauseAndEndOfStream) {
     EXPECT_EQ(rec_.count(c, OMX_EventError), 0u) << omx_base_private(c)->name;
   }
 
+}
+
+// A flush while the loops run: at each supplier's completion all its headers are home, and the
+// stream goes on (data under way is dropped: the source's script repeats).
+TEST_F(OmxGraph, FlushWhileExecutingBringsEveryHeaderHome) {
+  omx_test_state_of(source_)->repeat = true;
+  std::atomic<int> home{0};
+  rec_.onEvent = [&](const omx_test_event& e) {
+    if (e.event != OMX_EventCmdComplete || e.data1 != OMX_CommandFlush) return;
+    base_port_Record* p = omx_base_private(e.component)->ports[e.data2];
+    if (base_port_is_supplier(p) && static_cast<uint32_t>(getquenelem(p->bufferQueue)) == p->nAssignedBuffers) home++;
+  };
+  all_to(OMX_StateIdle);
+  all_to(OMX_StateExecuting);
+  for (int round = 0; round < 3; round++) {
+    uint32_t before = sink_calls();
+    ASSERT_TRUE(eventually([&] { return sink_calls() >= before + 20; }));
+    size_t since = rec_.mark();
+    for (OMX_COMPONENTTYPE* c : {sink_.get(), filter_.get(), source_.get()})
+      ASSERT_EQ(c->SendCommand(c, OMX_CommandFlush, OMX_ALL, nullptr), OMX_ErrorNone);
+    ASSERT_TRUE(rec_.wait_for(source_, OMX_EventCmdComplete, OMX_CommandFlush, 0, kOmxWaitMs, since));
+    ASSERT_TRUE(rec_.wait_for(filter_, OMX_EventCmdComplete, OMX_CommandFlush, 1, kOmxWaitMs, since));
+    ASSERT_TRUE(rec_.wait_for(sink_, OMX_EventCmdComplete, OMX_CommandFlush, 0, kOmxWaitMs, since));
+  }
+  EXPECT_EQ(home, 6);
+  all_to(OMX_StateIdle);
+  all_to(OMX_StateLoaded);
+  for (OMX_COMPONENTTYPE* c : {sink_.get(), filter_.get(), source_.get()}) EXPECT_EQ(rec_.count(c, OMX_EventError), 0u);
 }
 
 // A header the supplier no longer takes back is reported, not dropped in silence.

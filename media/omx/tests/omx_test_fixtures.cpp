@@ -143,6 +143,7 @@ static void source_fill(OMX_COMPONENTTYPE* c, OMX_BUFFERHEADERTYPE* h) {
   int port = h->nOutputPortIndex == 1 ? 1 : 0;
   std::lock_guard<std::mutex> lock(t->mutex);
   t->headers.insert(h);
+  if (t->repeat && t->next[port] >= t->script[port].size()) t->next[port] = 0;
   if (t->next[port] >= t->script[port].size()) return;
   const omx_test_block& b = t->script[port][t->next[port]++];
   size_t n = std::min<size_t>(b.bytes.size(), h->nAllocLen);

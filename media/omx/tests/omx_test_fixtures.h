@@ -103,6 +103,7 @@ struct omx_test_state {
   std::atomic<uint32_t> calls{0};           // callbacks so far
   std::atomic<uint32_t> delayUs{0};         // sink: time spent per buffer
   std::atomic<uint32_t> chunk{0};           // filter: most bytes moved per call (0: all that fit)
+  std::atomic<bool> repeat{false};          // source: start the script over at its end
   std::atomic<int> refuseUse{0};            // UseBuffer answers OMX_ErrorIncorrectStateTransition this often
   std::atomic<int> refusals{0};
 };
