@@ -38,22 +38,25 @@ bool spared_program(ZarState* s, pid_t pid) {
 // until they are gone or the bounded wait ends. TRUE when there was a window to close.
 template <class Pred>
 BOOL close_windows(Pred chosen) {
-  std::vector<HWND> targets;
+  std::vector<HWND> targets, others;
   {
     ZarLock s;
     if (!s) return FALSE;
     zar_reclaim_dead(s.get());
-    for (auto& w : s->wins)
-      if (w.hwnd && !w.parent && chosen(s.get(), w.pid)) targets.push_back(w.hwnd);
+    for (auto& w : s->wins) {
+      if (!w.hwnd || w.parent || !chosen(s.get(), w.pid)) continue;
+      targets.push_back(w.hwnd);
+      if (w.pid != getpid()) others.push_back(w.hwnd);  // its own close comes after this call
+    }
   }
   for (HWND h : targets) zar_post(h, WM_CLOSE, 0, 0, 0, 0);
-  for (int waited = 0; waited < conCloseWaitMs; waited += 10) {
+  for (int waited = 0; !others.empty() && waited < conCloseWaitMs; waited += 10) {
     bool left = false;
     {
       ZarLock s;
       if (!s) break;
       zar_reclaim_dead(s.get());
-      for (HWND h : targets)
+      for (HWND h : others)
         if (zar_win_find(s.get(), h)) left = true;
     }
     if (!left) break;

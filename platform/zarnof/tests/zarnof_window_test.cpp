@@ -138,6 +138,16 @@ TEST_F(Windows, PaintThatNeverValidatesDoesNotSpin) {
   EXPECT_FALSE(PeekMessageW(&m, 0, 0, 0, PM_REMOVE));
 }
 
+TEST_F(Windows, ClosingItsOwnProcessDoesNotWaitForItself) {
+  HWND w = make(u"Self");
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_TRUE(DestroyProcessWindow(GetCurrentProcessId()));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
+  MSG m;
+  ASSERT_TRUE(PeekMessageW(&m, 0, WM_CLOSE, WM_CLOSE, PM_REMOVE));
+  EXPECT_EQ(m.hwnd, w);
+}
+
 TEST_F(Windows, NestedLoopsEndAtTheirOwnQuit) {
   HWND w = make(u"Loop");
   PostMessageW(w, T_QUIT, 4, 0);
