@@ -1,6 +1,7 @@
 // The entry tables of the glue: container fronts and video decode fronts by number.
 #include "cdk_core.h"
 #include "cdmx_front.h"
+#include "vdec_types.h"
 
 const cdmx_func_t gspfCDmxList[CDK_CONTAINER_SLOTS] = {
     nullptr,     // 0 not recognised
@@ -17,8 +18,10 @@ const cdmx_func_t gspfCDmxList[CDK_CONTAINER_SLOTS] = {
     cdmx_flv,    // CONTAINER_TYPE_FLV
 };
 
-// The video decode fronts fill their slots as they are built.
-const cdk_vdec_func_t gspfVDecList[CDK_VIDEO_CODEC_SLOTS] = {};
+// Codec numbers 0-7 go to the hardware decoder's front, WMV7/8 and Sorenson H.263 to theirs.
+const cdk_vdec_func_t gspfVDecList[CDK_VIDEO_CODEC_SLOTS] = {
+    vdec_vpu, vdec_vpu, vdec_vpu, vdec_vpu, vdec_vpu, vdec_vpu, vdec_vpu, vdec_vpu, vdec_WMV78, vdec_sorensonH263dec,
+};
 
 cdmx_func_t SOC_CDK_GetDMXFunc(int container) {
   if (container < 0 || container >= CDK_CONTAINER_SLOTS) return nullptr;

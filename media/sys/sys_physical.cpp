@@ -174,3 +174,5 @@ int DeInit_Virtual(sys_virtual* rec) {
   }
   return 1;
 }
+
+unsigned int sys_physical_left() { return g_PhysPool.size - g_PhysPool.used; }

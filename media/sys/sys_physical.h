@@ -28,3 +28,6 @@ int Init_Virtual(sys_virtual* rec, const char* path);
 void* SetVirtual(sys_virtual* rec, unsigned int phys, unsigned int size);
 int FreeVirtual(sys_virtual* rec, void* virt, unsigned int size);
 int DeInit_Virtual(sys_virtual* rec);
+
+// Bytes the pool can still hand out in one block (the fronts test a size from a stream first).
+unsigned int sys_physical_left();
