@@ -1,9 +1,6 @@
 // The kit's audio decoders on generated media: every stream is demuxed here, fed through the
 // dispatch as the decoder component feeds it (a holding buffer, one frame per call) and compared
 // with the ffmpeg tool's own decode of the same file.
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -18,44 +15,12 @@ extern "C" {
 
 #include "board/board.h"
 #include "cdk_audio.h"
+#include "cdk_audio_media.h"
 #include "cdk_core.h"
 #include "cdk_detect.h"
 #include "cdk_test_service.h"
 
-extern char** environ;
-
 namespace {
-
-// Runs ffmpeg with blank-separated arguments; true when it succeeded.
-bool run_ffmpeg(const std::string& args) {
-  std::vector<std::string> words = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
-  size_t at = 0;
-  while (at < args.size()) {
-    size_t end = args.find(' ', at);
-    if (end == std::string::npos) end = args.size();
-    if (end > at) words.push_back(args.substr(at, end - at));
-    at = end + 1;
-  }
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-std::string read_all(const std::string& path) {
-  std::string out;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return out;
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  std::fclose(f);
-  return out;
-}
 
 uint32_t tag_of(AVCodecID id) {
   switch (id) {
@@ -141,32 +106,6 @@ decoded_t decode_file(const std::string& path, int container) {
   return out;
 }
 
-std::vector<int16_t> as16(const std::string& s) {
-  std::vector<int16_t> v(s.size() / 2);
-  std::memcpy(v.data(), s.data(), v.size() * 2);
-  return v;
-}
-
-// SNR in dB of got against ref after the best alignment within max_shift frames.
-double aligned_snr(const std::vector<int16_t>& got, const std::vector<int16_t>& ref, int channels, int max_shift) {
-  const long gn = static_cast<long>(got.size()) / channels, rn = static_cast<long>(ref.size()) / channels;
-  double best = -1e9;
-  for (int shift = -max_shift; shift <= max_shift; ++shift) {
-    double sig = 0, err = 0;
-    for (long i = 2048; i < rn - 2048; i += 3) {
-      const long j = i + shift;
-      if (j < 0 || j >= gn) continue;
-      for (int c = 0; c < channels; ++c) {
-        const double r = ref[i * channels + c], g = got[j * channels + c];
-        sig += r * r;
-        err += (r - g) * (r - g);
-      }
-    }
-    if (sig > 0) best = std::max(best, 10 * std::log10(sig / (err + 1e-9)));
-  }
-  return best;
-}
-
 struct Row {
   const char* file;
   const char* encode;  // ffmpeg arguments after the input
@@ -206,10 +145,9 @@ TEST(AudioKitDecode, GeneratedMediaMatchTheReferenceDecode) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.file);
     const std::string path = dir + "/" + row.file;
-    ASSERT_TRUE(run_ffmpeg(std::string(kTone) + " " + row.encode + " " + path));
-    const std::string ref_path = path + ".ref";
-    ASSERT_TRUE(run_ffmpeg("-i " + path + " -ac " + std::to_string(row.out_channels) + " -f s16le " + ref_path));
-    const std::vector<int16_t> ref = as16(read_all(ref_path));
+    ASSERT_TRUE(audio_test_ffmpeg(std::string(kTone) + " " + row.encode + " " + path));
+    const std::vector<int16_t> ref = audio_test_reference(path, row.out_channels);
+    ASSERT_FALSE(ref.empty());
     decoded_t got = decode_file(path, row.container);
     ASSERT_EQ(got.ok, 0);
     EXPECT_EQ(got.channels, row.out_channels);
@@ -223,7 +161,7 @@ TEST(AudioKitDecode, GeneratedMediaMatchTheReferenceDecode) {
     if (row.min_snr == 0) {
       EXPECT_TRUE(pcm == ref) << frames << " vs " << ref_frames;
     } else {
-      EXPECT_GT(aligned_snr(pcm, ref, row.out_channels, 3000), row.min_snr);
+      EXPECT_GT(audio_test_snr(pcm, ref, row.out_channels, 3000), row.min_snr);
     }
   }
 }
@@ -232,13 +170,13 @@ TEST(AudioKitDecode, TwentyFourBitPcmIsHandedOutUnchanged) {
   cdk_service_table_t table = cdk_test_service_table();
   cdk_test_register(&table);
   const std::string path = std::string(board_root()) + "/s24.wav";
-  ASSERT_TRUE(run_ffmpeg(std::string(kTone) + " -ac 2 -c:a pcm_s24le -f wav " + path));
-  ASSERT_TRUE(run_ffmpeg("-i " + path + " -c:a copy -f s24le " + path + ".raw"));
+  ASSERT_TRUE(audio_test_ffmpeg(std::string(kTone) + " -ac 2 -c:a pcm_s24le -f wav " + path));
+  ASSERT_TRUE(audio_test_ffmpeg("-i " + path + " -c:a copy -f s24le " + path + ".raw"));
   decoded_t got = decode_file(path, 8);
   ASSERT_EQ(got.ok, 0);
   EXPECT_EQ(got.bits, 24);
   EXPECT_EQ(got.channels, 2);
-  const std::string raw = read_all(path + ".raw");
+  const std::string raw = audio_test_read(path + ".raw");
   EXPECT_TRUE(got.pcm == std::vector<uint8_t>(raw.begin(), raw.end()));
 }
 
@@ -321,8 +259,7 @@ TEST(AudioKitEncode, Mp3BlocksMakeAFileOfTheRightRateAndLength) {
   EXPECT_EQ(fmt->streams[0]->codecpar->sample_rate, 44100);
   EXPECT_EQ(fmt->streams[0]->codecpar->ch_layout.nb_channels, 2);
   avformat_close_input(&fmt);
-  ASSERT_TRUE(run_ffmpeg("-i " + path + " -ac 1 -f s16le " + path + ".raw"));
-  const std::vector<int16_t> dec = as16(read_all(path + ".raw"));
+  const std::vector<int16_t> dec = audio_test_reference(path, 1);
   EXPECT_NEAR(static_cast<double>(dec.size()), 2 * 44100, 1152 + 2 * 1152);  // one frame + delay
   // Strongest of 400, 440 and 480 Hz over a middle second.
   auto power_at = [&](double hz) {
