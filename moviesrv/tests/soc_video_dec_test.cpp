@@ -21,7 +21,7 @@ std::vector<unsigned char> layer_memory(int layer) {
   std::vector<unsigned char> bytes(board_fb_memory_size(layer));
   int fd = ::open(path, O_RDONLY);
   EXPECT_GE(fd, 0);
-  EXPECT_EQ(pread(fd, bytes.data(), bytes.size(), 0), (ssize_t)bytes.size());
+  EXPECT_EQ(pread(fd, bytes.data(), bytes.size(), board_fb_phys(layer)), (ssize_t)bytes.size());
   close(fd);
   return bytes;
 }

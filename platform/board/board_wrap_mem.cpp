@@ -24,6 +24,7 @@ namespace {
 struct map_check {
   const board_model* model;
   int (*check)(int fd, size_t len, off_t offset);
+  off_t (*base)(int fd);
 };
 
 std::mutex g_map_lock;
@@ -32,23 +33,41 @@ int g_map_check_count;
 
 }  // namespace
 
-void board_model_set_map_check(const board_model* model, int (*check)(int fd, size_t len, off_t offset)) {
-  std::lock_guard<std::mutex> hold(g_map_lock);
-  if (g_map_check_count < (int)(sizeof g_map_checks / sizeof g_map_checks[0]))
-    g_map_checks[g_map_check_count++] = map_check{model, check};
+namespace {
+
+map_check* map_entry(const board_model* model) {
+  for (int i = 0; i < g_map_check_count; ++i)
+    if (g_map_checks[i].model == model) return &g_map_checks[i];
+  if (g_map_check_count == (int)(sizeof g_map_checks / sizeof g_map_checks[0])) return nullptr;
+  g_map_checks[g_map_check_count] = map_check{model, nullptr, nullptr};
+  return &g_map_checks[g_map_check_count++];
 }
 
-bool board_model_map_allowed(int fd, size_t len, off_t offset) {
+}  // namespace
+
+void board_model_set_map_check(const board_model* model, int (*check)(int fd, size_t len, off_t offset)) {
+  std::lock_guard<std::mutex> hold(g_map_lock);
+  if (map_check* e = map_entry(model)) e->check = check;
+}
+
+void board_model_set_map_base(const board_model* model, off_t (*base)(int fd)) {
+  std::lock_guard<std::mutex> hold(g_map_lock);
+  if (map_check* e = map_entry(model)) e->base = base;
+}
+
+bool board_model_map_allowed(int fd, size_t len, off_t* offset) {
   if (fd < 0) return true;
   const board_model* m = board_model_fd_find(fd);
   if (!m) return true;
-  int (*check)(int, size_t, off_t) = nullptr;
+  map_check e{};
   {
     std::lock_guard<std::mutex> hold(g_map_lock);
     for (int i = 0; i < g_map_check_count; ++i)
-      if (g_map_checks[i].model == m) check = g_map_checks[i].check;
+      if (g_map_checks[i].model == m) e = g_map_checks[i];
   }
-  return !check || check(fd, len, offset) == 0;
+  if (e.check && e.check(fd, len, *offset) != 0) return false;
+  if (e.base) *offset += e.base(fd);
+  return true;
 }
 
 namespace {
@@ -56,8 +75,10 @@ namespace {
 template <typename Off, typename Real>
 void* map_any(Real real, void* addr, size_t len, int prot, int flags, int fd, Off offset) {
   bool mem = false;
-  if (!board_model_map_allowed(fd, len, (off_t)offset) || !board_mem_map_check(fd, len, (off_t)offset, flags, &mem))
+  off_t file_offset = (off_t)offset;
+  if (!board_model_map_allowed(fd, len, &file_offset) || !board_mem_map_check(fd, len, file_offset, flags, &mem))
     return MAP_FAILED;
+  offset = (Off)file_offset;
   void* p = real(addr, len, prot, flags, fd, offset);
   if (p != MAP_FAILED) board_mem_mapped(p, len, (off_t)offset, mem);
   return p;

@@ -53,9 +53,13 @@ void board_model_register(const board_model* model);
 // A model whose descriptors are mapped (frame-buffer memory): mmap of them asks check first,
 // which returns 0 to let the mapping of the descriptor's file go ahead, or -1 with errno.
 void board_model_set_map_check(const board_model* model, int (*check)(int fd, size_t len, off_t offset));
+// A model whose descriptors stand for a range of "/dev/mem" (layer memory at a physical
+// address): its descriptors are the root's "/dev/mem" file and base(fd) is added to the
+// caller's offset, so the mapping is entered as physical memory like any other.
+void board_model_set_map_base(const board_model* model, off_t (*base)(int fd));
 // False when the model that handed out fd refuses this mapping (errno set); the board's one
-// wrap of mmap asks it before anything else.
-bool board_model_map_allowed(int fd, size_t len, off_t offset);
+// wrap of mmap asks it before anything else. *offset becomes the file offset to map.
+bool board_model_map_allowed(int fd, size_t len, off_t* offset);
 // One file per model: BOARD_MODEL(ckc_model) registers the constant record at start-up.
 #define BOARD_MODEL(rec)                                                        \
   __attribute__((constructor)) static void board_model_register_##rec() {      \

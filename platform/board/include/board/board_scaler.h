@@ -1,0 +1,30 @@
+// The board's memory-to-memory scaler (channels 0 and 1 at 0xF0210000 and 0xF0220000, power
+// and reset bits 5 and 6 at 0x30 and 0x34 of 0xF0251000, completion devices
+// "/dev/soc-intr-sc" and "/dev/soc-intr-sc1"). A job starts when control bits 0-1 are written
+// 3 on a powered channel out of reset; it runs at once in the writing process, sets status
+// bit 4 and makes the channel's completion descriptors readable (POLLIN) until the status is
+// written back. A job whose planes leave physical memory, or whose format the block does not
+// know, is refused on stderr and ends with status bit 5.
+//
+// Channel 1 with the route bits 0-1 at 0xF0251000 + 0x38 both set reads its picture as the
+// VIQE hands it on: planes, line offsets, size and format from the VIQE's registers
+// (0x180-0x18C, 0x004, 0x014), cropped to the scaler's line-offset width and size height.
+//
+// Source formats of the channel's own registers: 0 and 3 three planes 4:2:0, 2 three planes
+// 4:2:2, 11 luma and interleaved CbCr 4:2:0; of the VIQE: 0 three planes, 4 and 5 interleaved.
+// Destinations: 0 YCbCr 4:2:2 interleaved (Y0 Cb Y1 Cr), 3 three planes 4:2:0, 4 RGB 5:6:5.
+// The source is stepped by the ratio register (8.8 fixed point) from the top-left pixel.
+#pragma once
+
+#include <cstdint>
+
+// Knobs, seen by every process of the device: a stalled scaler never completes; a missing
+// one has no completion devices.
+int board_scaler_set_stall(bool on);
+int board_scaler_set_missing(bool on);
+
+struct board_scaler_counts {
+  uint32_t jobs[2];     // completed, per channel
+  uint32_t refused[2];  // ended with status bit 5
+};
+int board_scaler_counts_get(board_scaler_counts* out);

@@ -1,0 +1,328 @@
+// The memory-to-memory scaler: two channels that really scale and convert between places of
+// physical memory, their completion devices and knobs (board/board_scaler.h).
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/eventfd.h>
+#include <unistd.h>
+#include <vector>
+
+#include "../board_internal.h"
+#include "board/board_mem.h"
+#include "board/board_scaler.h"
+#include "ycbcr.h"
+
+namespace {
+
+constexpr uint32_t conChannelBase[2] = {0xF0210000u, 0xF0220000u};
+constexpr uint32_t conClockBase = 0xF0251000u;
+constexpr uint32_t conViqeBase = 0xF0252000u;
+constexpr uint32_t conChannelBit[2] = {0x20, 0x40};
+constexpr uint32_t conDone = 0x10, conOther = 0x20;
+constexpr const char* conCompletion[2] = {"/dev/soc-intr-sc", "/dev/soc-intr-sc1"};
+
+enum : uint32_t {
+  SRC_Y = 0x00, SRC_SIZE = 0x0C, SRC_OFFSET = 0x10, SRC_FORMAT = 0x14, DST_Y = 0x20, DST_SIZE = 0x2C,
+  DST_OFFSET = 0x30, DST_CONFIG = 0x34, RATIO = 0x40, CONTROL = 0x44, STATUS = 0x48,
+  POWER_DOWN = 0x30, SW_RESET = 0x34, ROUTE = 0x38,
+  VIQE_SIZE = 0x004, VIQE_FORMAT = 0x014, VIQE_PLANES = 0x180, VIQE_OFFSETS = 0x18C,
+};
+
+// Completion descriptors this process opened, per channel.
+std::mutex g_fd_lock;
+std::vector<int> g_fds[2];
+
+// ---- knobs and counts (board/scaler.state, shared by the device's processes) ----
+
+struct scaler_state {
+  uint32_t stall, missing;
+  board_scaler_counts counts;
+};
+
+template <typename F>
+int with_state(F f) {
+  int fd = board_state_lock("scaler.state");
+  if (fd < 0) return -1;
+  scaler_state s{};
+  if (pread(fd, &s, sizeof s, 0) != (ssize_t)sizeof s) s = scaler_state{};
+  bool write_back = f(s);
+  int r = !write_back || pwrite(fd, &s, sizeof s, 0) == (ssize_t)sizeof s ? 0 : -1;
+  board_state_unlock(fd);
+  return r;
+}
+
+// ---- the picture ----
+
+enum chroma_kind { PLANAR_420, PLANAR_422, INTERLEAVED_420 };
+
+struct picture {
+  uint32_t planes[3];
+  uint32_t width, height;     // pixels read
+  uint32_t luma_stride, chroma_stride;
+  chroma_kind chroma;
+};
+
+struct target {
+  uint32_t format;
+  uint32_t planes[3];
+  uint32_t width, height;
+  uint32_t luma_stride, chroma_stride;
+};
+
+bool ram(uint64_t phys, uint64_t bytes) {
+  auto in = [&](uint64_t base, uint64_t size) { return phys >= base && phys + bytes <= base + size; };
+  return bytes == 0 || in(BOARD_VCODEC_BASE, uint64_t{BOARD_VCODEC_MIB} << 20) || in(BOARD_FB_BASE, BOARD_FB_SIZE);
+}
+
+uint32_t word(const volatile uint32_t* regs, uint32_t offset) { return regs[offset / 4]; }
+
+// Where the channel reads from; false for a format the block does not know.
+bool source_of(int ch, const volatile uint32_t* regs, picture* p, const char** why) {
+  const volatile uint32_t* clock = static_cast<volatile uint32_t*>(board_mem_ptr(conClockBase, 0x1000));
+  uint32_t size = word(regs, SRC_SIZE), offsets = word(regs, SRC_OFFSET);
+  if (ch == 1 && clock && (word(clock, ROUTE) & 3) == 3) {
+    const volatile uint32_t* viqe = static_cast<volatile uint32_t*>(board_mem_ptr(conViqeBase, 0x1000));
+    uint32_t fmt = word(viqe, VIQE_FORMAT) & 0xF, vo = word(viqe, VIQE_OFFSETS), vs = word(viqe, VIQE_SIZE);
+    for (int i = 0; i < 3; ++i) p->planes[i] = word(viqe, VIQE_PLANES + 4 * i);
+    p->luma_stride = vo & 0xFFFF;
+    p->chroma_stride = vo >> 16;
+    p->width = std::min(offsets & 0xFFFF, vs & 0xFFFF);
+    p->height = std::min(size >> 16, vs >> 16);
+    if (fmt == 0) p->chroma = PLANAR_420;
+    else if (fmt == 4 || fmt == 5) p->chroma = INTERLEAVED_420;
+    else return *why = "VIQE input format", false;
+    return true;
+  }
+  for (int i = 0; i < 3; ++i) p->planes[i] = word(regs, SRC_Y + 4 * i);
+  p->width = size & 0xFFFF;
+  p->height = size >> 16;
+  p->luma_stride = offsets & 0xFFFF;
+  p->chroma_stride = offsets >> 16;
+  switch (word(regs, SRC_FORMAT)) {
+    case 0: case 3: p->chroma = PLANAR_420; if (!p->chroma_stride) p->chroma_stride = p->luma_stride / 2; break;
+    case 2: p->chroma = PLANAR_422; if (!p->chroma_stride) p->chroma_stride = p->luma_stride / 2; break;
+    case 11: p->chroma = INTERLEAVED_420; if (!p->chroma_stride) p->chroma_stride = p->luma_stride; break;
+    default: return *why = "source format", false;
+  }
+  return true;
+}
+
+bool target_of(const volatile uint32_t* regs, target* t, const char** why) {
+  for (int i = 0; i < 3; ++i) t->planes[i] = word(regs, DST_Y + 4 * i);
+  uint32_t size = word(regs, DST_SIZE), offsets = word(regs, DST_OFFSET);
+  t->width = size & 0xFFFF;
+  t->height = size >> 16;
+  t->luma_stride = offsets & 0xFFFF;
+  t->chroma_stride = offsets >> 16;
+  t->format = word(regs, DST_CONFIG) & 0xF;
+  if (t->format != 0 && t->format != 3 && t->format != 4) return *why = "destination format", false;
+  if (t->format == 3 && !t->chroma_stride) t->chroma_stride = t->width / 2;
+  return true;
+}
+
+// Bytes of a plane of rows rows, each row_bytes long, stride apart.
+uint64_t extent(uint32_t stride, uint32_t rows, uint64_t row_bytes) {
+  return rows == 0 ? 0 : uint64_t{stride} * (rows - 1) + row_bytes;
+}
+
+bool memory_holds(const picture& p, const target& t) {
+  uint32_t chroma_rows = p.chroma == PLANAR_422 ? p.height : (p.height + 1) / 2;
+  uint32_t chroma_row = p.chroma == INTERLEAVED_420 ? (p.width + 1) & ~1u : (p.width + 1) / 2;
+  if (!ram(p.planes[0], extent(p.luma_stride, p.height, p.width))) return false;
+  if (!ram(p.planes[1], extent(p.chroma_stride, chroma_rows, chroma_row))) return false;
+  if (p.chroma != INTERLEAVED_420 && !ram(p.planes[2], extent(p.chroma_stride, chroma_rows, chroma_row))) return false;
+  uint64_t row = t.format == 3 ? t.width : uint64_t{t.width} * 2;
+  if (!ram(t.planes[0], extent(t.luma_stride, t.height, row))) return false;
+  if (t.format == 3)
+    for (int i = 1; i < 3; ++i)
+      if (!ram(t.planes[i], extent(t.chroma_stride, (t.height + 1) / 2, (t.width + 1) / 2))) return false;
+  return true;
+}
+
+uint8_t* mem(uint32_t phys) { return static_cast<uint8_t*>(board_mem_ptr(phys, 1)); }
+
+struct source_rows {
+  const uint8_t* y;
+  const uint8_t* cb;
+  const uint8_t* cr;  // null for interleaved CbCr (at cb)
+};
+
+// Per destination column, the source column (stepped by the ratio, clamped to the picture).
+thread_local std::vector<uint32_t> t_columns;
+
+template <bool Interleaved>
+inline void chroma_at(const source_rows& r, uint32_t sx, int* cb, int* cr) {
+  if (Interleaved) {
+    const uint8_t* c = r.cb + (sx & ~1u);
+    *cb = c[0];
+    *cr = c[1];
+  } else {
+    *cb = r.cb[sx >> 1];
+    *cr = r.cr[sx >> 1];
+  }
+}
+
+template <bool Interleaved>
+void scale_rows(const picture& p, const target& t, uint32_t ratio) {
+  uint32_t rh = ratio & 0xFFFF, rv = ratio >> 16;
+  t_columns.resize(t.width + 1);
+  for (uint32_t x = 0; x <= t.width; ++x) t_columns[x] = std::min<uint32_t>((uint64_t{x} * rh) >> 8, p.width - 1);
+  const uint32_t* cols = t_columns.data();
+  const uint8_t *sy = mem(p.planes[0]), *scb = mem(p.planes[1]), *scr = mem(p.planes[2]);
+  uint8_t *dy = mem(t.planes[0]), *dcb = mem(t.planes[1]), *dcr = mem(t.planes[2]);
+  for (uint32_t y = 0; y < t.height; ++y) {
+    uint32_t row = std::min<uint32_t>((uint64_t{y} * rv) >> 8, p.height - 1);
+    uint32_t crow = p.chroma == PLANAR_422 ? row : row >> 1;
+    source_rows r{sy + uint64_t{row} * p.luma_stride, scb + uint64_t{crow} * p.chroma_stride,
+                  Interleaved ? nullptr : scr + uint64_t{crow} * p.chroma_stride};
+    uint8_t* out = dy + uint64_t{y} * t.luma_stride;
+    if (t.format == 0) {
+      for (uint32_t x = 0; x + 1 < t.width + 1; x += 2) {
+        int cb, cr;
+        chroma_at<Interleaved>(r, cols[x], &cb, &cr);
+        out[0] = r.y[cols[x]];
+        out[1] = (uint8_t)cb;
+        out[2] = x + 1 < t.width ? r.y[cols[x + 1]] : r.y[cols[x]];
+        out[3] = (uint8_t)cr;
+        out += 4;
+      }
+    } else if (t.format == 4) {
+      uint16_t* px = reinterpret_cast<uint16_t*>(out);
+      for (uint32_t x = 0; x < t.width; ++x) {
+        int cb, cr;
+        chroma_at<Interleaved>(r, cols[x], &cb, &cr);
+        px[x] = ycbcr_to_rgb565(r.y[cols[x]], cb, cr);
+      }
+    } else {
+      for (uint32_t x = 0; x < t.width; ++x) out[x] = r.y[cols[x]];
+      if ((y & 1) == 0) {
+        uint8_t* ocb = dcb + uint64_t{y / 2} * t.chroma_stride;
+        uint8_t* ocr = dcr + uint64_t{y / 2} * t.chroma_stride;
+        for (uint32_t x = 0; x < t.width; x += 2) {
+          int cb, cr;
+          chroma_at<Interleaved>(r, cols[x], &cb, &cr);
+          ocb[x / 2] = (uint8_t)cb;
+          ocr[x / 2] = (uint8_t)cr;
+        }
+      }
+    }
+  }
+}
+
+void signal_completion(int ch) {
+  std::lock_guard<std::mutex> hold(g_fd_lock);
+  uint64_t one = 1;
+  for (int fd : g_fds[ch])
+    if (write(fd, &one, sizeof one) != (ssize_t)sizeof one) perror("board: scaler completion");
+}
+
+void drain_completion(int ch) {
+  std::lock_guard<std::mutex> hold(g_fd_lock);
+  uint64_t v;
+  for (int fd : g_fds[ch])
+    while (read(fd, &v, sizeof v) == (ssize_t)sizeof v) {
+    }
+}
+
+void run_job(int ch, volatile uint32_t* regs) {
+  bool stall = false;
+  with_state([&](scaler_state& s) { return stall = s.stall != 0, false; });
+  if (stall) return;
+  picture p{};
+  target t{};
+  const char* why = nullptr;
+  uint32_t ratio = word(regs, RATIO);
+  bool ok = source_of(ch, regs, &p, &why) && target_of(regs, &t, &why);
+  if (ok && (p.width == 0 || p.height == 0 || t.width == 0 || t.height == 0 || (ratio & 0xFFFF) == 0 || (ratio >> 16) == 0))
+    ok = false, why = "empty picture or ratio";
+  if (ok && !memory_holds(p, t)) ok = false, why = "a plane outside physical memory";
+  if (ok) {
+    if (p.chroma == INTERLEAVED_420)
+      scale_rows<true>(p, t, ratio);
+    else
+      scale_rows<false>(p, t, ratio);
+  } else {
+    fprintf(stderr, "board: scaler channel %d refused a job: %s (src %08x %ux%u, dst %08x %ux%u)\n", ch, why,
+            p.planes[0], p.width, p.height, t.planes[0], t.width, t.height);
+  }
+  regs[STATUS / 4] = regs[STATUS / 4] | (ok ? conDone : conOther);
+  with_state([&](scaler_state& s) {
+    ++(ok ? s.counts.jobs : s.counts.refused)[ch];
+    return true;
+  });
+  signal_completion(ch);
+}
+
+bool channel_running(int ch) {
+  const volatile uint32_t* clock = static_cast<volatile uint32_t*>(board_mem_ptr(conClockBase, 0x1000));
+  return clock && !(word(clock, POWER_DOWN) & conChannelBit[ch]) && !(word(clock, SW_RESET) & conChannelBit[ch]);
+}
+
+template <int Ch>
+void channel_write(uint32_t phys, uint32_t value, volatile uint32_t* reg) {
+  uint32_t offset = phys - conChannelBase[Ch];
+  if (offset == STATUS) {
+    *reg = *reg & ~value;
+    drain_completion(Ch);
+    return;
+  }
+  *reg = value;
+  if (offset == CONTROL && (value & 3) == 3 && channel_running(Ch))
+    run_job(Ch, reg - CONTROL / 4);
+}
+
+constexpr board_reg_window conScaler0 = {"scaler0", conChannelBase[0], 0x1000, nullptr, channel_write<0>};
+constexpr board_reg_window conScaler1 = {"scaler1", conChannelBase[1], 0x1000, nullptr, channel_write<1>};
+BOARD_REG_WINDOW(conScaler0)
+BOARD_REG_WINDOW(conScaler1)
+
+// ---- completion devices ----
+
+int channel_of(const char* path) { return strcmp(path, conCompletion[1]) == 0 ? 1 : 0; }
+
+int completion_present(const char*) {
+  uint32_t missing = 0;
+  with_state([&](scaler_state& s) { return missing = s.missing, false; });
+  return missing ? 0 : 1;
+}
+
+int completion_open(const char* path, int) {
+  if (!completion_present(path)) {
+    errno = ENOENT;
+    return -1;
+  }
+  int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (fd < 0) return -1;
+  std::lock_guard<std::mutex> hold(g_fd_lock);
+  g_fds[channel_of(path)].push_back(fd);
+  return fd;
+}
+
+void completion_close(int fd) {
+  std::lock_guard<std::mutex> hold(g_fd_lock);
+  for (auto& list : g_fds) list.erase(std::remove(list.begin(), list.end(), fd), list.end());
+}
+
+constexpr board_model conCompletion0 = {"/dev/soc-intr-sc", completion_open, nullptr, completion_close,
+                                        completion_present, nullptr};
+constexpr board_model conCompletion1 = {"/dev/soc-intr-sc1", completion_open, nullptr, completion_close,
+                                        completion_present, nullptr};
+BOARD_MODEL(conCompletion0)
+BOARD_MODEL(conCompletion1)
+
+}  // namespace
+
+int board_scaler_set_stall(bool on) {
+  return with_state([&](scaler_state& s) { return s.stall = on, true; });
+}
+
+int board_scaler_set_missing(bool on) {
+  return with_state([&](scaler_state& s) { return s.missing = on, true; });
+}
+
+int board_scaler_counts_get(board_scaler_counts* out) {
+  return with_state([&](scaler_state& s) { return *out = s.counts, false; });
+}
