@@ -1,6 +1,8 @@
 // Pieces shared by the buffer loops.
 #include "omx_base_loop.h"
 
+#include <cstdio>
+
 bool omx_loop_running(omx_base_component_Private* priv) {
   OMX_STATETYPE state = priv->state;
   return state == OMX_StateIdle || state == OMX_StateExecuting || state == OMX_StatePause ||
@@ -84,4 +86,19 @@ void omx_loop_apply_pending_mark(omx_base_component_Private* priv, OMX_BUFFERHEA
     if (clear) priv->pendingMark = OMX_MARKTYPE{nullptr, nullptr};
   }
   pthread_mutex_unlock(&priv->flushMutex);
+}
+
+bool omx_loop_begin_round(omx_base_component_Private* priv, omx_loop_slot* slots, int count, const char* loop,
+                          const char* nullMessage, const char* crashedMessage) {
+  omx_loop_flush_handshake(priv, slots, count);
+  if (!omx_loop_wait(priv, &slots[0], count > 1 ? &slots[1] : nullptr)) return false;
+  for (int i = 0; i < count; i++) {
+    omx_loop_take_result took = omx_loop_take(priv, &slots[i]);
+    if (took == OMX_LOOP_NULL) {
+      printf(nullMessage, loop);
+      return false;
+    }
+    if (took == OMX_LOOP_CRASHED && crashedMessage != nullptr) printf(crashedMessage, loop);
+  }
+  return true;
 }

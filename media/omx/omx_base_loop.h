@@ -27,6 +27,11 @@ omx_loop_take_result omx_loop_take(omx_base_component_Private* priv, omx_loop_sl
 void omx_loop_flush_handshake(omx_base_component_Private* priv, omx_loop_slot* slots, int count);
 // Parks while the component is paused and none of the ports flushes.
 void omx_loop_pause_gate(omx_base_component_Private* priv, const omx_loop_slot* slots, int count);
+// One round's start for loops with one or two slots: the flush hand-shake, the wait, and a
+// header taken into each empty slot. False: the loop ends (below Idle, or a NULL header, after
+// nullMessage; crashedMessage, when given, is printed with the loop's name for a bad header).
+bool omx_loop_begin_round(omx_base_component_Private* priv, omx_loop_slot* slots, int count, const char* loop,
+                          const char* nullMessage, const char* crashedMessage);
 // Moves the pending mark onto a header.
 void omx_loop_apply_pending_mark(omx_base_component_Private* priv, OMX_BUFFERHEADERTYPE* header, bool clear);
 // Hands a header on through its port and empties the slot.

@@ -19,14 +19,8 @@ void* omx_base_sink_BufferMgmtFunction(void* component) {
   auto* priv = static_cast<omx_base_sink_Private*>(c->pComponentPrivate);
   omx_loop_slot slot = {priv->ports[0], nullptr};
   while (omx_loop_running(priv)) {
-    omx_loop_flush_handshake(priv, &slot, 1);
-    if (!omx_loop_wait(priv, &slot, nullptr)) break;
-    omx_loop_take_result took = omx_loop_take(priv, &slot);
-    if (took == OMX_LOOP_NULL) {
-      printf("Had NULL input buffer!!\n");
+    if (!omx_loop_begin_round(priv, &slot, 1, __func__, "Had NULL input buffer!!\n", "In %s, crashed input buffer!!\n"))
       break;
-    }
-    if (took == OMX_LOOP_CRASHED) printf("In %s, crashed input buffer!!\n", __func__);
     OMX_BUFFERHEADERTYPE* header = slot.header;
     if (header == nullptr) continue;
     // Only an end of stream alone is reported here.
@@ -55,19 +49,8 @@ void* omx_base_sink_twoport_BufferMgmtFunction(void* component) {
   auto* priv = static_cast<omx_base_sink_Private*>(c->pComponentPrivate);
   omx_loop_slot slots[2] = {{priv->ports[0], nullptr}, {priv->ports[1], nullptr}};
   while (omx_loop_running(priv)) {
-    omx_loop_flush_handshake(priv, slots, 2);
-    if (!omx_loop_wait(priv, &slots[0], &slots[1])) break;
-    bool stop = false;
-    for (omx_loop_slot& slot : slots) {
-      omx_loop_take_result took = omx_loop_take(priv, &slot);
-      if (took == OMX_LOOP_NULL) {
-        printf("Had NULL input buffer!!\n");
-        stop = true;
-        break;
-      }
-      if (took == OMX_LOOP_CRASHED) printf("In %s, crashed input buffer!!\n", __func__);
-    }
-    if (stop) break;
+    if (!omx_loop_begin_round(priv, slots, 2, __func__, "Had NULL input buffer!!\n", "In %s, crashed input buffer!!\n"))
+      break;
     for (omx_loop_slot& slot : slots) {
       OMX_BUFFERHEADERTYPE* header = slot.header;
       if (header == nullptr) continue;

@@ -34,13 +34,7 @@ void* omx_base_source_BufferMgmtFunction(void* component) {
   auto* priv = static_cast<omx_base_source_Private*>(c->pComponentPrivate);
   omx_loop_slot slot = {priv->ports[0], nullptr};
   while (omx_loop_running(priv)) {
-    omx_loop_flush_handshake(priv, &slot, 1);
-    if (!omx_loop_wait(priv, &slot, nullptr)) break;
-    omx_loop_take_result took = omx_loop_take(priv, &slot);
-    if (took == OMX_LOOP_NULL) {
-      printf("In %s Had NULL output buffer!!\n", __func__);
-      break;
-    }
+    if (!omx_loop_begin_round(priv, &slot, 1, __func__, "In %s Had NULL output buffer!!\n", nullptr)) break;
     OMX_BUFFERHEADERTYPE* header = slot.header;
     if (header == nullptr) continue;
     if (header->nFlags == OMX_BUFFERFLAG_EOS) header->nFlags = 0;  // left from a previous use
@@ -62,17 +56,7 @@ void* omx_base_source_twoport_BufferMgmtFunction(void* component) {
   auto* priv = static_cast<omx_base_source_Private*>(c->pComponentPrivate);
   omx_loop_slot slots[2] = {{priv->ports[0], nullptr}, {priv->ports[1], nullptr}};
   while (omx_loop_running(priv)) {
-    omx_loop_flush_handshake(priv, slots, 2);
-    if (!omx_loop_wait(priv, &slots[0], &slots[1])) break;
-    bool stop = false;
-    for (omx_loop_slot& slot : slots) {
-      if (omx_loop_take(priv, &slot) == OMX_LOOP_NULL) {
-        printf("Had NULL output buffer!!\n");
-        stop = true;
-        break;
-      }
-    }
-    if (stop) break;
+    if (!omx_loop_begin_round(priv, slots, 2, __func__, "Had NULL output buffer!!\n", nullptr)) break;
     for (omx_loop_slot& slot : slots) {
       OMX_BUFFERHEADERTYPE* header = slot.header;
       if (header == nullptr || slot.port->portDef.eDomain == OMX_PortDomainOther) continue;

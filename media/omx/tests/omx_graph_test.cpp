@@ -171,6 +171,48 @@ TEST_F(OmxGraph, FlushWhileExecutingBringsEveryHeaderHome) {
   for (OMX_COMPONENTTYPE* c : {sink_.get(), filter_.get(), source_.get()}) EXPECT_EQ(rec_.count(c, OMX_EventError), 0u);
 }
 
+// Disabling both ends of a running tunnel sends every buffer home and frees it; enabling them
+// again allocates anew and the stream goes on, each header posted once.
+TEST(OmxTunnelPorts, DisableAndEnableWhileExecuting) {
+  OmxEventRecorder rec;
+  OmxTestComponent source(g_omx_test_components, "OMX.test.source", &rec);
+  OmxTestComponent sink(g_omx_test_components, "OMX.test.sink", &rec);
+  ASSERT_EQ(OMX_SetupTunnel(source, 0, sink, 0), OMX_ErrorNone);
+  omx_test_set_script(source, 0, omx_test_numbered_blocks(8, 64));
+  omx_test_state_of(source)->repeat = true;
+  omx_test_state_of(sink)->delayUs = 1000;
+  auto both = [&](OMX_COMMANDTYPE command, OMX_U32 param, bool state) {
+    size_t since = rec.mark();
+    for (OMX_COMPONENTTYPE* c : {sink.get(), source.get()})
+      ASSERT_EQ(c->SendCommand(c, command, param, nullptr), OMX_ErrorNone);
+    for (OMX_COMPONENTTYPE* c : {sink.get(), source.get()})
+      ASSERT_TRUE(state ? rec.wait_state(c, static_cast<OMX_STATETYPE>(param), kOmxWaitMs, since)
+                        : rec.wait_for(c, OMX_EventCmdComplete, command, 0, kOmxWaitMs, since));
+  };
+  both(OMX_CommandStateSet, OMX_StateIdle, true);
+  both(OMX_CommandStateSet, OMX_StateExecuting, true);
+  auto calls = [&] { return omx_test_state_of(sink)->calls.load(); };
+  ASSERT_TRUE(eventually([&] { return calls() >= 10; }));
+
+  both(OMX_CommandPortDisable, 0, false);
+  base_port_Record* out = omx_base_private(source)->ports[0];
+  EXPECT_EQ(out->nAssignedBuffers, 0u);
+  EXPECT_EQ(omx_base_private(sink)->ports[0]->nAssignedBuffers, 0u);
+  EXPECT_FALSE(omx_test_port_definition(source, 0).bEnabled);
+  uint32_t disabled = calls();
+  usleep(30000);
+  EXPECT_EQ(calls(), disabled);
+
+  both(OMX_CommandPortEnable, 0, false);
+  EXPECT_EQ(out->nAssignedBuffers, 4u);
+  ASSERT_TRUE(eventually([&] { return calls() >= disabled + 20; }));
+  EXPECT_LE(omx_tsem_count(out->queueSem), 4u);
+  EXPECT_EQ(omx_base_private(source)->bBufferThreadAlive, 1u);
+  EXPECT_EQ(rec.count(source, OMX_EventError) + rec.count(sink, OMX_EventError), 0u);
+  both(OMX_CommandStateSet, OMX_StateIdle, true);
+  both(OMX_CommandStateSet, OMX_StateLoaded, true);
+}
+
 // A header the supplier no longer takes back is reported, not dropped in silence.
 TEST(OmxTunnelReturn, RefusedReturnIsReported) {
   OmxEventRecorder rec;
