@@ -2,7 +2,10 @@
 // 200 ms idle tick, answering commands, and the release at exit.
 #include "player_cs.h"
 
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include "player_cs_log.h"
 #include "soc_video_clock.h"
@@ -34,6 +37,28 @@ void idle_sleep() {
   for (DWORD slept = 0; slept < conIdleTickMs; slept += conIdlePollMs) {
     Sleep(conIdlePollMs);
     if (cs_load(g_pCS_CmdInfo->exe_state) == CS_EXE_POSTED) return;
+  }
+}
+
+// Test knobs read once at start: SOC_MOVIESRV_HANG=<code> takes that command and never answers
+// nor looks at the block again (a stuck server); SOC_MOVIESRV_DIE=<code> ends the process when
+// it takes that command, unanswered. 0 (unset) is no command.
+uint32_t g_CS_KnobHang = 0;
+uint32_t g_CS_KnobDie = 0;
+
+uint32_t knob(const char* name) {
+  const char* v = getenv(name);
+  return v ? (uint32_t)strtoul(v, nullptr, 0) : 0;
+}
+
+void apply_knobs(uint32_t command) {
+  if (g_CS_KnobDie && command == g_CS_KnobDie) {
+    CS_LOG("knob: die on cmd %d \n", (int)command);
+    _exit(1);
+  }
+  if (g_CS_KnobHang && command == g_CS_KnobHang) {
+    CS_LOG("knob: hang on cmd %d \n", (int)command);
+    for (;;) pause();
   }
 }
 
@@ -125,6 +150,8 @@ void PlayerCS_timer() {
 }
 
 int PlayerCS_run() {
+  g_CS_KnobHang = knob("SOC_MOVIESRV_HANG");
+  g_CS_KnobDie = knob("SOC_MOVIESRV_DIE");
   for (;;) {
     CS_CmdInfo* cmd = PlayerCS_GetCmdInfo();
     if (!cmd) {
@@ -133,6 +160,7 @@ int PlayerCS_run() {
       continue;
     }
     CS_LOG("cmd = %d \n", (int)cmd->command);
+    apply_knobs(cmd->command);
     switch (cmd->command) {
       case CS_CMD_PLAY: {
         int ok = PlayerCS_play(cmd->path);

@@ -13,3 +13,6 @@
 #include "zarnof/zarnof_file.h"
 #include "zarnof/zarnof_string.h"
 #include "zarnof/zarnof_codepage.h"
+#include "zarnof/zarnof_thread.h"
+#include "zarnof/zarnof_playlist.h"
+#include "zarnof/zarnof_power.h"

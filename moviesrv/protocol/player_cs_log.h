@@ -1,4 +1,4 @@
-// The server's diagnostics on standard output: "function(line) :" and the error form.
+// Diagnostics of the server and its front end on standard output: "function(line) :" and the error form.
 #pragma once
 
 #include <cstdio>

@@ -1,0 +1,91 @@
+// The client against the real playback server (its engine closed until the video engine is
+// built: a play answers failed), and the kill and restart of a server that hangs or dies.
+#include <chrono>
+#include <cstdlib>
+
+#include "player_video_fixture.h"
+
+namespace {
+
+using std::chrono::steady_clock;
+
+long ms_since(steady_clock::time_point t) {
+  return (long)std::chrono::duration_cast<std::chrono::milliseconds>(steady_clock::now() - t).count();
+}
+
+TEST_F(VideoClient, CommandsAnsweredByTheServer) {
+  use_real();
+  ASSERT_TRUE(player_video_app_init());
+  ASSERT_TRUE(player_video_init(window_));
+  EXPECT_GT(g_iCS_Server_PID, 0);
+  set_list({u"D:\\video\\a.avi"});
+
+  EXPECT_EQ(player_video_play(window_, 0, 0), 0);  // the closed engine refuses every file
+  EXPECT_EQ(notices(), (std::vector<Notice>{{WM_PLAYERNOTIFY, PLAYER_NOTIFY_ERROR, PLAYER_ERR_PLAY_REFUSED}}));
+  EXPECT_EQ(player_video_pause(), 0);  // answered failed: nothing plays
+  EXPECT_EQ(player_video_resume(), 1);
+  EXPECT_EQ(player_video_set_seek(5000), 1);
+  EXPECT_EQ(player_video_set_volume(150), 1);
+  EXPECT_EQ(cs_load(g_pCS_VideoInfo->user_volume), 100u);
+  EXPECT_EQ(player_video_set_screen_mode(CS_SCREEN_FULL), 1);
+  EXPECT_EQ(player_video_get_screen_mode(), CS_SCREEN_FULL);
+  EXPECT_EQ(player_video_stop(), 1);
+  EXPECT_EQ(player_video_get_output_mode(), CS_OUTPUT_LCD);
+  EXPECT_TRUE(notices().empty());
+
+  pid_t pid = g_iCS_Server_PID;
+  auto t0 = steady_clock::now();
+  player_video_deinit();  // exit answered done, then this very child is reaped
+  EXPECT_LT(ms_since(t0), 3000);
+  EXPECT_EQ(g_iCS_Server_PID, 0);
+  EXPECT_TRUE(process_gone(pid));
+}
+
+// A server that takes a command and then hangs or dies: after the command's time-out the
+// client kills and reaps it and tells the window, which restarts the server and plays again.
+TEST_F(VideoClient, StuckServerIsKilledAndRestarted) {
+  for (const char* knob : {"SOC_MOVIESRV_HANG", "SOC_MOVIESRV_DIE"}) {
+    SCOPED_TRACE(knob);
+    use_real();
+    setenv(knob, "3", 1);  // the pause
+    ASSERT_TRUE(player_video_app_init());
+    ASSERT_TRUE(player_video_init(window_));
+    set_list({u"D:\\video\\a.avi"});
+    pid_t stuck = g_iCS_Server_PID;
+
+    auto t0 = steady_clock::now();
+    EXPECT_EQ(player_video_pause(), 0);
+    long took = ms_since(t0);
+    EXPECT_GE(took, 5000);
+    EXPECT_LT(took, 6500);
+    EXPECT_EQ(g_iCS_Server_PID, 0);
+    EXPECT_TRUE(process_gone(stuck));
+    EXPECT_EQ(notices(), (std::vector<Notice>{{WM_PLAYERNOTIFY, PLAYER_NOTIFY_ERROR, PLAYER_ERR_CMD_TIMEOUT}}));
+
+    // The window's answer to that notice: a new server, then the item again.
+    ASSERT_TRUE(player_video_init(window_));
+    EXPECT_GT(g_iCS_Server_PID, 0);
+    EXPECT_NE(g_iCS_Server_PID, stuck);
+    EXPECT_EQ(player_video_play(window_, 0, 0), 0);  // answered (failed) by the new server
+    EXPECT_EQ(notices(), (std::vector<Notice>{{WM_PLAYERNOTIFY, PLAYER_NOTIFY_ERROR, PLAYER_ERR_PLAY_REFUSED}}));
+    unsetenv(knob);
+    pid_t fresh = g_iCS_Server_PID;
+    player_video_deinit();
+    EXPECT_TRUE(process_gone(fresh));
+    player_video_app_deinit();
+  }
+}
+
+TEST_F(VideoClient, UnansweredStopKillsAndPostsNothing) {
+  use_real();
+  setenv("SOC_MOVIESRV_HANG", "2", 1);
+  ASSERT_TRUE(player_video_app_init());
+  ASSERT_TRUE(player_video_init(window_));
+  pid_t stuck = g_iCS_Server_PID;
+  EXPECT_EQ(player_video_stop(), 0);
+  EXPECT_EQ(g_iCS_Server_PID, 0);
+  EXPECT_TRUE(process_gone(stuck));
+  EXPECT_TRUE(notices().empty());
+}
+
+}  // namespace
