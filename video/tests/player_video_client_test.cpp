@@ -49,9 +49,7 @@ TEST(PlayerCsTimeout, PerCommand) {
 }
 
 TEST_F(VideoClient, VolumeIsBoundedAndSentAsUserAndMixer) {
-  use_fake("");
-  ASSERT_TRUE(player_video_app_init());
-  ASSERT_TRUE(player_video_init(window_));
+  start_fake("");
   struct Row {
     int asked, stored;
   } rows[] = {{-10, 0}, {0, 0}, {55, 55}, {100, 100}, {150, 100}};
@@ -66,9 +64,7 @@ TEST_F(VideoClient, VolumeIsBoundedAndSentAsUserAndMixer) {
 }
 
 TEST_F(VideoClient, NeverPlayedItemFailingIsRemovedAtOnce) {
-  use_fake("1 fail 0 bad\n");
-  ASSERT_TRUE(player_video_app_init());
-  ASSERT_TRUE(player_video_init(window_));
+  start_fake("1 fail 0 bad\n");
   set_list({u"D:\\video\\bad.avi", u"D:\\video\\good.avi"});
   auto t0 = steady_clock::now();
   EXPECT_EQ(player_video_play(window_, 0, 0), 0);
@@ -86,9 +82,7 @@ TEST_F(VideoClient, NeverPlayedItemFailingIsRemovedAtOnce) {
 }
 
 TEST_F(VideoClient, PlayedItemIsRetriedThreeTimesThenRemoved) {
-  use_fake("");
-  ASSERT_TRUE(player_video_app_init());
-  ASSERT_TRUE(player_video_init(window_));
+  start_fake("");
   set_list({u"D:\\video\\flaky.avi", u"D:\\video\\next.avi"});
   ASSERT_EQ(player_video_play(window_, 0, 0), 1);
   ASSERT_EQ(player_list_get_current_item_status_count(), PLAYER_ITEM_RETRIES);
@@ -106,9 +100,7 @@ TEST_F(VideoClient, PlayedItemIsRetriedThreeTimesThenRemoved) {
 }
 
 TEST_F(VideoClient, EndOfFileStopsAndPlaysNextThenCloses) {
-  use_fake("");
-  ASSERT_TRUE(player_video_app_init());
-  ASSERT_TRUE(player_video_init(window_));
+  start_fake("");
   set_list({u"D:\\video\\one.avi", u"D:\\video\\two.avi"});
   ASSERT_EQ(player_video_play(window_, 0, 0), 1);
 
@@ -133,9 +125,7 @@ TEST_F(VideoClient, EndOfFileStopsAndPlaysNextThenCloses) {
 }
 
 TEST_F(VideoClient, RepeatOneReplaysTheItemAtItsEnd) {
-  use_fake("");
-  ASSERT_TRUE(player_video_app_init());
-  ASSERT_TRUE(player_video_init(window_));
+  start_fake("");
   set_list({u"D:\\video\\one.avi", u"D:\\video\\two.avi"});
   player_list_set_repeat(PLAYER_LIST_REPEAT_ONE);
   ASSERT_EQ(player_video_play(window_, 0, 0), 1);
@@ -152,9 +142,7 @@ TEST_F(VideoClient, WaitingAnimationByStartTime) {
     unsigned answer_ms;
     bool frames;
   } rows[] = {{0, 0, false}, {0, 300, false}, {1, 300, true}, {0, 1100, true}};
-  use_fake("");
-  ASSERT_TRUE(player_video_app_init());
-  ASSERT_TRUE(player_video_init(window_));
+  start_fake("");
   set_list({u"D:\\video\\a.avi"});
   for (const Row& r : rows) {
     set_rules("1 done " + std::to_string(r.answer_ms) + "\n");
@@ -185,9 +173,7 @@ class VideoClientNearWrap : public VideoClient {
 };
 
 TEST_F(VideoClientNearWrap, PlayAnsweredAcrossTheWrapIsNoTimeout) {
-  use_fake("1 done 1000\n");
-  ASSERT_TRUE(player_video_app_init());
-  ASSERT_TRUE(player_video_init(window_));
+  start_fake("1 done 1000\n");
   set_list({u"D:\\video\\a.avi"});
   int pid = g_iCS_Server_PID;
   ASSERT_GT(GetTickCount(), 0x80000000u);
@@ -198,9 +184,7 @@ TEST_F(VideoClientNearWrap, PlayAnsweredAcrossTheWrapIsNoTimeout) {
 }
 
 TEST_F(VideoClientNearWrap, SeekHoldLastsAcrossTheWrap) {
-  use_fake("");
-  ASSERT_TRUE(player_video_app_init());
-  ASSERT_TRUE(player_video_init(window_));
+  start_fake("");
   while (GetTickCount() > 0x80000000u && GetTickCount() < 0xFFFFFFFFu - 600) Sleep(5);
   ASSERT_GT(GetTickCount(), 0x80000000u);
   cs_store(g_pCS_VideoInfo->current_time, 1234);
@@ -214,9 +198,7 @@ TEST_F(VideoClientNearWrap, SeekHoldLastsAcrossTheWrap) {
 }
 
 TEST_F(VideoClient, HdmiModulesLoadOnceAndUnloadAtDeinit) {
-  use_fake("");
-  ASSERT_TRUE(player_video_app_init());
-  ASSERT_TRUE(player_video_init(window_));
+  start_fake("");
   EXPECT_EQ(player_video_hdmi_open(), 1);
   EXPECT_EQ(player_video_hdmi_close(), 1);
   EXPECT_EQ(player_video_hdmi_open(), 1);
@@ -259,9 +241,7 @@ TEST_F(VideoClient, TimerFollowsTheOutput) {
 }
 
 TEST_F(VideoClient, PathThatDoesNotFitIsRefusedWithoutPosting) {
-  use_fake("");
-  ASSERT_TRUE(player_video_app_init());
-  ASSERT_TRUE(player_video_init(window_));
+  start_fake("");
   std::u16string long_path = u"D:\\" + std::u16string(200, u'd') + u"\\" + std::u16string(200, u'e') + u"\\" +
                              std::u16string(200, u'f') + u"\\" + std::u16string(200, u'g') + u".avi";
   set_list({long_path});
@@ -287,9 +267,7 @@ TEST_F(VideoClient, ServerThatCannotStart) {
 }
 
 TEST_F(VideoClient, PlayWithoutAnItemClosesTheWindow) {
-  use_fake("");
-  ASSERT_TRUE(player_video_app_init());
-  ASSERT_TRUE(player_video_init(window_));
+  start_fake("");
   set_list({});
   EXPECT_EQ(player_video_play(window_, 0, 0), 0);
   EXPECT_EQ(notices(), (std::vector<Notice>{{WM_CLOSE, 0, 0}}));

@@ -46,6 +46,12 @@ void VideoClient::use_fake(const std::string& rules) {
   set_rules(rules);
 }
 
+void VideoClient::start_fake(const std::string& rules) {
+  use_fake(rules);
+  ASSERT_TRUE(player_video_app_init());
+  ASSERT_TRUE(player_video_init(window_));
+}
+
 void VideoClient::set_rules(const std::string& rules) { ASSERT_TRUE(test_write_file("/nand2/fake_moviesrv.txt", rules)); }
 
 void VideoClient::use_real() { ASSERT_TRUE(test_install(MOVIESRV_PROGRAM, PLAYER_SERVER_PATH)); }

@@ -44,6 +44,8 @@ class VideoClient : public ::testing::Test {
   static void use_fake(const std::string& rules);
   static void set_rules(const std::string& rules);
   static void use_real();
+  // The fake with its rules, the block, and a started client (volume sent).
+  void start_fake(const std::string& rules);
   // Commands the fake took, one "<code> <argument> <path>" line each.
   static std::string fake_log();
   static void set_list(const std::vector<std::u16string>& items);

@@ -77,6 +77,50 @@ TEST(SubtitleFind, FirstMatchInFolderOrderWins) {
   SubtitleDeinit();
 }
 
+// Every format in every encoding, found next to the video, loaded, parsed and followed: the
+// entry's line inside its time, nothing before it or after it.
+TEST(SubtitleFind, EveryFormatInEveryEncodingShowsItsLine) {
+  struct Format {
+    const char* ext;
+    const char* text;
+    uint32_t start, end;
+  } formats[] = {
+      {"srt", "1\r\n00:00:01,500 --> 00:00:02,250\r\n<i>Line</i> one\r\n", 1500, 2250},
+      {"sub", "[INFORMATION]\n[END INFORMATION]\n00:00:01.50,00:00:02.25\nLine one\n", 1500, 2250},
+      {"txt", "{1500}{2250}Line one\n", 1500, 2250},
+      {"ssa", "[Script Info]\n[V4+ Styles]\n[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, "
+              "MarginV, Effect, Text\nDialogue: 0,0:00:01.50,0:00:02.25,Default,,0,0,0,,Line one\n",
+       1500, 2250},
+      {"smi", "<SAMI><BODY>\n<SYNC Start=1500><P>Line one\n<SYNC Start=2250><P>&nbsp;\n</BODY></SAMI>\n", 1500, 2250},
+  };
+  const char* encodings[] = {"utf16le", "utf16be", "utf8", "8bit"};
+  int folder = 0;
+  for (const Format& f : formats)
+    for (const char* enc : encodings) {
+      SCOPED_TRACE(std::string(f.ext) + " " + enc);
+      std::u16string units = wide(f.text);
+      std::string bytes = enc == std::string("utf16le")   ? subtitle_utf16_bytes(units, false)
+                          : enc == std::string("utf16be") ? subtitle_utf16_bytes(units, true)
+                          : enc == std::string("utf8")    ? std::string("\xEF\xBB\xBF") + f.text
+                                                          : std::string(f.text);
+      std::string dir = "/nand2/e" + std::to_string(folder) + "/";
+      ASSERT_TRUE(test_write_file((dir + "film." + f.ext).c_str(), bytes));
+      SubtitleInit();
+      ASSERT_EQ(SubtittleSetVideoFileName(wide("D:\\e" + std::to_string(folder++) + "\\film.avi").c_str()), 1);
+      char16_t* text = nullptr;
+      int32_t length = 0;
+      EXPECT_EQ(SubtitleTimer(f.start - 100, &text, &length), 1);  // before it: cleared
+      EXPECT_EQ(text, nullptr);
+      ASSERT_EQ(SubtitleTimer(f.start, &text, &length), 1);
+      ASSERT_NE(text, nullptr);
+      EXPECT_EQ(std::u16string(text, (size_t)length), u"Line one");
+      EXPECT_EQ(SubtitleTimer(f.end - 1, &text, &length), 0);  // unchanged
+      EXPECT_EQ(SubtitleTimer(f.end, &text, &length), 1);      // past its end: cleared
+      EXPECT_EQ(text, nullptr);
+    }
+  SubtitleDeinit();
+}
+
 TEST(SubtitleFind, MissingFolderFindsNothing) {
   SubtitleInit();
   EXPECT_EQ(SubtittleSetVideoFileName(u"D:\\nowhere\\movie.avi"), 0);

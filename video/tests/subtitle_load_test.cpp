@@ -17,16 +17,6 @@ void write_file(const char* path, const std::string& bytes) {
   fclose(f);
 }
 
-std::string utf16_bytes(const std::u16string& s, bool bigEndian) {
-  std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-  for (char16_t c : s) {
-    char hi = (char)(c >> 8), lo = (char)(c & 0xFF);
-    out += bigEndian ? hi : lo;
-    out += bigEndian ? lo : hi;
-  }
-  return out;
-}
-
 std::vector<SubtitleRow> load_srt(const std::string& bytes) {
   write_file("/nand2/sub.srt", bytes);
   EXPECT_EQ(SubtitleLoad(u"D:\\sub.srt"), 1);
@@ -37,7 +27,7 @@ std::vector<SubtitleRow> load_srt(const std::string& bytes) {
 TEST(SubtitleLoad, EveryEncodingGivesTheSameEntries) {
   std::u16string text = subtitle_utf16(conSrt);
   std::vector<std::string> files = {
-      utf16_bytes(text, false), utf16_bytes(text, true), std::string("\xEF\xBB\xBF") + conSrt,
+      subtitle_utf16_bytes(text, false), subtitle_utf16_bytes(text, true), std::string("\xEF\xBB\xBF") + conSrt,
       // 8-bit in the configured page (CP936): "é" has no single byte there, so use plain text
   };
   std::vector<SubtitleRow> reference = load_srt(files[0]);

@@ -31,6 +31,17 @@ inline std::u16string subtitle_utf16(const std::string& s) {
   return out;
 }
 
+// A UTF-16 file's bytes: the byte-order mark, then the units in that order.
+inline std::string subtitle_utf16_bytes(const std::u16string& s, bool bigEndian) {
+  std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (char16_t c : s) {
+    char hi = (char)(c >> 8), lo = (char)(c & 0xFF);
+    out += bigEndian ? hi : lo;
+    out += bigEndian ? lo : hi;
+  }
+  return out;
+}
+
 inline void subtitle_set_text(const std::string& utf8) {
   SubtitleInit();
   std::u16string t = subtitle_utf16(utf8);
