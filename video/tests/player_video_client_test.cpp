@@ -136,6 +136,20 @@ TEST_F(VideoClient, RepeatOneReplaysTheItemAtItsEnd) {
   EXPECT_EQ(count_of(fake_log(), "two.avi"), 0u);
 }
 
+TEST_F(VideoClient, NextAndPrevOnlyWhilePlaying) {
+  start_fake("");
+  set_list({u"D:\\video\\one.avi", u"D:\\video\\two.avi"});
+  EXPECT_EQ(player_video_next(), 0);  // nothing plays yet
+  EXPECT_EQ(fake_log().find("\n2 "), std::string::npos);
+  ASSERT_EQ(player_video_play(window_, 0, 0), 1);
+  std::string before = fake_log();
+  EXPECT_EQ(player_video_next(), 1);
+  EXPECT_EQ(player_video_prev(), 1);
+  EXPECT_EQ(fake_log().substr(before.size()), "2 0 \n1 0 /nand2/video/two.avi\n2 0 \n1 0 /nand2/video/one.avi\n");
+  EXPECT_EQ(hw_log(), "BacklightPowerOff\nBacklightPowerOn\nBacklightPowerOff\nBacklightPowerOn\n");
+  EXPECT_TRUE(notices().empty());
+}
+
 TEST_F(VideoClient, WaitingAnimationByStartTime) {
   struct Row {
     int now;
