@@ -192,4 +192,16 @@ TEST(OmxSourceLoop, TwoPortPassesLastKeyFrameAlone) {
   EXPECT_EQ(run.rec.count(run.c, OMX_EventBufferFlag), 0u);
 }
 
+// An untunnelled clock port hands a buffer straight back unless the component is paused.
+TEST(OmxClockPort, UntunnelledBufferComesBackAtOnce) {
+  OmxClientRun run("OMX.test.source2", {2}, {0, 1});
+  ASSERT_EQ(run.buffers[2].size(), 1u);
+  run.fill(2, 0);
+  EXPECT_TRUE(run.rec.wait_done(false, 1));
+  ASSERT_TRUE(omx_test_set_state(run.rec, run.c, OMX_StatePause));
+  run.fill(2, 0);
+  usleep(20000);
+  EXPECT_EQ(run.rec.done(false).size(), 1u);
+}
+
 }  // namespace

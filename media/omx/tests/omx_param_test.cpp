@@ -154,6 +154,30 @@ TEST(OmxTunnel, SetupMakesTheOutputTheSupplier) {
   EXPECT_EQ(sink->GetParameter(sink, OMX_IndexVendorCompPropTunnelFlags, &bad), OMX_ErrorBadPortIndex);
 }
 
+// The input side may take the supplier role and give it back; the peer is told each time.
+TEST(OmxTunnel, SupplierMovesBetweenTheEnds) {
+  OmxEventRecorder rec;
+  OmxTestComponent source(g_omx_test_components, "OMX.test.source", &rec);
+  OmxTestComponent sink(g_omx_test_components, "OMX.test.sink", &rec);
+  ASSERT_EQ(OMX_SetupTunnel(source, 0, sink, 0), OMX_ErrorNone);
+  auto ask = [&](OMX_BUFFERSUPPLIERTYPE who) {
+    OMX_PARAM_BUFFERSUPPLIERTYPE s{};
+    setHeader(&s, sizeof(s));
+    s.nPortIndex = 0;
+    s.eBufferSupplier = who;
+    return sink->SetParameter(sink, OMX_IndexParamCompBufferSupplier, &s);
+  };
+  ASSERT_EQ(ask(OMX_BufferSupplyInput), OMX_ErrorNone);
+  EXPECT_EQ(tunnel_flags_of(sink, 0).nTunnelFlags, PORT_TUNNELLED | PORT_SUPPLIER);
+  EXPECT_EQ(tunnel_flags_of(source, 0).nTunnelFlags, PORT_TUNNELLED);
+  EXPECT_EQ(supplier_of(source, 0), OMX_BufferSupplyInput);
+  ASSERT_EQ(ask(OMX_BufferSupplyOutput), OMX_ErrorNone);
+  EXPECT_EQ(tunnel_flags_of(sink, 0).nTunnelFlags, PORT_TUNNELLED);
+  EXPECT_EQ(tunnel_flags_of(source, 0).nTunnelFlags, PORT_TUNNELLED | PORT_SUPPLIER);
+  EXPECT_EQ(ask(OMX_BufferSupplyUnspecified), OMX_ErrorNone);
+  EXPECT_EQ(tunnel_flags_of(source, 0).nTunnelFlags, PORT_TUNNELLED | PORT_SUPPLIER);
+}
+
 TEST(OmxTunnel, RefusedSetups) {
   OmxEventRecorder rec;
   OmxTestComponent audio(g_omx_test_components, "OMX.test.source", &rec);
@@ -163,6 +187,15 @@ TEST(OmxTunnel, RefusedSetups) {
   // Nothing is left of the refused tunnel.
   EXPECT_EQ(tunnel_flags_of(audio, 0).nTunnelFlags, 0u);
   EXPECT_EQ(OMX_SetupTunnel(audio, 5, video, 0), OMX_ErrorBadPortIndex);
+  // The input side refuses after the output side agreed (the output's component is past
+  // Loaded, so it cannot be told the supplier): the output drops its half again.
+  OmxTestComponent sink(g_omx_test_components, "OMX.test.sink", &rec);
+  OmxTestComponent filter(g_omx_test_components, "OMX.test.filter", &rec);
+  ASSERT_EQ(filter->SendCommand(filter, OMX_CommandStateSet, OMX_StateIdle, nullptr), OMX_ErrorNone);
+  std::vector<OMX_BUFFERHEADERTYPE*> in = omx_test_allocate(filter, 0), out = omx_test_allocate(filter, 1);
+  ASSERT_TRUE(rec.wait_state(filter, OMX_StateIdle));
+  EXPECT_EQ(OMX_SetupTunnel(filter, 1, sink, 0), OMX_ErrorPortsNotCompatible);
+  EXPECT_EQ(tunnel_flags_of(filter, 1).nTunnelFlags, 0u);
 }
 
 }  // namespace
