@@ -169,6 +169,36 @@ TEST_F(AudioDispatch, ModesWithoutDecoding) {
   EXPECT_EQ(g_fake_adec.lengths.size(), 0u);
 }
 
+// The older loop, which the music player's APE reader calls.
+TEST_F(AudioDispatch, OlderDecodeLoop) {
+  struct Case {
+    const char* name;
+    int codec;
+    std::vector<fake_adec_step_t> script;
+    int want;
+    uint32_t want_bytes;
+  };
+  const Case cases[] = {
+      {"APE frame", AUDIO_APE, {{0, 500, 4608, 2}}, 0, 4608 * 4},
+      {"APE end of data", AUDIO_APE, {{KIT_AUDIO_END, 0}}, KIT_AUDIO_END, 0},
+      {"APE error skipped", AUDIO_APE, {{-9, 0}}, 2, 0},
+      {"MP3 needs more", AUDIO_MP3, {{-13, 0}}, 1, 0},
+      {"MP3 frame", AUDIO_MP3, {{0, 100, 1152, 2}}, 0, 1152 * 4},
+  };
+  gspfADecList[AUDIO_APE] = fake_adec_entry;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_fake_adec = {};
+    g_fake_adec.script = c.script;
+    ASSERT_EQ(cdk_adec_init(core, &info, c.codec, CONTAINER_TYPE_AUDIO), 0);
+    cdk_adec_request_t r = request(1000);
+    r.ape_word = 77;
+    uint32_t bytes = 0;
+    EXPECT_EQ(cdk_adec_decode(core, &info, &r, c.codec, 0, pcm.data(), &bytes), c.want);
+    EXPECT_EQ(bytes, c.want_bytes);
+  }
+}
+
 struct AudioEncode : AudioDispatch {};
 
 int accepting_encoder(int op, void** handle, void*, void*) {

@@ -13,9 +13,12 @@
 #include "cdk_core.h"
 #include "cdk_test_service.h"
 #include "media_fixture.h"
+#include "omx_alsasink_component.h"
+#include "omx_audio_test_support.h"
 #include "omx_cdkadec_component.h"
 #include "omx_test_fixtures.h"
 #include "omx_vendor.h"
+#include "sound_fixture.h"
 
 namespace {
 
@@ -185,6 +188,75 @@ TEST(AudioDecoderComponent, MediaDecodesToTheReferencePcm) {
   }
 }
 
+// Decoder into the ALSA sink onto the test card, the engine's part played by the event hook:
+// the announced format goes to the sink.
+TEST(AudioDecoderComponent, FlacThroughTheSinkPlaysTheDecodedSamples) {
+  static const ComponentListEntry list[] = {
+      {2, "OMX.soc.audio_decoder.cdk", omx_cdkadec_component_Init},
+      {5, "OMX.soc.alsa.alsasink", omx_alsasink_component_Init},
+      {-1, "", nullptr},
+  };
+  const std::string path = soc_test_media("tone.flac");
+  ASSERT_FALSE(path.empty());
+  cdk_service_table_t table = cdk_test_service_table();
+  cdk_test_register(&table);
+  cdmx_func_t front = SOC_CDK_GetDMXFunc(CONTAINER_TYPE_AUDIO);
+  ASSERT_EQ(front(CDMX_INIT, 0, const_cast<char*>(path.c_str()), &table), 0);
+  cdmx_info_t info{};
+  ASSERT_EQ(front(CDMX_GET_INFO, 0, nullptr, &info), 0);
+
+  std::string recording = sound_record_begin();
+  OmxEventRecorder rec;
+  OmxTestComponent dec(list, "OMX.soc.audio_decoder.cdk", &rec);
+  OmxTestComponent sink(list, "OMX.soc.alsa.alsasink", &rec);
+  rec.onEvent = [&](const omx_test_event& e) {
+    if (e.component != dec.get() || e.event != OMX_EventPortSettingsChanged) return;
+    auto pcm = with_header<OMX_AUDIO_PARAM_PCMMODETYPE>();
+    dec->GetParameter(dec, OMX_IndexParamAudioPcm, &pcm);
+    pcm.nPortIndex = 0;
+    sink->SetParameter(sink, OMX_IndexParamAudioPcm, &pcm);
+  };
+  ASSERT_EQ(dec->SetParameter(dec, OMX_IndexVendorParamCDKDMXInfo, &info), OMX_ErrorNone);
+  ASSERT_TRUE(omx_test_disable_port(rec, sink, 1));  // no clock, as in the music player
+  ASSERT_EQ(OMX_SetupTunnel(dec, 1, sink, 0), OMX_ErrorNone);
+  PortFeeder feeder(rec, dec, 0);
+  for (OMX_HANDLETYPE c : {sink.get(), dec.get()})
+    ASSERT_EQ(static_cast<OMX_COMPONENTTYPE*>(c)->SendCommand(c, OMX_CommandStateSet, OMX_StateIdle, nullptr),
+              OMX_ErrorNone);
+  feeder.allocate();
+  for (OMX_HANDLETYPE c : {sink.get(), dec.get()}) ASSERT_TRUE(rec.wait_state(c, OMX_StateIdle));
+  ASSERT_EQ(omx_test_alsa_open(sink), OMX_ErrorNone);
+  ASSERT_TRUE(omx_test_graph_state(rec, {sink, dec}, OMX_StateExecuting));
+  static uint8_t buffer[0x40000];
+  for (;;) {
+    cdmx_input_t in = {buffer, sizeof buffer, CDMX_TYPE_AUDIO, {0, 0}};
+    cdmx_output_t out = {};
+    if (front(CDMX_GETSTREAM, 0, &in, &out) != 0) break;
+    ASSERT_TRUE(feeder.feed(out.data, static_cast<size_t>(out.length), 0, OMX_TICKS(out.timestamp) * 1000));
+  }
+  front(CDMX_CLOSE, 0, nullptr, nullptr);
+  ASSERT_TRUE(feeder.feed(nullptr, 0, OMX_BUFFERFLAG_EOS));
+  ASSERT_TRUE(rec.wait_for(sink, OMX_EventBufferFlag, 0, 1, 8000));
+  ASSERT_TRUE(omx_test_graph_state(rec, {sink, dec}, OMX_StateIdle));
+  for (OMX_HANDLETYPE c : {sink.get(), dec.get()})
+    ASSERT_EQ(static_cast<OMX_COMPONENTTYPE*>(c)->SendCommand(c, OMX_CommandStateSet, OMX_StateLoaded, nullptr),
+              OMX_ErrorNone);
+  feeder.release();
+  for (OMX_HANDLETYPE c : {sink.get(), dec.get()}) EXPECT_TRUE(rec.wait_state(c, OMX_StateLoaded));
+
+  // What the card played is the reference decode, mono doubled to stereo.
+  auto segs = sound_record_read(recording);
+  ASSERT_EQ(segs.size(), 1u);
+  EXPECT_EQ(segs[0].rate, 44100u);
+  EXPECT_EQ(segs[0].channels, 2u);
+  const std::vector<int16_t> mono = audio_test_reference(path, 1);
+  std::vector<int16_t> want;
+  for (int16_t v : mono) want.insert(want.end(), {v, v});
+  const std::vector<int16_t> got(reinterpret_cast<const int16_t*>(segs[0].data.data()),
+                                 reinterpret_cast<const int16_t*>(segs[0].data.data() + segs[0].data.size()));
+  EXPECT_TRUE(got == want) << got.size() << " vs " << want.size();
+}
+
 // ---- The scripted entry ----
 
 class ScriptedAdec : public ::testing::Test {
@@ -345,6 +417,57 @@ TEST_F(ScriptedAdec, HoldingBufferNeverOverflows) {
   EXPECT_EQ(*std::max_element(g_fake_adec.lengths.begin(), g_fake_adec.lengths.end()), ADEC_HOLD_SIZE);
   EXPECT_EQ(g_fake_adec.lengths[2], ADEC_PORT_BUFFER_SIZE);  // the third input starts afresh
   EXPECT_GE(std::count(g_fake_adec.ops.begin(), g_fake_adec.ops.end(), AUDIO_FLUSH), 2);
+}
+
+TEST_F(ScriptedAdec, SpdifFrames) {
+  struct Case {
+    int32_t tag;
+    OMX_U32 mode;
+    uint32_t want_kind;  // 0: no event
+    uint32_t want_length;
+  };
+  const Case cases[] = {
+      {0x2000, 2, 2, 300},       // AC-3: the compressed bytes held before the frame
+      {0x55, 2, 0, 0},           // mode 2 carries only AC-3 and DTS
+      {0x55, 1, 1, 1152 * 4},    // mode 1: the PCM as it goes out
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag);
+    info.audio_tag = c.tag;
+    g_fake_adec = {};
+    g_fake_adec.script = {{0, -1, 1152, 2}};
+    std::vector<SpdifFrameInfo> frames;
+    AdecRun run(info, CONTAINER_TYPE_AUDIO);
+    run.rec.onEvent = [&](const omx_test_event& e) {
+      if (e.event == OMX_EventVendorSpdifFrame) frames.push_back(*static_cast<SpdifFrameInfo*>(e.data));
+    };
+    OMX_VENDOR_AUDIOINFOTYPE a = with_header<OMX_VENDOR_AUDIOINFOTYPE>();
+    a.nSpdifMode = c.mode;
+    run.config(OMX_IndexVendorConfigSpdifMode, a);
+    run.feed(data);
+    run.pcm();
+    ASSERT_EQ(frames.size(), c.want_kind ? 1u : 0u);
+    if (!c.want_kind) continue;
+    EXPECT_EQ(frames[0].kind, c.want_kind);
+    EXPECT_EQ(frames[0].sample_rate, 44100u);
+    EXPECT_EQ(frames[0].length, c.want_length);
+    EXPECT_EQ(frames[0].bits_per_sample, 16u);
+  }
+}
+
+TEST_F(ScriptedAdec, TwentyFourBitWavGoesOutWhole) {
+  info.audio_tag = 1;
+  info.bits_per_sample = 24;
+  info.channels = 1;
+  g_fake_adec.channels = 1;
+  g_fake_adec.bits = 24;
+  g_fake_adec.script = {{0, -1, 1000, 1}};
+  AdecRun run(info, CONTAINER_TYPE_AUDIO);
+  run.feed(data);
+  EXPECT_EQ(run.pcm().size(), 1000u * 3);  // three bytes a sample, not the 16-bit count
+  const OMX_AUDIO_PARAM_PCMMODETYPE pcm = run.pcm_param();
+  EXPECT_EQ(pcm.nChannels, 1u);
+  EXPECT_EQ(pcm.nBitPerSample, 24u);
 }
 
 TEST(AudioDecoderComponentSetup, NamesRolesAndParameters) {
