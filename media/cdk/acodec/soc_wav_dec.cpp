@@ -23,14 +23,25 @@ const char* pick(const kit_adec_t* d) {
   }
 }
 
-// PCM without a given alignment takes one sample frame; ADPCM needs the stream's.
+// ADPCM block bytes from the samples per block the format's extra data starts with.
+int32_t adpcm_block(const kit_adec_t* d) {
+  if (d->extra.size() < 2) return 0;
+  const int32_t per_block = d->extra[0] | d->extra[1] << 8;
+  if (per_block < 2) return 0;
+  if (d->tag == 0x0002) return (per_block - 2) * d->channels / 2 + 7 * d->channels;
+  return (per_block - 1) / 8 * 4 * d->channels + 4 * d->channels;
+}
+
+// Without a given alignment, PCM takes one sample frame and ADPCM the block its extra data
+// describes (plain audio files give no alignment).
 int prepare(kit_adec_t* d) {
   const bool linear = d->tag == 0x0001 || d->tag == 0x0006 || d->tag == 0x0007;
   if (d->block_align == 0 && linear) {
     const int bits = d->tag == 0x0001 ? d->bits_per_sample : 8;
     d->block_align = d->channels * (bits / 8);
   }
-  return d->block_align > 0 ? 0 : -1;
+  if (d->block_align == 0 && !linear) d->block_align = adpcm_block(d);
+  return d->block_align > 0 && d->block_align <= 65535 ? 0 : -1;
 }
 
 constexpr kit_adec_desc_t conWavDec = {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "board/board.h"
 #include "cdk_audio.h"
 #include "cdk_audio_fake.h"
 #include "cdk_audio_media.h"
@@ -132,18 +133,40 @@ struct MediaRow {
   const char* file;
   int container;
   bool exact;
+  const char* encode = nullptr;  // made here from a stereo tone (null: the shared sample)
+  OMX_U32 rate = 44100;
 };
+
+constexpr const char* kStereoTone = "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=2 -ac 2 ";
 
 TEST(AudioDecoderComponent, MediaDecodesToTheReferencePcm) {
   const MediaRow rows[] = {
-      {"tone.aac", CONTAINER_TYPE_AUDIO, false}, {"tone.mp3", CONTAINER_TYPE_AUDIO, false},
-      {"tone.mp2", CONTAINER_TYPE_AUDIO, false}, {"tone.flac", CONTAINER_TYPE_AUDIO, true},
-      {"tone.wav", CONTAINER_TYPE_AUDIO, true},  {"h264_aac.mp4", CONTAINER_TYPE_MP4, false},
-      {"h264_ac3.avi", CONTAINER_TYPE_AVI, false}, {"h263_flac.mkv", CONTAINER_TYPE_MKV, true},
+      {"tone.aac", CONTAINER_TYPE_AUDIO, false},
+      {"tone.mp3", CONTAINER_TYPE_AUDIO, false},
+      {"tone.mp2", CONTAINER_TYPE_AUDIO, false},
+      {"tone.flac", CONTAINER_TYPE_AUDIO, true},
+      {"tone.wav", CONTAINER_TYPE_AUDIO, true},
+      {"h264_aac.mp4", CONTAINER_TYPE_MP4, false},
+      {"h264_ac3.avi", CONTAINER_TYPE_AVI, false},
+      {"h263_flac.mkv", CONTAINER_TYPE_MKV, true},
+      {"vorbis.mkv", CONTAINER_TYPE_MKV, false, "-c:a libvorbis -f matroska"},
+      {"dts.mkv", CONTAINER_TYPE_MKV, false, "-ar 48000 -c:a dca -strict -2 -f matroska", 48000},
+      {"alaw.wav", CONTAINER_TYPE_AUDIO, true, "-c:a pcm_alaw -f wav"},
+      {"mulaw.wav", CONTAINER_TYPE_AUDIO, true, "-c:a pcm_mulaw -f wav"},
+      {"msadpcm.wav", CONTAINER_TYPE_AUDIO, true, "-c:a adpcm_ms -f wav"},
+      {"imaadpcm.wav", CONTAINER_TYPE_AUDIO, true, "-c:a adpcm_ima_wav -f wav"},
+      {"u8.wav", CONTAINER_TYPE_AUDIO, true, "-c:a pcm_u8 -f wav"},
+      {"surround.mp4", CONTAINER_TYPE_MP4, false, "-af pan=5.1|c0=c0|c1=c1|c2=c0|c3=c0|c4=c1|c5=c1 -c:a aac -f mp4"},
   };
   for (const MediaRow& row : rows) {
     SCOPED_TRACE(row.file);
-    const std::string path = soc_test_media(row.file);
+    std::string path;
+    if (row.encode) {
+      path = std::string(board_root()) + "/" + row.file;
+      ASSERT_TRUE(audio_test_ffmpeg(std::string(kStereoTone) + row.encode + " " + path));
+    } else {
+      path = soc_test_media(row.file);
+    }
     ASSERT_FALSE(path.empty());
     cdk_service_table_t table = cdk_test_service_table();
     cdk_test_register(&table);
@@ -170,7 +193,7 @@ TEST(AudioDecoderComponent, MediaDecodesToTheReferencePcm) {
       EXPECT_EQ(run.pcm_param().nChannels, 2u);
     }
     front(CDMX_CLOSE, 0, nullptr, nullptr);
-    EXPECT_EQ(rate, 44100);
+    EXPECT_EQ(rate, static_cast<int>(row.rate));
     // A mono stream comes out with the same samples on both sides.
     const std::vector<int16_t> mono = audio_test_reference(path, info.channels == 1 ? 1 : 2);
     std::vector<int16_t> ref;
