@@ -1,0 +1,41 @@
+// The board's HDMI side: the transmitter "/dev/hdmi", its PHY on "/dev/i2c-3" (address 0x38),
+// the sink's DDC channel "/dev/i2c-ddc" and the hot-plug node "/dev/hpd".
+//
+// What tests and a person choose lives in files under the device root, so that every process
+// of the device sees it:
+//   board/edid            the sink's EDID, served by the DDC channel (read again at every
+//                         transfer; no file: no sink answers)
+//   board/hpd             the cable state (one 32-bit word), written by board_hpd_set
+//   board/hdmi.log        one line per transmitter request: "%08lx" code, then the words of a
+//                         written argument in decimal (a byte argument as one number)
+//   board/hdmi_fail       request codes ("%lx" a line) that the transmitter refuses (EIO)
+//   board/hdmi_missing    present: "/dev/hdmi" is absent
+//   board/ddc_missing     present: "/dev/i2c-ddc" is absent
+//   board/phy_never_ready present: the PHY never reports ready
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+inline constexpr uint8_t BOARD_HDMI_PHY_ADDR = 0x38;
+inline constexpr uint8_t BOARD_DDC_SEGMENT_ADDR = 0x30;
+inline constexpr uint8_t BOARD_DDC_EDID_ADDR = 0x50;
+
+// Sets the cable state (1 in, 0 out, other words are passed on as they are): stored for the
+// next open and sent as one event to a process that has "/dev/hpd" open. 0, or -1 with errno.
+int board_hpd_set(int32_t state);
+// Makes a knob file (above) present or absent.
+void board_hdmi_knob(const char* name, bool on);
+bool board_hdmi_knob_on(const char* name);
+// The transmitter state of this process's model.
+struct board_hdmi_state {
+  int32_t power, mode, color_space, color_depth, aspect, format, running;
+  uint32_t timing[10];
+  uint32_t lcdc[23];
+  int32_t pixel_limit, speaker_allocation;
+  uint8_t blue_screen, av_mute, audio_enable;
+};
+board_hdmi_state board_hdmi_get();
+// The PHY's register file 0x00-0x28 and whether it is ready.
+bool board_hdmi_phy_ready();
+uint8_t board_hdmi_phy_register(uint8_t reg);
