@@ -128,6 +128,24 @@ int decode(kit_adec_t* d, cdk_adec_input_t* in, cdk_adec_output_t* out) {
 
 }  // namespace
 
+int kit_decode_sync_frame(kit_adec_t* d, const kit_sync_frame_ops_t& ops, const uint8_t* data, uint32_t len,
+                          uint32_t* consumed) {
+  *consumed = 0;
+  while (len - *consumed >= ops.header_bytes) {
+    uint8_t* at = const_cast<uint8_t*>(data + *consumed);
+    int rate = 0;
+    const int size = ops.sync(d, at, &rate);
+    if (size <= 0) {
+      ++*consumed;
+      continue;
+    }
+    if (static_cast<uint32_t>(size) > len - *consumed) return KIT_AUDIO_MORE_DATA;
+    *consumed += static_cast<uint32_t>(size);
+    return ops.frame(d, at, rate);
+  }
+  return KIT_AUDIO_MORE_DATA;
+}
+
 int kit_adec_entry(const kit_adec_desc_t* desc, int op, void** handle, void* input, void* output) {
   switch (op) {
     case AUDIO_INIT:

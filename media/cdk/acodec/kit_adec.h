@@ -77,6 +77,19 @@ int kit_pcm_put(kit_adec_t* d, const uint8_t* const* planes, int av_format, int 
 void kit_pcm_put_raw(kit_adec_t* d, const uint8_t* data, size_t frames, int channels, int bits, int rate);
 void kit_pcm_free(kit_adec_t* d);
 
+// Decoders of self-delimiting sync frames (AC-3, DTS): finds the next frame (bytes before it
+// are dropped), answers "more data" without consuming when the frame is not all there yet, and
+// decodes it. sync returns the frame's bytes (0: no frame starts here) and its sample rate.
+struct kit_sync_frame_ops_t {
+  uint32_t header_bytes;
+  int (*sync)(kit_adec_t* d, uint8_t* at, int* rate);
+  int (*frame)(kit_adec_t* d, uint8_t* at, int rate);  // 0 or a negative result
+};
+int kit_decode_sync_frame(kit_adec_t* d, const kit_sync_frame_ops_t& ops, const uint8_t* data, uint32_t len,
+                          uint32_t* consumed);
+// One block of 256 float samples per channel, the channels one after the other (1 or 2).
+int kit_pcm_put_float_block(kit_adec_t* d, const float* samples, int channels, int rate);
+
 // Backends.
 extern const kit_adec_backend_t conLavcDecBackend;
 extern const kit_adec_backend_t conA52DecBackend;

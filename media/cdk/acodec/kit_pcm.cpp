@@ -70,6 +70,13 @@ int kit_pcm_put(kit_adec_t* d, const uint8_t* const* planes, int av_format, int 
   return 0;
 }
 
+int kit_pcm_put_float_block(kit_adec_t* d, const float* samples, int channels, int rate) {
+  constexpr int kBlock = 256;
+  const uint8_t* planes[2] = {reinterpret_cast<const uint8_t*>(samples),
+                              reinterpret_cast<const uint8_t*>(samples + kBlock)};
+  return kit_pcm_put(d, planes, AV_SAMPLE_FMT_FLTP, channels, kBlock, rate);
+}
+
 void kit_pcm_put_raw(kit_adec_t* d, const uint8_t* data, size_t frames, int channels, int bits, int rate) {
   if (channels != d->out_channels || bits != d->out_bits || rate != d->out_rate) {
     d->pending.clear();
