@@ -193,6 +193,19 @@ int cdk_aenc_init_app(cdk_core_t* core, const cdmx_info_t* info, int codec, int 
   gsAEncInput.samples_per_channel = o.samples_per_channel;
   gsAEncInput.sample_rate = o.sample_rate;
   gsAEncInput.channels = o.channels;
+  // An encoder that asks for a larger block than the one allocated gets a PCM buffer to match.
+  const uint32_t need = cdk_aenc_get_readcnt();
+  if (need > gsAEncInit.pcm_block_size) {
+    uint8_t* bigger = static_cast<uint8_t*>(service_alloc(need));
+    if (!bigger) {
+      std::printf("[CDK_CORE] cdk_aenc_init gpucPcmBuffer allocation fail");
+      return -1;
+    }
+    service_free(gpucPcmBuffer);
+    gpucPcmBuffer = bigger;
+    gsAEncInput.pcm = bigger;
+    gsAEncInit.pcm_block_size = need;
+  }
   return ret;
 }
 

@@ -223,6 +223,81 @@ TEST(AudioKitDecode, EntriesWithoutALibraryOrWithBadStreamValuesRefuseTheInit) {
   cdk_adec_close(core);
 }
 
+// Codecs no tool here encodes: hand-made packets of the speech codecs decode to one frame.
+TEST(AudioKitDecode, SpeechCodecPacketsAtByteLevel) {
+  struct Case {
+    int codec;
+    std::vector<uint8_t> packet;
+    int samples;
+  };
+  std::vector<uint8_t> qcelp(35, 0);
+  qcelp[0] = 4;  // full rate
+  std::vector<uint8_t> evrc(23, 0);
+  evrc[0] = 4;  // full rate
+  const Case cases[] = {
+      {AUDIO_G729, std::vector<uint8_t>(10, 0), 80},
+      {AUDIO_QCELP, qcelp, 160},
+      {AUDIO_EVRC, evrc, 160},
+  };
+  cdk_service_table_t table = cdk_test_service_table();
+  cdk_test_register(&table);
+  cdk_core_t* core = SOC_CDK_GetCoreAddr();
+  std::vector<int16_t> pcm(CDK_ADEC_MAX_PCM_BYTES / 2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.codec);
+    cdmx_info_t info{};
+    info.sample_rate = 8000;
+    info.channels = 1;
+    info.bits_per_sample = 16;
+    ASSERT_EQ(cdk_adec_init(core, &info, c.codec, 0), 0);
+    std::vector<uint8_t> data = c.packet;
+    cdk_adec_request_t r{};
+    r.data = data.data();
+    r.length = static_cast<uint32_t>(data.size());
+    uint32_t bytes = 0;
+    EXPECT_EQ(cdk_adec_decode2(core, &info, &r, c.codec, 0, pcm.data(), &bytes, 0, 0), 0);
+    EXPECT_EQ(SOC_CDK_GetADecSamplePerChannel(), c.samples);
+    EXPECT_EQ(SOC_CDK_GetADecSampleRate(), 8000);
+    EXPECT_EQ(bytes, static_cast<uint32_t>(c.samples) * 2);
+    cdk_adec_close(core);
+  }
+}
+
+TEST(AudioKitEncode, AacAndWmaBlocks) {
+  cdk_service_table_t table = cdk_test_service_table();
+  cdk_test_register(&table);
+  cdk_core_t* core = SOC_CDK_GetCoreAddr();
+  for (int codec : {AUDIO_AAC, AUDIO_WMA}) {
+    SCOPED_TRACE(codec);
+    ASSERT_EQ(cdk_aenc_init_app(core, nullptr, codec, 0, 11), 0);
+    const uint32_t block = cdk_aenc_get_readcnt();
+    std::vector<int16_t> pcm(block / 2);
+    std::vector<uint8_t> out(12000), stream;
+    for (int b = 0; b < 44100 / static_cast<int>(block / 4); ++b) {
+      for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<int16_t>(8000 * std::sin(0.06 * (i / 2 + b * pcm.size() / 2)));
+      int n = cdk_aenc_encode_app(core, reinterpret_cast<const uint8_t*>(pcm.data()), out.data());
+      ASSERT_GE(n, 0);
+      stream.insert(stream.end(), out.begin(), out.begin() + n);
+    }
+    EXPECT_GT(stream.size(), 8000u);  // about a second at 128 kbit/s
+    std::vector<uint8_t> header(CDK_AENC_WMA_HEADER_SIZE, 0xEE);
+    EXPECT_EQ(cdk_aenc_close_app(core, header.data(), static_cast<int>(stream.size())), 0);
+    if (codec == AUDIO_AAC) {
+      // ADTS frames a separate decoder reads as 44.1 kHz stereo of about a second.
+      const std::string path = std::string(board_root()) + "/rec.aac";
+      FILE* f = std::fopen(path.c_str(), "wb");
+      std::fwrite(stream.data(), 1, stream.size(), f);
+      std::fclose(f);
+      EXPECT_NEAR(static_cast<double>(audio_test_reference(path, 2).size()) / 2, 44100, 4096);
+    } else {
+      EXPECT_EQ(header[0] | header[1] << 8, 0x161);  // the stream's format tag
+      uint32_t end;
+      std::memcpy(&end, header.data() + CDK_AENC_WMA_HEADER_SIZE - 4, 4);
+      EXPECT_EQ(end, stream.size());
+    }
+  }
+}
+
 TEST(AudioKitEncode, Mp3BlocksMakeAFileOfTheRightRateAndLength) {
   cdk_service_table_t table = cdk_test_service_table();
   cdk_test_register(&table);
