@@ -127,10 +127,16 @@ void log_request(int layer, uint32_t request, const uint32_t* args, int count) {
   close(fd);
 }
 
+bool layers_missing();
+
 int fb_open(const char* path, int flags) {
   int layer = layer_of_device(path);
   if (layer < 0 || !*board_root()) {
     errno = ENOENT;
+    return -1;
+  }
+  if (layers_missing()) {
+    errno = ENODEV;
     return -1;
   }
   int fd = open("/dev/mem", O_RDWR | O_CLOEXEC);
@@ -308,30 +314,47 @@ int board_lcdc_get(board_lcdc_state* out) {
   return 0;
 }
 
-int board_lcdc_set_hdmi(bool on, uint32_t width, uint32_t height) {
+namespace {
+
+template <typename F>
+int state_change(F change) {
   int fd = board_state_lock(conStateFile);
   if (fd < 0) return -1;
   board_lcdc_state s;
   state_read(fd, &s);
-  s.hdmi_on = on;
-  s.hdmi_width = width;
-  s.hdmi_height = height;
+  change(s);
   bool ok = pwrite(fd, &s, sizeof s, 0) == (ssize_t)sizeof s;
   board_state_unlock(fd);
   return ok ? 0 : -1;
 }
 
+bool layers_missing() {
+  board_lcdc_state s;
+  return board_lcdc_get(&s) == 0 && s.missing;
+}
+
+}  // namespace
+
+int board_lcdc_set_hdmi(bool on, uint32_t width, uint32_t height) {
+  return state_change([&](board_lcdc_state& s) {
+    s.hdmi_on = on;
+    s.hdmi_width = width;
+    s.hdmi_height = height;
+  });
+}
+
+int board_lcdc_set_missing(bool missing) {
+  return state_change([&](board_lcdc_state& s) { s.missing = missing; });
+}
+
 // Counts a composition's findings (a window off the canvas, a plane outside layer memory).
 void board_lcdc_count(uint32_t off_canvas, uint32_t outside) {
   if (!off_canvas && !outside) return;
-  int fd = board_state_lock(conStateFile);
-  if (fd < 0) return;
-  board_lcdc_state s;
-  state_read(fd, &s);
-  s.window_off_canvas += off_canvas;
-  s.plane_outside += outside;
-  if (pwrite(fd, &s, sizeof s, 0) != (ssize_t)sizeof s) perror("board: lcdc state");
-  board_state_unlock(fd);
+  if (state_change([&](board_lcdc_state& s) {
+        s.window_off_canvas += off_canvas;
+        s.plane_outside += outside;
+      }) != 0)
+    perror("board: lcdc state");
 }
 
 size_t board_lcdc_log_read(board_lcdc_request* out, size_t max) {

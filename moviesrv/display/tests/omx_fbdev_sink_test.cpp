@@ -1,0 +1,401 @@
+// The video renderer in a graph with the media clock: colour-bar frames in both frame layouts
+// drawn into the video layer by display mode (checked on the composed panel's PNG), the
+// releases of the frames shown, redraws, the display path against the LCD controller's log,
+// and the component's configurations.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <mutex>
+#include <vector>
+
+#include "board/board_fb.h"
+#include "board/board_mem.h"
+#include "omx_audio_test_support.h"
+#include "omx_clocksrc_component.h"
+#include "omx_fbdev_sink_component.h"
+#include "panel_png.h"
+#include "test_support.h"
+
+namespace {
+
+const ComponentListEntry conComponents[] = {
+    {0, "OMX.soc.fbdev.fbdev_sink", omx_fbdev_sink_component_Init},
+    {1, "OMX.soc.clocksrc", omx_clocksrc_component_Init},
+    {-1, "", nullptr},
+};
+
+// 75% colour bars (Y, Cb, Cr): white, yellow, cyan, green, magenta, red, blue, black.
+constexpr uint8_t conBars[8][3] = {{180, 128, 128}, {162, 44, 142}, {131, 156, 44}, {112, 72, 58},
+                                   {84, 184, 198},  {65, 100, 212}, {35, 212, 114}, {16, 128, 128}};
+constexpr uint32_t conPicW = 640, conPicH = 360, conW = 640, conH = 368;  // decoded 16-row aligned
+constexpr uint32_t conFrameBase = 0x41000000;
+
+void expected_rgb(const uint8_t* ycc, int* rgb) {
+  double y = 1.164 * (ycc[0] - 16), cb = ycc[1] - 128, cr = ycc[2] - 128;
+  rgb[0] = (int)std::lround(std::clamp(y + 1.596 * cr, 0.0, 255.0));
+  rgb[1] = (int)std::lround(std::clamp(y - 0.813 * cr - 0.391 * cb, 0.0, 255.0));
+  rgb[2] = (int)std::lround(std::clamp(y + 2.018 * cb, 0.0, 255.0));
+}
+
+// Writes frame n of the bars (bar k covers columns 80k to 80k + 79) in the decoder's layout:
+// NV12-style (Y then interleaved CbCr, stride W) or planar (U and V planes, stride W / 2).
+// Rows beyond the picture are the decoder's padding, painted a colour that must not show.
+void write_frame(uint32_t n, bool planar, uint32_t* planes) {
+  uint32_t base = conFrameBase + n * (4u << 20);
+  uint8_t* y = static_cast<uint8_t*>(board_mem_ptr(base, conW * conH * 2));
+  uint8_t* c = y + conW * conH;
+  for (uint32_t r = 0; r < conH; ++r)
+    for (uint32_t x = 0; x < conW; ++x) y[r * conW + x] = r < conPicH ? conBars[x / 80][0] : 235;
+  for (uint32_t r = 0; r < conH / 2; ++r)
+    for (uint32_t x = 0; x < conW / 2; ++x) {
+      const uint8_t* bar = conBars[x * 2 / 80];
+      if (planar) {
+        c[r * conW / 2 + x] = bar[1];
+        c[conW * conH / 4 + r * conW / 2 + x] = bar[2];
+      } else {
+        c[r * conW + 2 * x] = bar[1];
+        c[r * conW + 2 * x + 1] = bar[2];
+      }
+    }
+  planes[0] = base;
+  planes[1] = base + conW * conH;
+  planes[2] = planar ? planes[1] + conW * conH / 4 : planes[1] + 1;
+}
+
+std::vector<uint8_t> descriptor(const uint32_t* planes, int32_t index) {
+  uint32_t words[8] = {planes[0], planes[1], planes[2], 0, 0, 0, (uint32_t)index, 0};
+  std::vector<uint8_t> bytes(32);
+  for (int i = 0; i < 8; ++i)
+    for (int b = 0; b < 4; ++b) bytes[i * 4 + b] = (uint8_t)(words[i] >> (8 * b));
+  return bytes;
+}
+
+struct Panel {
+  std::vector<uint8_t> rgb;
+  uint32_t w = 0, h = 0;
+  const uint8_t* at(uint32_t x, uint32_t y) const { return &rgb[(y * w + x) * 3]; }
+};
+
+Panel panel() {
+  Panel p;
+  std::string path = test_root_path("/nand2/panel.png");
+  EXPECT_TRUE(panel_save_png(BOARD_LCDC_LCD, path.c_str()));
+  EXPECT_TRUE(panel_load_png(path.c_str(), &p.rgb, &p.w, &p.h));
+  return p;
+}
+
+::testing::AssertionResult colour_is(const Panel& p, uint32_t x, uint32_t y, const uint8_t* ycc) {
+  int want[3];
+  expected_rgb(ycc, want);
+  const uint8_t* got = p.at(x, y);
+  for (int i = 0; i < 3; ++i)
+    if (std::abs(got[i] - want[i]) > 6)
+      return ::testing::AssertionFailure() << "at " << x << "," << y << ": " << int(got[0]) << " " << int(got[1]) << " "
+                                           << int(got[2]) << ", want " << want[0] << " " << want[1] << " " << want[2];
+  return ::testing::AssertionSuccess();
+}
+
+class RendererTest : public ::testing::Test {
+ protected:
+  OmxEventRecorder rec;
+  OmxTestComponent sink{conComponents, "OMX.soc.fbdev.fbdev_sink", &rec};
+  OmxTestComponent clock{conComponents, "OMX.soc.clocksrc", &rec};
+  std::vector<OMX_BUFFERHEADERTYPE*> headers;
+  size_t sent = 0;
+  std::mutex mutex;
+  std::vector<int32_t> released;
+  bool running = false;
+
+  void SetUp() override {
+    rec.onEvent = [this](const omx_test_event& e) {
+      if (e.event == OMX_EVENTTYPE(OMX_EventVendorReleaseDisplayIndex)) {
+        std::lock_guard<std::mutex> hold(mutex);
+        released.push_back(*static_cast<int32_t*>(e.data));
+      }
+    };
+  }
+
+  OMX_ERRORTYPE set(OMX_U32 index, void* config) { return sink->SetConfig(sink, OMX_INDEXTYPE(index), config); }
+
+  void configure(bool planar, uint32_t mode) {
+    ASSERT_EQ(sink.init_result(), OMX_ErrorNone);
+    OMX_PARAM_PORTDEFINITIONTYPE def = omx_test_port_definition(sink, 0);
+    def.format.video.nFrameWidth = conW;
+    def.format.video.nFrameHeight = conH;
+    ASSERT_EQ(sink->SetParameter(sink, OMX_IndexParamPortDefinition, &def), OMX_ErrorNone);
+    uint32_t size[2] = {conPicW, conPicH};
+    ASSERT_EQ(set(OMX_IndexVendorConfigInputSize, size), OMX_ErrorNone);
+    uint32_t software = planar ? 1 : 0;
+    ASSERT_EQ(set(OMX_IndexVendorConfigSoftwareDecoder, &software), OMX_ErrorNone);
+    uint32_t dm[2] = {0, mode};
+    ASSERT_EQ(set(OMX_IndexVendorConfigDisplayMode, dm), OMX_ErrorNone);
+  }
+
+  void run() {
+    ASSERT_TRUE(omx_test_disable_port(rec, clock, 1));
+    ASSERT_TRUE(omx_test_disable_port(rec, clock, 2));
+    ASSERT_EQ(OMX_SetupTunnel(clock, 0, sink, 1), OMX_ErrorNone);
+    OMX_TIME_CONFIG_CLOCKSTATETYPE wait{};
+    setHeader(&wait, sizeof wait);
+    wait.eState = OMX_TIME_ClockStateWaitingForStartTime;
+    wait.nWaitMask = 0x1;
+    ASSERT_EQ(clock->SetConfig(clock, OMX_IndexConfigTimeClockState, &wait), OMX_ErrorNone);
+    ASSERT_EQ(sink->SendCommand(sink, OMX_CommandStateSet, OMX_StateIdle, nullptr), OMX_ErrorNone);
+    ASSERT_EQ(clock->SendCommand(clock, OMX_CommandStateSet, OMX_StateIdle, nullptr), OMX_ErrorNone);
+    headers = omx_test_allocate(sink, 0);
+    ASSERT_FALSE(headers.empty());
+    ASSERT_TRUE(rec.wait_state(sink, OMX_StateIdle));
+    ASSERT_TRUE(rec.wait_state(clock, OMX_StateIdle));
+    ASSERT_TRUE(omx_test_graph_state(rec, {sink, clock}, OMX_StateExecuting));
+    running = true;
+  }
+
+  void TearDown() override {
+    if (!running) return;
+    EXPECT_TRUE(omx_test_graph_state(rec, {sink, clock}, OMX_StateIdle));
+    ASSERT_EQ(sink->SendCommand(sink, OMX_CommandStateSet, OMX_StateLoaded, nullptr), OMX_ErrorNone);
+    ASSERT_EQ(clock->SendCommand(clock, OMX_CommandStateSet, OMX_StateLoaded, nullptr), OMX_ErrorNone);
+    omx_test_free(sink, 0, headers);
+    EXPECT_TRUE(rec.wait_state(sink, OMX_StateLoaded));
+    EXPECT_TRUE(rec.wait_state(clock, OMX_StateLoaded));
+  }
+
+  // Sends one descriptor as the video decoder does and waits until it came back.
+  void feed(const std::vector<uint8_t>& bytes, OMX_TICKS t, OMX_U32 flags) {
+    if (sent >= headers.size()) {
+      ASSERT_TRUE(rec.wait_done(true, sent - headers.size() + 1));
+    }
+    OMX_BUFFERHEADERTYPE* h = headers[sent % headers.size()];
+    memcpy(h->pBuffer, bytes.data(), bytes.size());
+    h->nFilledLen = (OMX_U32)bytes.size();
+    h->nOffset = 0;
+    h->nFlags = flags;
+    h->nTimeStamp = t;
+    h->fPlaySpeed = 1.0f;
+    h->nInputPortIndex = 0;
+    ASSERT_EQ(sink->EmptyThisBuffer(sink, h), OMX_ErrorNone);
+    ++sent;
+    ASSERT_TRUE(rec.wait_done(true, sent));
+  }
+
+  // Frames 0..n-1 at 40 ms, each with display index 10 + i.
+  void play(bool planar, int n) {
+    for (int i = 0; i < n; ++i) {
+      uint32_t planes[3];
+      write_frame(i % 2, planar, planes);
+      feed(descriptor(planes, 10 + i), i * 40000, i == 0 ? OMX_BUFFERFLAG_STARTTIME : 0);
+    }
+  }
+
+  std::vector<int32_t> releases() {
+    std::lock_guard<std::mutex> hold(mutex);
+    return released;
+  }
+};
+
+struct ModeCase {
+  const char* name;
+  bool planar;
+  uint32_t mode;
+  uint32_t top, bottom;       // first and last panel row of the picture
+  double left, scale;         // panel x of source column c: left + c * scale
+};
+
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
+
+class RendererModes : public RendererTest, public ::testing::WithParamInterface<ModeCase> {};
+
+// 640x368 frames of a 640x360 picture on the 800x480 panel: the padding rows never show, the
+// bars land where the mode puts them and the rest of the panel is black.
+TEST_P(RendererModes, BarsLandWhereTheModePutsThem) {
+  const ModeCase& c = GetParam();
+  configure(c.planar, c.mode);
+  run();
+  play(c.planar, 3);
+  Panel p = panel();
+  ASSERT_EQ(p.w, 800u);
+  const uint8_t black[3] = {16, 128, 128};
+  EXPECT_TRUE(colour_is(p, 400, c.top - 1, black));
+  EXPECT_TRUE(colour_is(p, 400, c.bottom + 1, black));
+  for (int bar = 0; bar < 8; ++bar) {
+    double centre = c.left + (80 * bar + 40) * c.scale;
+    if (centre < 2 || centre > 797) continue;
+    for (uint32_t row : {c.top + 1, (c.top + c.bottom) / 2, c.bottom - 1})
+      EXPECT_TRUE(colour_is(p, (uint32_t)centre, row, conBars[bar])) << "bar " << bar;
+  }
+  // A bar edge lies within one 4:2:2 pixel pair of where the scale puts it.
+  double edge = c.left + 160 * c.scale;
+  EXPECT_TRUE(colour_is(p, (uint32_t)std::floor(edge) - 2, 240, conBars[1]));
+  EXPECT_TRUE(colour_is(p, (uint32_t)std::ceil(edge) + 2, 240, conBars[2]));
+  // Hardware frames are released one behind; the software decoders' frames are not.
+  if (c.planar)
+    EXPECT_TRUE(releases().empty());
+  else
+    EXPECT_EQ(releases(), (std::vector<int32_t>{10, 11}));
+}
+
+// FIT: 640x368 -> 800x448 at y 16, less the padding: window {0, 21, 800, 438}.
+// FULL: 800x480 less the padding: {0, 5, 800, 469}. FILL: columns 16..623 over 800.
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, RendererModes,
+    ::testing::Values(ModeCase{"fit_nv12", false, FB_DISPMODE_FIT, 21, 458, 0, 800.0 / 640},
+                      ModeCase{"fit_planar", true, FB_DISPMODE_FIT, 21, 458, 0, 800.0 / 640},
+                      ModeCase{"full_nv12", false, FB_DISPMODE_FULL, 5, 473, 0, 800.0 / 640},
+                      ModeCase{"full_planar", true, FB_DISPMODE_FULL, 5, 473, 0, 800.0 / 640},
+                      ModeCase{"fill_nv12", false, FB_DISPMODE_FILL, 5, 473, -16 * 800.0 / 608, 800.0 / 608},
+                      ModeCase{"fill_planar", true, FB_DISPMODE_FILL, 5, 473, -16 * 800.0 / 608, 800.0 / 608}),
+    [](const ::testing::TestParamInfo<ModeCase>& i) { return std::string(i.param.name); });
+
+// A redraw shows the kept frame in the new mode and releases nothing; the next frame
+// releases the one before it once.
+TEST_F(RendererTest, RedrawReleasesNothing) {
+  configure(false, FB_DISPMODE_FIT);
+  run();
+  play(false, 2);
+  uint32_t dm[2] = {1, FB_DISPMODE_FULL};
+  ASSERT_EQ(set(OMX_IndexVendorConfigDisplayMode, dm), OMX_ErrorNone);
+  Panel p = panel();
+  EXPECT_TRUE(colour_is(p, 50, 10, conBars[0]));  // FULL covers the rows FIT left black
+  EXPECT_EQ(releases(), (std::vector<int32_t>{10}));
+  uint32_t planes[3];
+  write_frame(0, false, planes);
+  feed(descriptor(planes, 12), 80000, 0);
+  EXPECT_EQ(releases(), (std::vector<int32_t>{10, 11}));
+}
+
+// A payload shorter than the descriptor is dropped unseen, without a release.
+TEST_F(RendererTest, ShortDescriptorIsDropped) {
+  configure(false, FB_DISPMODE_FIT);
+  run();
+  play(false, 1);
+  std::vector<uint8_t> shortone(20, 0xFF);
+  feed(shortone, 40000, 0);
+  uint32_t planes[3];
+  write_frame(1, false, planes);
+  feed(descriptor(planes, 11), 80000, 0);
+  EXPECT_EQ(releases(), (std::vector<int32_t>{10}));
+}
+
+// Opening the display path points the layer at its memory, learns its buffers, sets the
+// video format and clears it black; closing gives the addresses back.
+TEST_F(RendererTest, DisplayPathAgainstTheControllerLog) {
+  configure(false, FB_DISPMODE_FIT);
+  run();
+  std::vector<board_lcdc_request> log(64);
+  log.resize(board_lcdc_log_read(log.data(), log.size()));
+  ASSERT_EQ(log.size(), 3u);
+  uint32_t start = board_fb_phys(0);
+  EXPECT_EQ(log[0].request, 24u);
+  EXPECT_EQ(log[0].args[0], start);
+  EXPECT_EQ(log[0].args[2], start);
+  EXPECT_EQ(log[1].request, 25u);
+  EXPECT_EQ(log[2].request, 23u);
+  EXPECT_EQ(log[2].args[0], 26u);
+  const uint16_t* video = static_cast<const uint16_t*>(board_mem_ptr(start, 800 * 480 * 2));
+  EXPECT_EQ(video[0], 0x8000);
+  EXPECT_EQ(video[800 * 480 - 1], 0x8000);
+
+  play(false, 1);  // points the layer at buffer 0
+  ASSERT_TRUE(omx_test_graph_state(rec, {sink, clock}, OMX_StateIdle));
+  log.resize(64);
+  log.resize(board_lcdc_log_read(log.data(), log.size()));
+  EXPECT_EQ(log.back().request, 24u);
+  EXPECT_EQ(log.back().args[0], start);
+  running = false;
+  ASSERT_EQ(sink->SendCommand(sink, OMX_CommandStateSet, OMX_StateLoaded, nullptr), OMX_ErrorNone);
+  ASSERT_EQ(clock->SendCommand(clock, OMX_CommandStateSet, OMX_StateLoaded, nullptr), OMX_ErrorNone);
+  omx_test_free(sink, 0, headers);
+  EXPECT_TRUE(rec.wait_state(sink, OMX_StateLoaded));
+}
+
+// A display path that cannot open is reported, and the renderer stays Idle.
+TEST_F(RendererTest, DisplayPathThatCannotOpenIsReported) {
+  configure(false, FB_DISPMODE_FIT);
+  ASSERT_EQ(board_lcdc_set_missing(true), 0);
+  ASSERT_TRUE(omx_test_disable_port(rec, clock, 1));
+  ASSERT_TRUE(omx_test_disable_port(rec, clock, 2));
+  ASSERT_EQ(OMX_SetupTunnel(clock, 0, sink, 1), OMX_ErrorNone);
+  ASSERT_EQ(sink->SendCommand(sink, OMX_CommandStateSet, OMX_StateIdle, nullptr), OMX_ErrorNone);
+  ASSERT_EQ(clock->SendCommand(clock, OMX_CommandStateSet, OMX_StateIdle, nullptr), OMX_ErrorNone);
+  headers = omx_test_allocate(sink, 0);
+  ASSERT_TRUE(rec.wait_state(sink, OMX_StateIdle));
+  ASSERT_TRUE(rec.wait_state(clock, OMX_StateIdle));
+  ASSERT_EQ(sink->SendCommand(sink, OMX_CommandStateSet, OMX_StateExecuting, nullptr), OMX_ErrorNone);
+  EXPECT_TRUE(rec.wait_error(sink, OMX_ErrorHardware));
+  EXPECT_EQ(omx_test_get_state(sink), OMX_StateIdle);
+  board_lcdc_set_missing(false);
+  ASSERT_EQ(sink->SendCommand(sink, OMX_CommandStateSet, OMX_StateLoaded, nullptr), OMX_ErrorNone);
+  ASSERT_EQ(clock->SendCommand(clock, OMX_CommandStateSet, OMX_StateLoaded, nullptr), OMX_ErrorNone);
+  omx_test_free(sink, 0, headers);
+  EXPECT_TRUE(rec.wait_state(sink, OMX_StateLoaded));
+  EXPECT_TRUE(rec.wait_state(clock, OMX_StateLoaded));
+}
+
+TEST_F(RendererTest, ConfigurationsAndInstances) {
+  ASSERT_EQ(sink.init_result(), OMX_ErrorNone);
+  OMX_CONFIG_SCALEFACTORTYPE scale{};
+  setHeader(&scale, sizeof scale);
+  scale.xWidth = 0x20000;
+  scale.xHeight = 0x10000;
+  EXPECT_EQ(set(OMX_IndexConfigCommonScale, &scale), OMX_ErrorUnsupportedSetting);
+  OMX_CONFIG_MIRRORTYPE mirror{};
+  setHeader(&mirror, sizeof mirror);
+  for (OMX_MIRRORTYPE m : {OMX_MirrorHorizontal, OMX_MirrorBoth}) {
+    mirror.eMirror = m;
+    EXPECT_EQ(set(OMX_IndexConfigCommonMirror, &mirror), OMX_ErrorUnsupportedSetting);
+  }
+  mirror.nPortIndex = 1;
+  mirror.eMirror = OMX_MirrorNone;
+  EXPECT_EQ(set(OMX_IndexConfigCommonMirror, &mirror), OMX_ErrorBadPortIndex);
+
+  auto* p = static_cast<omx_fbdev_sink_component_Private*>(sink->pComponentPrivate);
+  struct { uint32_t mode, zoom; } modes[] = {{6, 3}, {8, 9}, {2, 9}, {9, 9}, {5, 2}, {77, 2}};
+  for (auto& m : modes) {
+    uint32_t dm[2] = {0, m.mode};
+    EXPECT_EQ(set(OMX_IndexVendorConfigDisplayMode, dm), OMX_ErrorNone);
+    EXPECT_EQ(p->zoom_scale, m.zoom) << m.mode;
+    EXPECT_EQ(p->display_mode, m.mode);
+  }
+
+  OMX_PARAM_PORTDEFINITIONTYPE def = omx_test_port_definition(sink, 0);
+  def.nBufferSize = 65536;
+  def.format.video.nFrameWidth = 720;
+  ASSERT_EQ(sink->SetParameter(sink, OMX_IndexParamPortDefinition, &def), OMX_ErrorNone);
+  def = omx_test_port_definition(sink, 0);
+  EXPECT_EQ(def.nBufferSize, 1024u);
+  EXPECT_EQ(def.format.video.nStride, 720 * 12 / 8);
+
+  // A window equal to the whole screen keeps the mode; any other forces FULL.
+  p->fd = open("/dev/fb0", O_RDWR);
+  uint32_t dm[2] = {0, FB_DISPMODE_FIT};
+  set(OMX_IndexVendorConfigDisplayMode, dm);
+  OMX_CONFIG_RECTTYPE win{};
+  win.nWidth = 800, win.nHeight = 480;
+  EXPECT_EQ(set(OMX_IndexVendorConfigOutputWindow, &win), OMX_ErrorNone);
+  EXPECT_EQ(p->output_window_set, 0u);
+  EXPECT_EQ(p->display_mode, FB_DISPMODE_FIT);
+  win.nLeft = 8;
+  EXPECT_EQ(set(OMX_IndexVendorConfigOutputWindow, &win), OMX_ErrorNone);
+  EXPECT_EQ(p->output_window_set, 1u);
+  EXPECT_EQ(p->display_mode, FB_DISPMODE_FULL);
+  close(p->fd);
+  p->fd = -1;
+
+  // The log name is bounded whatever the prefix's length.
+  std::string longname(2000, 'a');
+  EXPECT_EQ(set(OMX_IndexVendorMeasureStart, longname.data()), OMX_ErrorNone);
+  EXPECT_EQ(strlen(g_name), 511u);
+
+  // Two renderers may exist; a third is refused.
+  OmxTestComponent second{conComponents, "OMX.soc.fbdev.fbdev_sink", &rec};
+  EXPECT_EQ(second.init_result(), OMX_ErrorNone);
+  testing::internal::CaptureStderr();
+  OmxTestComponent third{conComponents, "OMX.soc.fbdev.fbdev_sink", &rec};
+  EXPECT_EQ(third.init_result(), OMX_ErrorInsufficientResources);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Reached Max Instances 3"), std::string::npos);
+}
+
+}  // namespace
