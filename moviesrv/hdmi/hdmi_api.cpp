@@ -157,6 +157,12 @@ int HDMIGetRunStatus() {
   return request(g_hdmi_fd, HDMI_IOC_GET_HDMISTART, &running) ? running : 0;
 }
 
+void hdmi_set_speakers_for(int channels) {
+  constexpr int conSpeaker51 = 0x0B, conSpeaker71 = 0x13;  // CEA-861 allocations
+  if (channels == 6) HDMISetSpeakerAllocation(conSpeaker51);
+  else if (channels == 8) HDMISetSpeakerAllocation(conSpeaker71);
+}
+
 int HDMILcdcConfig(int format) {
   if (g_hdmi_fd < 0 || !valid_format(format)) return 0;
   std::array<uint32_t, 23> row = LCDCTimimgParams[format];

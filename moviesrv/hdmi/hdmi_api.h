@@ -93,6 +93,9 @@ int HDMISetBlueScreen(int on);
 int HDMISetAVMute(int mute);
 int HDMISetAudioMute(int mute);
 int HDMIGetRunStatus();
+// The speaker allocation of a channel count: 6 channels 5.1 (11), 8 channels 7.1 (19); other
+// counts send nothing.
+void hdmi_set_speakers_for(int channels);
 int HDMILcdcConfig(int format);
 int HDMIPhyConfig(const HDMIVideoParameter* video);
 int HDMIDefaultPhyConfig();

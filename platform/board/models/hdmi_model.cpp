@@ -2,6 +2,7 @@
 // one descriptor serves both. The whole 32-bit request code is decoded (direction, size, type,
 // number), since several requests share a number. The model keeps every value it is given and
 // the run state (start sets it, stop clears it); each request is appended to board/hdmi.log.
+// While it runs, the LCD controller's HDMI picture has the size of the programmed timing.
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "../board_internal.h"
+#include "board/board_fb.h"
 #include "board/board_hdmi.h"
 
 namespace {
@@ -80,13 +82,25 @@ void put(void* arg, T v) {
   memcpy(arg, &v, sizeof v);
 }
 
+// The picture the sink shows: the active raster of the timing record while running (a
+// pixel-repeated format carries 720 pixels a line).
+void show_picture(const board_hdmi_state& s) {
+  const uint32_t* t = s.timing;
+  uint32_t width = (t[2] >> 12 & 0xFFF) - t[0];
+  uint32_t field_lines = t[1] & 0x7FF, blank = t[1] >> 11 & 0x7FF;
+  uint32_t height = field_lines - blank;
+  if (t[5] >> 16 & 0xFF) height = (t[2] & 0xFFF) - blank - ((t[7] & 0x7FF) - field_lines);  // both fields
+  if (t[5] >> 24 & 0xFF) width = 720;
+  board_lcdc_set_hdmi(s.running != 0, s.running ? width : 0, s.running ? height : 0);
+}
+
 int video_request(unsigned long request, void* arg) {
   unsigned nr = _IOC_NR(request), dir = _IOC_DIR(request);
   board_hdmi_state& s = g_hdmi;
   if (dir == _IOC_NONE) {
     switch (nr) {
-      case 0x00: s.running = 1; return 0;
-      case 0x01: s.running = 0; return 0;
+      case 0x00: s.running = 1; show_picture(s); return 0;
+      case 0x01: s.running = 0; show_picture(s); return 0;
       case 0x08: return 0;  // before a packet type of 0
     }
   } else if (dir == _IOC_WRITE) {

@@ -23,8 +23,9 @@ struct i2c_node {
   std::thread thread;
 };
 
+// Never destroyed: a node still open when the process ends keeps its thread to the end.
 std::mutex g_nodes_lock;
-std::map<int, std::shared_ptr<i2c_node>> g_nodes;
+auto& g_nodes = *new std::map<int, std::shared_ptr<i2c_node>>;
 
 std::shared_ptr<i2c_node> node_of(int fd) {
   std::lock_guard<std::mutex> guard(g_nodes_lock);
