@@ -54,6 +54,8 @@ void PlayerCS_hdmi_close();
 // The HDMI cable follow-up of the idle tick.
 void PlayerCS_hdmi_timer();
 void PlayerCS_hdmi_release();
+// The HDMI output's size, reported when the transmitter starts.
+void PlayerCS_HDMI_Resolution(int width, int height);
 
 // Hooks of the engine.
 void SOC_Video_Dec_EOF_CMD();

@@ -1,6 +1,6 @@
 // The output commands as far as the server carries them without the video engine: volume and
-// screen mode land in the status record; TV-out and HDMI switching come with the engine and
-// answer done meanwhile, changing nothing.
+// screen mode land in the status record; TV-out switching comes with the engine and answers
+// done meanwhile, changing nothing. HDMI is in player_cs_hdmi.cpp.
 #include "player_cs.h"
 #include "player_cs_log.h"
 #include "sys_volume.h"
@@ -57,12 +57,3 @@ int player_video_get_fbsink_screen_mode() {
 
 void PlayerCS_tvout_open(int type) { CS_LOG("tvouttype = %d (no TV-out) \n", type); }
 void PlayerCS_tvout_close(int) {}
-void PlayerCS_hdmi_open() {}
-void PlayerCS_hdmi_close() {}
-void PlayerCS_hdmi_timer() {}
-
-void PlayerCS_hdmi_release() {
-  if (!g_pCS_VideoInfo || !cs_load(g_pCS_VideoInfo->hdmi_lib_open)) return;
-  CS_LOG("hdmi_deinit \n");
-  cs_store(g_pCS_VideoInfo->hdmi_lib_open, 0);
-}
