@@ -4,6 +4,7 @@
 // and the component's configurations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include "omx_clocksrc_component.h"
 #include "omx_fbdev_sink_component.h"
 #include "panel_png.h"
+#include "sys_physical.h"
 #include "test_support.h"
 
 namespace {
@@ -298,10 +300,22 @@ TEST_F(RendererTest, DisplayPathAgainstTheControllerLog) {
   EXPECT_EQ(video[0], 0x8000);
   EXPECT_EQ(video[800 * 480 - 1], 0x8000);
 
-  play(false, 1);  // points the layer at buffer 0
+  char prefix[] = "/nand2/run";
+  ASSERT_EQ(set(OMX_IndexVendorMeasureStart, prefix), OMX_ErrorNone);
+  play(false, 2);
   ASSERT_TRUE(omx_test_graph_state(rec, {sink, clock}, OMX_StateIdle));
-  log.resize(64);
-  log.resize(board_lcdc_log_read(log.data(), log.size()));
+  // The path closes right after the state change is reported. Fewer than 1000 frames
+  // measured: the log is written then.
+  std::string measured;
+  for (int i = 0; i < 200 && (measured = test_read_file("/nand2/run_scaler.txt")).size() < 12; ++i) usleep(10000);
+  EXPECT_EQ(measured.substr(0, 9), "microsec\n");
+  EXPECT_EQ(std::count(measured.begin(), measured.end(), '\n'), 3);
+  // The layer gets its own addresses back.
+  for (int i = 0; i < 200; ++i, usleep(10000)) {
+    log.resize(64);
+    log.resize(board_lcdc_log_read(log.data(), log.size()));
+    if (log.back().request == 24u && log.back().args[0] == start) break;
+  }
   EXPECT_EQ(log.back().request, 24u);
   EXPECT_EQ(log.back().args[0], start);
   running = false;
@@ -388,6 +402,22 @@ TEST_F(RendererTest, ConfigurationsAndInstances) {
   std::string longname(2000, 'a');
   EXPECT_EQ(set(OMX_IndexVendorMeasureStart, longname.data()), OMX_ErrorNone);
   EXPECT_EQ(strlen(g_name), 511u);
+
+  // A thumbnail of zero size or beyond the 4 MiB work area is refused before any mapping.
+  uint32_t planes[3];
+  write_frame(0, false, planes);
+  std::vector<uint16_t> thumb(160 * 90, 0x1234);
+  testing::internal::CaptureStdout();
+  MakeThumbnail(conW, conH, 0, 90, planes, thumb.data(), 0);
+  MakeThumbnail(conW, conH, 2048, 2048, planes, thumb.data(), 0);
+  fflush(stdout);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;
+  EXPECT_NE(out.find("MSC for thumnail alloc Error"), std::string::npos);
+  EXPECT_EQ(thumb[0], 0x1234);
+  sys_init_physical_size();
+  MakeThumbnail(conW, conH, 160, 90, planes, thumb.data(), 0);
+  EXPECT_EQ(thumb[0], 0xBDF7);  // the 75 % white bar: RGB 190, 190, 190
 
   // Two renderers may exist; a third is refused.
   OmxTestComponent second{conComponents, "OMX.soc.fbdev.fbdev_sink", &rec};

@@ -10,6 +10,7 @@
 #include "board/board_scaler.h"
 #include "soc_m2m_scaler.h"
 #include "soc_viqe.h"
+#include "sys_reg.h"
 
 namespace {
 
@@ -120,6 +121,44 @@ TEST_F(ScalerTest, PlanesOutsideMemoryAreRefusedAndTheCallStillEnds) {
   board_scaler_counts counts{};
   board_scaler_counts_get(&counts);
   EXPECT_EQ(counts.refused[1], 1u);
+}
+
+// The picture viewer's way: its own mapping, 0x80000000, 0, 3 on the control register, then a
+// spin on the status until bit 4 and a write-back.
+TEST(Scaler, PictureViewerSequenceRunsAndSpinsOnTheStatus) {
+  sys_virtual map{};
+  ASSERT_TRUE(Init_Virtual(&map, "/dev/mem"));
+  auto* bus = static_cast<volatile uint32_t*>(SetVirtual(&map, M2M_CLOCK_REG_BASE, 4096));
+  auto* r = static_cast<volatile uint32_t*>(SetVirtual(&map, M2M_CH1_REG_BASE, 4096));
+  ASSERT_TRUE(bus && r);
+  auto bit = [&](uint32_t off, bool set) {
+    uint32_t v = sys_readl(bus + off / 4);
+    sys_writel(set ? v | M2M_CH1_BIT : v & ~M2M_CH1_BIT, bus + off / 4);
+  };
+  bit(M2M_SW_RESET, true), bit(M2M_POWER_DOWN, false), bit(M2M_SW_RESET, false);
+  uint32_t cb, cr;
+  bars(320, 240, false, &cb, &cr);
+  const uint32_t regs[][2] = {{M2M_SRC_Y, conFrame}, {M2M_SRC_CB, cb}, {M2M_SRC_CR, cr},
+                              {M2M_SRC_SIZE, 240u << 16 | 320}, {M2M_SRC_OFFSET, 160u << 16 | 320},
+                              {M2M_SRC_FORMAT, 3}, {M2M_DST_Y, conDst}, {M2M_DST_CB, conDst + 160 * 120},
+                              {M2M_DST_CR, conDst + 160 * 120 * 5 / 4}, {M2M_DST_SIZE, 120u << 16 | 160},
+                              {M2M_DST_OFFSET, 80u << 16 | 160}, {M2M_DST_CONFIG, 3}, {M2M_RATIO, 512u << 16 | 512}};
+  for (auto& w : regs) sys_writel(w[1], r + w[0] / 4);
+  for (uint32_t v : {0x80000000u, 0u, 3u}) sys_writel(v, r + M2M_CONTROL / 4);
+  uint32_t status;
+  for (int i = 0; !((status = sys_readl(r + M2M_STATUS / 4)) & M2M_STATUS_DONE) && i < 1000; ++i) {
+  }
+  ASSERT_TRUE(status & M2M_STATUS_DONE);
+  sys_writel(status, r + M2M_STATUS / 4);
+  EXPECT_EQ(sys_readl(r + M2M_STATUS / 4) & M2M_STATUS_DONE, 0u);
+  EXPECT_EQ(at(conDst, 160)[150], 160);  // last bar
+  // Powered down, a start does nothing.
+  bit(M2M_POWER_DOWN, true);
+  for (uint32_t v : {0x80000000u, 0u, 3u}) sys_writel(v, r + M2M_CONTROL / 4);
+  EXPECT_EQ(sys_readl(r + M2M_STATUS / 4), 0u);
+  FreeVirtual(&map, const_cast<uint32_t*>(bus), 4096);
+  FreeVirtual(&map, const_cast<uint32_t*>(r), 4096);
+  DeInit_Virtual(&map);
 }
 
 TEST(Scaler, StallTimesOutOnceAndLeavesTheStatus) {
