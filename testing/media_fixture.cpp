@@ -63,6 +63,23 @@ constexpr soc_media_recipe_t conMediaRecipes[] = {
     {"h264_320x240.h264", SOC_EXACT " " SOC_X264 " -f h264", "-f lavfi -i testsrc=size=320x240:rate=25:duration=0.4", false},
     {"bench_1080p.h264", "-fflags +bitexact -map_metadata -1 -c:v libx264 -preset ultrafast -bf 2 -g 50 -pix_fmt yuv420p -f h264",
      "-f lavfi -i testsrc=size=1920x1080:rate=25:duration=60", false},
+    {"mpeg2_mp2.mpg", SOC_EXACT " -c:v mpeg2video -g 25 -c:a mp2 -f vob", SOC_V2 " " SOC_A2, false},
+    {"mpeg2_ac3.mpg", SOC_EXACT " -c:v mpeg2video -g 25 -c:a ac3 -f vob", SOC_V2 " " SOC_A2, false},
+    {"mpeg2_mp2.vob", SOC_EXACT " -c:v mpeg2video -g 25 -c:a mp2 -f vob", SOC_V2 " " SOC_A2, false},
+    {"mpeg2_mp2.ts", SOC_EXACT " -c:v mpeg2video -g 25 -c:a mp2 -f mpegts", SOC_V2 " " SOC_A2, false},
+    {"mpeg2_mp2.m2ts", SOC_EXACT " -c:v mpeg2video -g 25 -c:a mp2 -mpegts_m2ts_mode 1 -f mpegts", SOC_V2 " " SOC_A2,
+     false},
+    // Program 1 carries HEVC, which detection refuses; program 2 MPEG-2 video.
+    {"two_programs.ts",
+     SOC_EXACT " -map 0:v -map 1:a -map 2:v -map 3:a -c:v:0 libx265 -pix_fmt yuv420p -x265-params log-level=error"
+               " -c:v:1 mpeg2video -g 25 -c:a mp2 -program program_num=1:st=0:st=1 -program program_num=2:st=2:st=3"
+               " -f mpegts",
+     SOC_V2 " " SOC_A2 " " SOC_V2 " " SOC_A2B, false},
+    {"wmv2_wma.asf", SOC_EXACT " -c:v wmv2 -g 25 -c:a wmav2 -f asf", SOC_V2 " " SOC_A2, false},
+    {"tone.wma", SOC_EXACT " -c:a wmav2 -f asf", SOC_A2, false},
+    {"tone.ogg", SOC_EXACT " -c:a libvorbis -f ogg", SOC_A2, false},
+    {"theora_vorbis.ogg", SOC_EXACT " -c:v libtheora -g 25 -c:a libvorbis -f ogg", SOC_V2 " " SOC_A2, false},
+    {"rv20_ac3.rm", SOC_EXACT " -c:v rv20 -g 25 -c:a ac3 -f rm", SOC_V2 " " SOC_A2, false},
     {"bench_720p.mp4",
      "-fflags +bitexact -map_metadata -1 -c:v libx264 -preset ultrafast -g 50 -pix_fmt yuv420p -c:a aac -b:a 96k -f mp4",
      "-f lavfi -i testsrc=size=1280x720:rate=25:duration=60 -f lavfi -i sine=frequency=440:sample_rate=44100:duration=60",

@@ -8,12 +8,12 @@ const cdmx_func_t gspfCDmxList[CDK_CONTAINER_SLOTS] = {
     cdmx_mkv,    // CONTAINER_TYPE_MKV
     cdmx_mp4,    // CONTAINER_TYPE_MP4
     cdmx_avi,    // CONTAINER_TYPE_AVI
-    nullptr,     // CONTAINER_TYPE_MPG: front not built yet
-    nullptr,     // CONTAINER_TYPE_TS: front not built yet
-    nullptr,     // CONTAINER_TYPE_ASF: front not built yet
-    nullptr,     // CONTAINER_TYPE_RMFF: front not built yet
+    cdmx_mpg,    // CONTAINER_TYPE_MPG
+    cdmx_ts,     // CONTAINER_TYPE_TS
+    cdmx_asf,    // CONTAINER_TYPE_ASF
+    cdmx_rmff,   // CONTAINER_TYPE_RMFF
     cdmx_audio,  // CONTAINER_TYPE_AUDIO
-    nullptr,     // CONTAINER_TYPE_OGG: front not built yet
+    cdmx_ogg,    // CONTAINER_TYPE_OGG
     nullptr,     // 10: no container
     cdmx_flv,    // CONTAINER_TYPE_FLV
 };

@@ -10,6 +10,7 @@
 // The kit entries the fronts call (tests put recording fakes in their place).
 extern kit_dmx_entry_t g_cdmx_mkv_kit, g_cdmx_mp4_kit, g_cdmx_avi_kit, g_cdmx_flv_kit;
 extern kit_dmx_entry_t g_cdmx_audio_kits[7];  // by file kind
+extern kit_dmx_entry_t g_cdmx_mpg_kit, g_cdmx_ts_kit, g_cdmx_asf_kit, g_cdmx_rmff_kit, g_cdmx_ogg_kit;
 
 // Fills an open record of the Matroska, MP4 and AVI entries.
 void cdmx_open_record(kit_dmx_open_t* rec, const cdk_service_table_t* table, const char* path,

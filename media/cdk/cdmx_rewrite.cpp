@@ -12,6 +12,11 @@
 int gsMp4DmxFirst, gs_iMkvDmxFirst, gs_slAsfDmxFirst, gs_slAviDmxFirst, gsRMFFDmxFirst, gsFlvDmxFirst;
 cdmx_seq_header_t gsCDmxSeqHeader;
 
+uint8_t* cdmx_put_be(uint8_t* p, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) p[i] = static_cast<uint8_t>(v >> (8 * (bytes - 1 - i)));
+  return p + bytes;
+}
+
 void SOC_CDK_ADD_SeqHDR() {
   gsMp4DmxFirst = gs_iMkvDmxFirst = gs_slAsfDmxFirst = gs_slAviDmxFirst = gsRMFFDmxFirst = gsFlvDmxFirst = 1;
 }
@@ -31,9 +36,7 @@ void le32_write(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-void be32_write(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (24 - 8 * i));
-}
+void be32_write(uint8_t* p, uint32_t v) { cdmx_put_be(p, v, 4); }
 
 // Length-prefixed units to Annex B: the converted length, or -1 when a length runs past the
 // frame. With dst null only the length is computed.
@@ -270,14 +273,33 @@ int set_frame_VC1_SP_MP(uint8_t* frame, int* len, uint32_t cap, int32_t timestam
   return frame_compose(frame, len, cap, head, 8, frame, *len);
 }
 
+namespace {
+// How an advanced-profile first frame begins: 1 with a start code (no frame code needed),
+// 0 without, -1 already carrying the sequence (AVI: left as it is).
+int vc1_ap_first_code(const uint8_t* frame, int len, bool avi_rules) {
+  bool has_code = starts_with_start_code(frame, len);
+  if (!avi_rules) return has_code ? 1 : 0;
+  if (has_code && len >= 4 && frame[3] == 0x0F) return -1;
+  return has_code && len >= 4 && frame[3] == 0x0D ? 1 : 0;
+}
+}  // namespace
+
+int64_t cdmx_vc1_grown_length(int kind, const cdmx_vc1_seq_t* seq, bool first, const uint8_t* frame, int len,
+                              bool avi_rules) {
+  if (kind == 1) return first ? int64_t{len} + 40 + (seq->hdr_len > 0 ? seq->hdr_len : 0) : int64_t{len} + 8;
+  if (kind != 2) return len;
+  if (!first) return starts_with_start_code(frame, len) ? len : int64_t{len} + 4;
+  int code = vc1_ap_first_code(frame, len, avi_rules);
+  if (code < 0) return len;
+  return int64_t{len} + (seq->hdr_len > 1 ? seq->hdr_len - 1 : 0) + (code ? 0 : 4);
+}
+
 int set_first_frame_with_seqheader_VC1_AP(const cdmx_vc1_seq_t* seq, uint8_t* frame, int* len, uint32_t cap,
                                           bool avi_rules) {
   static constexpr uint8_t frame_code[4] = {0, 0, 1, 0x0D};
-  bool has_code = starts_with_start_code(frame, *len);
-  if (avi_rules) {
-    if (has_code && *len >= 4 && frame[3] == 0x0F) return 0;  // already carries the sequence
-    has_code = has_code && *len >= 4 && frame[3] == 0x0D;
-  }
+  int code = vc1_ap_first_code(frame, *len, avi_rules);
+  if (code < 0) return 0;  // already carries the sequence
+  bool has_code = code == 1;
   const uint8_t* hdr = seq->hdr_len > 1 ? seq->hdr + 1 : nullptr;
   int hl = seq->hdr_len > 1 ? seq->hdr_len - 1 : 0;
   int head_len = hl + (has_code ? 0 : 4);

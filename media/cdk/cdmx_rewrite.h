@@ -52,10 +52,16 @@ int set_frame_VC1_SP_MP(uint8_t* frame, int* len, uint32_t cap, int32_t timestam
 int set_first_frame_with_seqheader_VC1_AP(const cdmx_vc1_seq_t* seq, uint8_t* frame, int* len, uint32_t cap,
                                           bool avi_rules);
 int set_frame_VC1_AP(uint8_t* frame, int* len, uint32_t cap);
+// The length a frame will have after cdmx_vc1_rewrite (kind 0: unchanged).
+int64_t cdmx_vc1_grown_length(int kind, const cdmx_vc1_seq_t* seq, bool first, const uint8_t* frame, int len,
+                              bool avi_rules);
 // Rewrites one VC-1 frame for the hardware decoder (first frame when *first; cleared). The
 // messages name the failing step; a frame that cannot be rewritten goes on as it came.
 void cdmx_vc1_rewrite(int kind, const cdmx_vc1_seq_t* seq, int* first, uint8_t* frame, int* len, uint32_t cap,
                       int32_t timestamp, bool avi_rules);
+
+// Writes v big-endian in bytes bytes; answers the place after them.
+uint8_t* cdmx_put_be(uint8_t* p, uint32_t v, int bytes);
 
 // RealVideo slices to the decoder's layout; hdr (may be null) goes first on the first frame.
 int cdmx_rv_rewrite(uint8_t* frame, int* len, uint32_t cap, const uint8_t* hdr, int hdr_len);

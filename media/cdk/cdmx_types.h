@@ -23,6 +23,8 @@ inline constexpr int CDMX_END_VIDEO = -2;
 inline constexpr int CDMX_END_AUDIO = -3;
 inline constexpr int CDMX_END_SUBTITLE = -4;
 inline constexpr int CDMX_END_AUDIO_FILE = -4006;
+// A frame that does not fit the caller's buffer (the fronts that write into it).
+inline constexpr int CDMX_ERR_NO_ROOM = -20;
 
 // Wanted types and frame types.
 inline constexpr int CDMX_TYPE_ANY = 0;

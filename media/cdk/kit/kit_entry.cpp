@@ -29,12 +29,13 @@ int kit_entry_fail(kit_entry_t* e, int code, const char* message) {
 }
 
 int kit_entry_open(void** handle, const kit_funcs_t* funcs, const char* path, const kit_lavf_config_t* config,
-                   kit_dmx_info_t** info) {
+                   kit_dmx_info_t** info, size_t size) {
   if (!handle || !funcs || !funcs->malloc || !funcs->free) return KIT_ERR_ARG;
   kit_entry_close(handle);
-  kit_entry_t* e = static_cast<kit_entry_t*>(funcs->malloc(sizeof(kit_entry_t)));
+  if (size < sizeof(kit_entry_t)) size = sizeof(kit_entry_t);
+  kit_entry_t* e = static_cast<kit_entry_t*>(funcs->malloc(size));
   if (!e) return KIT_ERR_MEMORY;
-  std::memset(e, 0, sizeof *e);
+  std::memset(static_cast<void*>(e), 0, size);
   e->wanted = 1;
   e->free = funcs->free;
   *handle = e;
@@ -54,3 +55,5 @@ void kit_entry_close(void** handle) {
   *handle = nullptr;
   e->free(e);
 }
+
+int kit_end_code(int wanted) { return wanted == 1 ? -2 : wanted == 2 ? -3 : -1; }

@@ -42,6 +42,9 @@ struct kit_lavf_t {
   int64_t offset[TYPES] = {};  // KIT_STAMPS_DECODE: first PTS - DTS, in the stream's time base
   bool offset_known[TYPES] = {};
   int32_t position = 0;
+  int32_t start_ms = 0;  // zero_start: the file's first stamp
+  int64_t last_ts[TYPES] = {};  // the last queued packet's time, in its stream's time base
+  bool last_known[TYPES] = {};
   uint8_t* frame = nullptr;
   uint32_t frame_cap = 0;
   char path[1024] = {};
@@ -142,50 +145,56 @@ void index_summary(const AVStream* st, int32_t* count, int32_t* last_ms) {
   *last_ms = last == AV_NOPTS_VALUE ? 0 : to_ms(last, st->time_base);
 }
 
-void fill_video(kit_lavf_t* k) {
-  k->video = {};
-  int s = k->stream[0];
-  if (s < 0) {
-    k->info.video = nullptr;
-    return;
-  }
+int32_t id_of(const kit_lavf_t* k, int s) { return k->config.ids_from_file ? k->ctx->streams[s]->id : s; }
+
+const char* language_of(const AVStream* st) {
+  const AVDictionaryEntry* lang = av_dict_get(st->metadata, "language", nullptr, 0);
+  return lang ? lang->value : "";
+}
+
+void video_from(const kit_lavf_t* k, int s, kit_video_info_t* v) {
   const AVStream* st = k->ctx->streams[s];
   const AVCodecParameters* p = st->codecpar;
   AVRational fr = st->avg_frame_rate.num ? st->avg_frame_rate : st->r_frame_rate;
-  k->video.id = s;
-  k->video.width = p->width;
-  k->video.height = p->height;
-  k->video.frame_rate = fr.den ? static_cast<int32_t>(av_rescale(fr.num, 1000, fr.den)) : 0;
-  k->video.fourcc = video_fourcc(p);
-  k->video.extra = p->extradata;
-  k->video.extra_len = p->extradata_size;
-  k->video.bitrate = static_cast<int32_t>(p->bit_rate);
-  k->info.video = &k->video;
+  *v = {};
+  v->id = id_of(k, s);
+  v->width = p->width;
+  v->height = p->height;
+  v->frame_rate = fr.den ? static_cast<int32_t>(av_rescale(fr.num, 1000, fr.den)) : 0;
+  v->fourcc = video_fourcc(p);
+  v->extra = p->extradata;
+  v->extra_len = p->extradata_size;
+  v->bitrate = static_cast<int32_t>(p->bit_rate);
+}
+
+void audio_from(const kit_lavf_t* k, int s, kit_audio_info_t* a) {
+  const AVStream* st = k->ctx->streams[s];
+  const AVCodecParameters* p = st->codecpar;
+  *a = {};
+  a->id = id_of(k, s);
+  a->sample_rate = p->sample_rate;
+  int bits = p->bits_per_coded_sample ? p->bits_per_coded_sample : av_get_bits_per_sample(p->codec_id);
+  a->bits_per_sample = bits ? bits : 16;
+  a->channels = p->ch_layout.nb_channels;
+  a->format_tag = audio_tag(p, k->config.file_audio_tags);
+  a->extra = p->extradata;
+  a->extra_len = p->extradata_size;
+  a->language = language_of(st);
+  a->block_align = p->block_align;
+  a->bitrate = static_cast<int32_t>(p->bit_rate);
+  a->avg_bytes_per_sec = static_cast<int32_t>(p->bit_rate / 8);
+}
+
+void fill_video(kit_lavf_t* k) {
+  k->video = {};
+  k->info.video = k->stream[0] < 0 ? nullptr : &k->video;
+  if (k->stream[0] >= 0) video_from(k, k->stream[0], &k->video);
 }
 
 void fill_audio(kit_lavf_t* k) {
   k->audio = {};
-  int s = k->stream[1];
-  if (s < 0) {
-    k->info.audio = nullptr;
-    return;
-  }
-  const AVStream* st = k->ctx->streams[s];
-  const AVCodecParameters* p = st->codecpar;
-  k->audio.id = s;
-  k->audio.sample_rate = p->sample_rate;
-  int bits = p->bits_per_coded_sample ? p->bits_per_coded_sample : av_get_bits_per_sample(p->codec_id);
-  k->audio.bits_per_sample = bits ? bits : 16;
-  k->audio.channels = p->ch_layout.nb_channels;
-  k->audio.format_tag = audio_tag(p, k->config.file_audio_tags);
-  k->audio.extra = p->extradata;
-  k->audio.extra_len = p->extradata_size;
-  const AVDictionaryEntry* lang = av_dict_get(st->metadata, "language", nullptr, 0);
-  k->audio.language = lang ? lang->value : "";
-  k->audio.block_align = p->block_align;
-  k->audio.bitrate = static_cast<int32_t>(p->bit_rate);
-  k->audio.avg_bytes_per_sec = static_cast<int32_t>(p->bit_rate / 8);
-  k->info.audio = &k->audio;
+  k->info.audio = k->stream[1] < 0 ? nullptr : &k->audio;
+  if (k->stream[1] >= 0) audio_from(k, k->stream[1], &k->audio);
 }
 
 void fill_subtitle(kit_lavf_t* k) {
@@ -195,9 +204,8 @@ void fill_subtitle(kit_lavf_t* k) {
     k->info.subtitle = nullptr;
     return;
   }
-  const AVDictionaryEntry* lang = av_dict_get(k->ctx->streams[s]->metadata, "language", nullptr, 0);
-  k->subtitle.id = s;
-  k->subtitle.language = lang ? lang->value : "";
+  k->subtitle.id = id_of(k, s);
+  k->subtitle.language = language_of(k->ctx->streams[s]);
   k->info.subtitle = &k->subtitle;
 }
 
@@ -233,6 +241,23 @@ void drop_queue(kit_lavf_t* k, int slot) {
   k->queue[slot].clear();
 }
 
+// A packet without its time (MPEG streams stamp only some) follows the one before it.
+void stamp_missing(kit_lavf_t* k, int slot, AVPacket* pkt) {
+  bool by_pts = k->config.stamps == KIT_STAMPS_PTS;
+  if (pkt->pts == AV_NOPTS_VALUE && (by_pts || pkt->dts == AV_NOPTS_VALUE) && k->last_known[slot]) {
+    const AVStream* st = k->ctx->streams[pkt->stream_index];
+    int64_t step = pkt->duration;
+    AVRational fr = st->avg_frame_rate.num ? st->avg_frame_rate : st->r_frame_rate;
+    if (step <= 0 && slot == 0 && fr.num && fr.den) step = av_rescale_q(1, av_inv_q(fr), st->time_base);
+    pkt->pts = k->last_ts[slot] + (step > 0 ? step : 0);
+  }
+  int64_t t = pkt->pts != AV_NOPTS_VALUE || by_pts ? pkt->pts : pkt->dts;
+  if (t != AV_NOPTS_VALUE) {
+    k->last_ts[slot] = t;
+    k->last_known[slot] = true;
+  }
+}
+
 // Reads one packet of a selected stream into its queue; false at the end of the file.
 bool pull_packet(kit_lavf_t* k) {
   AVPacket* pkt = av_packet_alloc();
@@ -245,6 +270,7 @@ bool pull_packet(kit_lavf_t* k) {
     }
     int slot = type_of_stream(k, pkt->stream_index);
     if (slot >= 0) {
+      stamp_missing(k, slot, pkt);
       k->queue[slot].push_back({pkt, k->seq++});
       return true;
     }
@@ -263,7 +289,7 @@ int pick_slot(const kit_lavf_t* k, int wanted) {
   return best;
 }
 
-int32_t stamp_of(kit_lavf_t* k, int slot, const AVPacket* pkt, int32_t* cts) {
+int32_t file_stamp_of(kit_lavf_t* k, int slot, const AVPacket* pkt, int32_t* cts) {
   AVRational tb = k->ctx->streams[pkt->stream_index]->time_base;
   bool has_pts = pkt->pts != AV_NOPTS_VALUE, has_dts = pkt->dts != AV_NOPTS_VALUE;
   if (cts) *cts = has_pts && has_dts ? to_ms(pkt->pts - pkt->dts, tb) : 0;
@@ -282,6 +308,11 @@ int32_t stamp_of(kit_lavf_t* k, int slot, const AVPacket* pkt, int32_t* cts) {
       if (has_pts) return to_ms(pkt->pts, tb);
       return has_dts ? to_ms(pkt->dts, tb) : k->position;
   }
+}
+
+// Stamps count from the file's start (MPEG streams begin at an arbitrary clock value).
+int32_t stamp_of(kit_lavf_t* k, int slot, const AVPacket* pkt, int32_t* cts) {
+  return file_stamp_of(k, slot, pkt, cts) - k->start_ms;
 }
 
 // The frame buffer keeps room behind the frame for the fronts' rewriting (sequence header,
@@ -386,6 +417,8 @@ int kit_lavf_open(kit_lavf_t** out, const kit_funcs_t* funcs, const char* path, 
     kit_lavf_close(k);
     return KIT_ERR_STREAM;
   }
+  if (config->zero_start && k->ctx->start_time != AV_NOPTS_VALUE)
+    k->start_ms = static_cast<int32_t>(k->ctx->start_time / (AV_TIME_BASE / 1000));
   fill_video(k);
   fill_audio(k);
   fill_subtitle(k);
@@ -409,6 +442,8 @@ void kit_lavf_close(kit_lavf_t* k) {
 }
 
 kit_dmx_info_t* kit_lavf_info(kit_lavf_t* k) { return &k->info; }
+
+const kit_funcs_t* kit_lavf_funcs(kit_lavf_t* k) { return &k->funcs; }
 
 int kit_lavf_read(kit_lavf_t* k, int wanted, kit_frame_out_t* out, int32_t* cts) {
   if (wanted && slot_of(wanted) < 0) return KIT_ERR_ARG;
@@ -446,29 +481,118 @@ bool kit_lavf_at_end(kit_lavf_t* k, int type) {
   return k->queue[s].empty();
 }
 
+namespace {
+int index_of_id(const kit_lavf_t* k, int id) {
+  for (unsigned i = 0; i < k->ctx->nb_streams; ++i)
+    if (k->ctx->streams[i]->id == id) return static_cast<int>(i);
+  return -1;
+}
+
+// Drops the video frames before the next key frame.
+void skip_to_key(kit_lavf_t* k) {
+  for (;;) {
+    while (k->queue[0].empty() && pull_packet(k)) {
+    }
+    if (k->queue[0].empty() || (k->queue[0].front().pkt->flags & AV_PKT_FLAG_KEY)) return;
+    av_packet_free(&k->queue[0].front().pkt);
+    k->queue[0].pop_front();
+  }
+}
+
+// Without an index a seek lands anywhere before the target: read on to the first video frame
+// past it and restart at the last key frame at or before it (the frames of the other types
+// read before that key frame go too). False when that stretch holds no key frame.
+bool settle_on_key(kit_lavf_t* k, int64_t target) {
+  for (;;) {
+    auto& v = k->queue[0];
+    if (!v.empty() && stamp_of(k, 0, v.back().pkt, nullptr) > target) break;
+    if (!pull_packet(k)) break;
+  }
+  auto& v = k->queue[0];
+  int key = -1;
+  for (int i = 0; i < static_cast<int>(v.size()); ++i) {
+    if (stamp_of(k, 0, v[i].pkt, nullptr) > target) break;
+    if (v[i].pkt->flags & AV_PKT_FLAG_KEY) key = i;
+  }
+  if (key < 0) return false;
+  uint64_t from = v[key].seq;
+  for (int q = 0; q < TYPES; ++q)
+    while (!k->queue[q].empty() && k->queue[q].front().seq < from) {
+      av_packet_free(&k->queue[q].front().pkt);
+      k->queue[q].pop_front();
+    }
+  return true;
+}
+// An audio file whose seek lands early (Ogg may land at its start): on to the frame at or
+// before the target.
+void settle_audio(kit_lavf_t* k, int64_t target) {
+  auto& a = k->queue[1];
+  for (;;) {
+    while (a.size() < 2 && pull_packet(k)) {
+    }
+    if (a.size() < 2 || stamp_of(k, 1, a[1].pkt, nullptr) > target) return;
+    av_packet_free(&a.front().pkt);
+    a.pop_front();
+  }
+}
+
+void forget_read(kit_lavf_t* k) {
+  for (int q = 0; q < TYPES; ++q) {
+    drop_queue(k, q);
+    k->last_known[q] = false;
+  }
+  k->eof = false;
+}
+
+// Back to the first byte of the file (a time seek to the start of a stream without an index
+// may land a few frames in).
+void rewind_to_start(kit_lavf_t* k) {
+  av_seek_frame(k->ctx, -1, k->config.skip_bytes, AVSEEK_FLAG_BYTE);
+  forget_read(k);
+}
+
+}  // namespace
+
 int kit_lavf_seek(kit_lavf_t* k, int64_t ms, bool relative) {
   int64_t target = relative ? k->position + ms : ms;
   if (target < 0) target = 0;
   int slot = k->stream[0] >= 0 ? 0 : 1;
   int s = k->stream[slot];
   AVStream* st = k->ctx->streams[s];
-  int64_t ts = av_rescale_q(target, MS, st->time_base);
+  int64_t ts = av_rescale_q(target + k->start_ms, MS, st->time_base);
   int64_t floor = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
   // Demuxers index by their own kind of time (decode, presentation, shifted): step back until
   // the frame found stamps at or before the target as this kit hands stamps out.
+  const int64_t second = av_rescale_q(1000, MS, st->time_base);
   for (int attempt = 0; attempt < 8; ++attempt) {
     if (av_seek_frame(k->ctx, s, ts, AVSEEK_FLAG_BACKWARD) < 0 &&
         avformat_seek_file(k->ctx, s, std::numeric_limits<int64_t>::min(), ts, ts, 0) < 0)
       return attempt ? KIT_OK : KIT_ERR_SEEK;
-    for (int q = 0; q < TYPES; ++q) drop_queue(k, q);
-    k->eof = false;
+    forget_read(k);
     while (k->queue[slot].empty() && pull_packet(k)) {
     }
     if (k->queue[slot].empty()) break;
     int32_t found = stamp_of(k, slot, k->queue[slot].front().pkt, nullptr);
-    if (found <= target || ts <= floor) break;
-    ts -= av_rescale_q(found - target, MS, st->time_base) + 1;
-    if (ts < floor) ts = floor;
+    if (found > target && ts > floor) {
+      int64_t back = std::max<int64_t>(found - target, k->config.key_after_seek ? 100 << attempt : 0);
+      ts -= av_rescale_q(back, MS, st->time_base) + 1;
+      if (ts < floor) ts = floor;
+      continue;
+    }
+    if (slot == 0 && k->config.key_after_seek && !settle_on_key(k, target)) {
+      if (ts <= floor) {  // the target is before the first key frame: that one
+        if (found <= target) {  // landed a few frames in: from the file's first byte
+          rewind_to_start(k);
+          if (settle_on_key(k, target)) break;
+        }
+        skip_to_key(k);
+        break;
+      }
+      ts = ts - second < floor ? floor : ts - second;
+      continue;
+    }
+    if (slot == 1 && k->config.key_after_seek) settle_audio(k, target);
+    break;
   }
   k->position = static_cast<int32_t>(target);
   return KIT_OK;
@@ -476,9 +600,10 @@ int kit_lavf_seek(kit_lavf_t* k, int64_t ms, bool relative) {
 
 int kit_lavf_select(kit_lavf_t* k, uint32_t which, int vid, int aid, int sid) {
   const AVMediaType kinds[TYPES] = {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO, AVMEDIA_TYPE_SUBTITLE};
-  const int ids[TYPES] = {vid, aid, sid};
+  int ids[TYPES] = {vid, aid, sid};
   for (int t = 0; t < TYPES; ++t) {
     if (!(which & (1u << t))) continue;
+    if (k->config.ids_from_file) ids[t] = index_of_id(k, ids[t]);
     if (ids[t] < 0 || ids[t] >= static_cast<int>(k->ctx->nb_streams) ||
         k->ctx->streams[ids[t]]->codecpar->codec_type != kinds[t])
       return KIT_ERR_STREAM;
@@ -527,4 +652,46 @@ int32_t kit_lavf_position(kit_lavf_t* k) { return k->position; }
 const char* kit_lavf_codec_name(kit_lavf_t* k, int type) {
   int s = slot_of(type) >= 0 ? k->stream[slot_of(type)] : -1;
   return s >= 0 ? avcodec_get_name(k->ctx->streams[s]->codecpar->codec_id) : "";
+}
+
+int kit_lavf_stream_count(kit_lavf_t* k) { return static_cast<int>(k->ctx->nb_streams); }
+
+bool kit_lavf_describe(kit_lavf_t* k, int index, kit_lavf_stream_t* out) {
+  *out = {};
+  if (index < 0 || index >= static_cast<int>(k->ctx->nb_streams)) return false;
+  const AVStream* st = k->ctx->streams[index];
+  out->id = id_of(k, index);
+  out->duration_ms = st->duration > 0 ? to_ms(st->duration, st->time_base) : 0;
+  switch (st->codecpar->codec_type) {
+    case AVMEDIA_TYPE_VIDEO:
+      out->kind = KIT_STREAM_VIDEO;
+      video_from(k, index, &out->video);
+      break;
+    case AVMEDIA_TYPE_AUDIO:
+      out->kind = KIT_STREAM_AUDIO;
+      audio_from(k, index, &out->audio);
+      break;
+    case AVMEDIA_TYPE_SUBTITLE:
+      out->kind = st->codecpar->codec_id == AV_CODEC_ID_DVB_SUBTITLE || st->codecpar->codec_id == AV_CODEC_ID_HDMV_PGS_SUBTITLE
+                      ? KIT_STREAM_GRAPHICS
+                      : KIT_STREAM_SUBTITLE;
+      out->audio.id = out->id;
+      out->audio.language = language_of(st);
+      break;
+    default:
+      out->kind = KIT_STREAM_UNKNOWN;
+  }
+  return true;
+}
+
+int kit_lavf_program_count(kit_lavf_t* k) { return static_cast<int>(k->ctx->nb_programs); }
+
+int kit_lavf_program(kit_lavf_t* k, int i, int32_t* number, int32_t* pmt_pid, int* indexes, int max) {
+  if (i < 0 || i >= static_cast<int>(k->ctx->nb_programs)) return -1;
+  const AVProgram* p = k->ctx->programs[i];
+  *number = p->program_num;
+  *pmt_pid = p->pmt_pid;
+  int n = 0;
+  for (unsigned s = 0; s < p->nb_stream_indexes && n < max; ++s) indexes[n++] = static_cast<int>(p->stream_index[s]);
+  return n;
 }

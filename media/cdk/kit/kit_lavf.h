@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "cdk_kit.h"
+#include "cdk_kit_streams.h"
 
 struct kit_lavf_t;
 
@@ -23,10 +24,15 @@ struct kit_lavf_config_t {
   bool subtitles;      // deliver a subtitle stream
   bool file_audio_tags = true;  // the file's audio tags are WAVE format tags (not FLV's ids)
   bool index_probe = false;     // the index is read on demand (Matroska Cues): read it at open
+  bool ids_from_file = false;   // stream ids are the file's own (ASF stream numbers, TS PIDs)
+  bool key_after_seek = false;  // no index to land on key frames: a seek skips to the next one
+  bool zero_start = false;      // stamps count from the file's first one (MPEG clocks start anywhere)
 };
 
 int kit_lavf_open(kit_lavf_t** out, const kit_funcs_t* funcs, const char* path, const kit_lavf_config_t* config);
 void kit_lavf_close(kit_lavf_t* k);
+// The open record's functions the engine reads the file with.
+const kit_funcs_t* kit_lavf_funcs(kit_lavf_t* k);
 // The information record (pointers into the engine; valid until close).
 kit_dmx_info_t* kit_lavf_info(kit_lavf_t* k);
 // Next frame of the wanted type (0 any): 0, KIT_END, or a negative error. cts receives the
@@ -44,5 +50,18 @@ int kit_lavf_build_index(kit_lavf_t* k);
 int32_t kit_lavf_position(kit_lavf_t* k);
 // Codec name of the selected video (1) or audio (2) stream.
 const char* kit_lavf_codec_name(kit_lavf_t* k, int type);
+// Every stream of the file and its programs (transport streams), for the kit's own tables.
+struct kit_lavf_stream_t {
+  int32_t kind;  // kit_stream_kind_t
+  int32_t id;
+  int32_t duration_ms;
+  kit_video_info_t video;
+  kit_audio_info_t audio;  // language also for subtitles
+};
+int kit_lavf_stream_count(kit_lavf_t* k);
+bool kit_lavf_describe(kit_lavf_t* k, int index, kit_lavf_stream_t* out);
+int kit_lavf_program_count(kit_lavf_t* k);
+// Program i: its number and map PID, and the indexes of up to max of its streams; the count.
+int kit_lavf_program(kit_lavf_t* k, int i, int32_t* number, int32_t* pmt_pid, int* indexes, int max);
 // Reads the first len bytes of the file through the open record's functions.
 int kit_lavf_peek(const kit_funcs_t* funcs, const char* path, int64_t offset, uint8_t* buf, int len);

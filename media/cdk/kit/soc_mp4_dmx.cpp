@@ -7,8 +7,6 @@ constexpr kit_lavf_config_t conMp4Config = {"mov,mp4,m4a,3gp,3g2,mj2", KIT_STAMP
 
 enum : int { MP4_OPEN = 0, MP4_CLOSE = 1, MP4_SEEK = 3, MP4_NEXT = 4 };
 
-int end_code(int wanted) { return wanted == 1 ? -2 : wanted == 2 ? -3 : -1; }
-
 }  // namespace
 
 int SOC_MP4_DMX(int op, void** handle, void* input, void* output) {
@@ -28,7 +26,7 @@ int SOC_MP4_DMX(int op, void** handle, void* input, void* output) {
     case MP4_NEXT: {
       const kit_frame_in_t* in = static_cast<const kit_frame_in_t*>(input);
       int r = kit_lavf_read(e->lavf, in->wanted_type, static_cast<kit_frame_out_t*>(output));
-      return r == KIT_END ? end_code(in->wanted_type) : r;
+      return r == KIT_END ? kit_end_code(in->wanted_type) : r;
     }
     case MP4_SEEK: {
       // Bit 0x200 absolute; bit 1 forward, bit 2 backward (the time given as its size).

@@ -18,6 +18,7 @@ cdmx_ref_t cdmx_reference_read(const std::string& path, int audio_index) {
     if (t == AVMEDIA_TYPE_VIDEO && r.video_index < 0) r.video_index = static_cast<int>(i);
     if (t == AVMEDIA_TYPE_AUDIO && r.audio_index < 0) r.audio_index = static_cast<int>(i);
   }
+  if (ctx->start_time != AV_NOPTS_VALUE) r.start_ms = ctx->start_time / 1000;
   if (r.video_index >= 0) r.video_extra_len = ctx->streams[r.video_index]->codecpar->extradata_size;
   AVPacket* pkt = av_packet_alloc();
   while (av_read_frame(ctx, pkt) >= 0) {

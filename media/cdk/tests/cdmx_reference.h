@@ -15,6 +15,7 @@ struct cdmx_ref_t {
   cdmx_ref_stream_t video, audio;
   int video_index = -1, audio_index = -1;
   int video_extra_len = 0;
+  int64_t start_ms = 0;  // the file's first stamp
 };
 // Reads every packet of the file's first video stream and of its first audio stream (or the
 // audio stream of the given index).
