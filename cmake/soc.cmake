@@ -25,6 +25,21 @@ function(soc_add_program name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/programs)
 endfunction()
 
+# soc_add_resources(PROGRAM LIST [DIR dir])
+# The program's resource file (build/programs/PROGRAM.res, or DIR/PROGRAM.res) from its list.
+function(soc_add_resources name list)
+  cmake_parse_arguments(R "" "DIR" "" ${ARGN})
+  if(NOT R_DIR)
+    set(R_DIR ${CMAKE_BINARY_DIR}/programs)
+  endif()
+  get_filename_component(list_abs ${list} ABSOLUTE)
+  add_custom_command(OUTPUT ${R_DIR}/${name}.res
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${R_DIR}
+                     COMMAND zarres ${list_abs} ${R_DIR}/${name}.res
+                     DEPENDS zarres ${list_abs} VERBATIM)
+  add_custom_target(${name}_res ALL DEPENDS ${R_DIR}/${name}.res)
+endfunction()
+
 # soc_add_gtest(NAME SOURCES ... LIBS ... [FIXTURES ...])
 # A GoogleTest binary; every test case runs as its own process with a fresh device root.
 # FIXTURES names CTest fixtures the cases need (test_media: the generated sample media).

@@ -11,12 +11,6 @@
 
 namespace {
 
-// Stacking key of a window among its siblings: layer 1 above 0, the bar above the rest of its
-// layer, later above earlier.
-uint64_t stack_key(const ZarWinEntry& w) {
-  return ((uint64_t)(w.layer & 1) << 62) | ((uint64_t)((w.exstyle & WS_EX_TOPMOST) ? 1 : 0) << 61) | w.zseq;
-}
-
 bool contains(const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 
 // Under the lock: the topmost visible window under the point among parent's children.
@@ -25,7 +19,7 @@ ZarWinEntry* hit(ZarState* s, HWND parent, int x, int y) {
   for (auto& w : s->wins) {
     if (!w.hwnd || w.parent != parent || !(w.style & WS_VISIBLE)) continue;
     if (!contains(zar_screen_rect(s, &w), x, y)) continue;
-    if (!best || stack_key(w) > stack_key(*best)) best = &w;
+    if (!best || zar_stack_key(w) > zar_stack_key(*best)) best = &w;
   }
   if (!best) return nullptr;
   ZarWinEntry* child = hit(s, best->hwnd, x, y);
@@ -33,6 +27,10 @@ ZarWinEntry* hit(ZarState* s, HWND parent, int x, int y) {
 }
 
 }  // namespace
+
+uint64_t zar_stack_key(const ZarWinEntry& w) {
+  return ((uint64_t)(w.layer & 1) << 62) | ((uint64_t)((w.exstyle & WS_EX_TOPMOST) ? 1 : 0) << 61) | w.zseq;
+}
 
 HWND SetFocus(HWND hwnd) {
   HWND old = 0;
@@ -142,7 +140,7 @@ int zar_dump_windows(FILE* out) {
     if (!s) return -1;
     zar_reclaim_dead(s.get());
     for (auto& w : s->wins)
-      if (w.hwnd) all.push_back({stack_key(w), w});
+      if (w.hwnd) all.push_back({zar_stack_key(w), w});
     std::sort(all.begin(), all.end(), [](auto& a, auto& b) { return a.first > b.first; });
     for (auto& [k, w] : all) rects.push_back(zar_screen_rect(s.get(), &w));
   }

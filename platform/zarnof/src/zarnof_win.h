@@ -73,6 +73,9 @@ HWND zar_top_level(ZarState* s, HWND hwnd);
 RECT zar_screen_rect(ZarState* s, const ZarWinEntry* w);
 // Under the lock: whether it and all its ancestors are visible.
 bool zar_visible(ZarState* s, const ZarWinEntry* w);
+// Stacking key of a window among its siblings: layer 1 above 0, the bar above the rest of its
+// layer, later above earlier.
+uint64_t zar_stack_key(const ZarWinEntry& w);
 // Opens this thread's queue, so posts made before its first GetMessageW are kept.
 bool zar_queue_open();
 // Waits up to ms serving the sends made to this thread (posts stay queued).

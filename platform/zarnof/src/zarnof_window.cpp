@@ -8,6 +8,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "zarnof_control.h"
 #include "zarnof_win.h"
 
 namespace {
@@ -156,6 +157,11 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR cls, LPCWSTR title, DWORD style, int
   if (!cls) return 0;
   std::shared_ptr<ZarClass> c;
   {
+    std::lock_guard<std::mutex> g(g_localMutex);
+    c = class_find(cls);
+  }
+  if (!c) {
+    zar_controls_register();  // the platform's controls, on first use
     std::lock_guard<std::mutex> g(g_localMutex);
     c = class_find(cls);
   }

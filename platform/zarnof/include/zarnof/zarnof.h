@@ -16,3 +16,6 @@
 #include "zarnof/zarnof_thread.h"
 #include "zarnof/zarnof_playlist.h"
 #include "zarnof/zarnof_power.h"
+#include "zarnof/zarnof_gdi.h"
+#include "zarnof/zarnof_screen.h"
+#include "zarnof/zarnof_controls.h"
