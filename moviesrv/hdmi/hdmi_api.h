@@ -106,3 +106,7 @@ int IICOpen();
 int IICClose();
 int IICWrite(uint8_t address, uint8_t reg, int size, const uint8_t* bytes);
 int IICRead(uint8_t address, uint8_t reg, int size, uint8_t* buffer);
+// One I2C write of a register number and up to 255 values to the device at address (8-bit
+// form) on fd, as the PHY and DDC writes send it; size is checked by the caller.
+inline constexpr int HDMI_I2C_MAX_WRITE = 255;
+int hdmi_i2c_write(int fd, uint8_t address, uint8_t reg, int size, const uint8_t* bytes);

@@ -15,7 +15,7 @@ constexpr const char* conDdcPath = "/dev/i2c-ddc";
 // The driver's requests that select the slave for the next DDC read.
 constexpr unsigned long conDdcSelectA = 0x730;
 constexpr unsigned long conDdcSelectB = 0x731;
-constexpr int conDdcMaxSize = 255;
+constexpr int conDdcMaxSize = HDMI_I2C_MAX_WRITE;
 
 int g_ddc_fd = -1;
 int g_ddc_count = 0;
@@ -114,17 +114,5 @@ int DDCWrite(uint8_t address, uint8_t offset, int size, const uint8_t* bytes) {
     return 0;
   }
   if (not_available()) return 0;
-  uint8_t buffer[conDdcMaxSize + 1];
-  buffer[0] = offset;
-  if (size) memcpy(buffer + 1, bytes, (size_t)size);
-  if (ioctl(g_ddc_fd, I2C_SLAVE, address >> 1) < 0) {
-    printf("cannot set slave address 0x%02x\n\n", address);
-    return 0;
-  }
-  ssize_t written = write(g_ddc_fd, buffer, (size_t)size + 1);
-  if (written != size + 1) {
-    printf("fail to write %d bytes, only write %d bytes\n", size + 1, (int)written);
-    return 0;
-  }
-  return 1;
+  return hdmi_i2c_write(g_ddc_fd, address, offset, size, bytes);
 }

@@ -16,7 +16,7 @@ namespace {
 constexpr const char* conIicPath = "/dev/i2c-3";
 constexpr uint8_t conPhyAddress = 0x70;  // 8-bit form
 constexpr uint8_t conPhyLastRegister = 0x28;
-constexpr int conIicMaxSize = 255;
+constexpr int conIicMaxSize = HDMI_I2C_MAX_WRITE;
 
 int g_iic_fd = -1;
 
@@ -64,23 +64,11 @@ int IICClose() {
 int IICWrite(uint8_t address, uint8_t reg, int size, const uint8_t* bytes) {
   if (size < 0 || size > conIicMaxSize || (size && !bytes)) return 0;
   dump_write(address, reg, size, bytes);
-  uint8_t buffer[conIicMaxSize + 1];
-  buffer[0] = reg;
-  if (size) memcpy(buffer + 1, bytes, (size_t)size);
   if (g_iic_fd < 0) {
     printf("I2C_IIC is not available!!!\n");
     return 0;
   }
-  if (ioctl(g_iic_fd, I2C_SLAVE, address >> 1) < 0) {
-    printf("cannot set slave address 0x%02x\n\n", address);
-    return 0;
-  }
-  ssize_t written = write(g_iic_fd, buffer, (size_t)size + 1);
-  if (written != size + 1) {
-    printf("fail to write %d bytes, only write %d bytes\n", size + 1, (int)written);
-    return 0;
-  }
-  return 1;
+  return hdmi_i2c_write(g_iic_fd, address, reg, size, bytes);
 }
 
 int IICRead(uint8_t address, uint8_t reg, int size, uint8_t* buffer) {
@@ -94,6 +82,22 @@ int IICRead(uint8_t address, uint8_t reg, int size, uint8_t* buffer) {
   i2c_rdwr_ioctl_data data = {msgs, 2};
   if (ioctl(g_iic_fd, I2C_RDWR, &data) < 0) {
     perror("iic error:");
+    return 0;
+  }
+  return 1;
+}
+
+int hdmi_i2c_write(int fd, uint8_t address, uint8_t reg, int size, const uint8_t* bytes) {
+  uint8_t buffer[HDMI_I2C_MAX_WRITE + 1];
+  buffer[0] = reg;
+  if (size) memcpy(buffer + 1, bytes, (size_t)size);
+  if (ioctl(fd, I2C_SLAVE, address >> 1) < 0) {
+    printf("cannot set slave address 0x%02x\n\n", address);
+    return 0;
+  }
+  ssize_t written = write(fd, buffer, (size_t)size + 1);
+  if (written != size + 1) {
+    printf("fail to write %d bytes, only write %d bytes\n", size + 1, (int)written);
     return 0;
   }
   return 1;

@@ -1,6 +1,7 @@
 // panel_viewer [--tv | --hdmi] [--png OUT.png]: shows the composed panel of the device root
 // named by SOC_DEVICE_ROOT live in a window, about 30 times a second. Keys: P saves a PNG
-// (panel.png, or the --png name), 1/2/3 show the panel, TV or HDMI picture, Esc or Q ends.
+// (panel.png, or the --png name), 1/2/3 show the panel, TV or HDMI picture, H and U plug and
+// unplug the HDMI cable, Esc or Q ends.
 // Without a display (or with --headless) it saves one PNG and ends, so it stays usable in
 // scripts and on machines without a screen.
 #include <SDL2/SDL.h>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "board/board_hdmi.h"
 #include "panel_png.h"
 
 namespace {
@@ -41,6 +43,8 @@ int run_window(board_lcdc_output output, const char* png) {
         case SDLK_1: output = BOARD_LCDC_LCD; break;
         case SDLK_2: output = BOARD_LCDC_TV; break;
         case SDLK_3: output = BOARD_LCDC_HDMI; break;
+        case SDLK_h: board_hpd_set(1); break;
+        case SDLK_u: board_hpd_set(0); break;
       }
     }
     uint32_t w, h;

@@ -46,6 +46,8 @@ TEST_F(Edid, FormatsEachSinkAccepts) {
       {"DVI monitor", edid_dvi_monitor(), 0, 0, 1},
       {"DVI monitor", edid_dvi_monitor(), 9, 1, 0},
       {"no sink", {}, 0, 0, 0},
+      // Clocks must be equal: a 59.94 Hz timing is not the 60 Hz format (stated behaviour).
+      {"59.94 Hz monitor", edid_block0(0, {edid_dtd(14835, 1920, 280, 1080, 45)}, 0), 9, 1, 0},
   };
   for (const auto& c : cases) {
     plug(c.edid);
