@@ -74,12 +74,6 @@ int asf_info(cdmx_info_t* info) {
   return 0;
 }
 
-void asf_print_end(int code) {
-  if (code == CDMX_END_AUDIO) std::printf("[Err:%4d] end of audio file\n", code);
-  if (code == CDMX_END_VIDEO) std::printf("[Err:%4d] end of video file\n", code);
-  if (code == CDMX_END_FILE) std::printf("[Err:%4d] end of file\n", code);
-}
-
 // Copies a video frame into the caller's buffer and rewrites it there, when it fits.
 int asf_video_frame(const cdmx_input_t* in, kit_frame_out_t* f) {
   const kit_video_info_t* v = gsAsf.video;
@@ -105,7 +99,7 @@ int asf_getstream(const cdmx_input_t* in, cdmx_output_t* out) {
   int r = g_cdmx_asf_kit(KIT_NEXT, &gsAsf.handle, &kin, &f);
   if (r < 0) {
     std::printf("[CDMX:Err %d] SOC_ASF_DMX DMXOP_GET_STREAM failed \n", r);
-    asf_print_end(r);
+    cdmx_print_end(r);
     return r;
   }
   if (f.type == CDMX_TYPE_VIDEO && gsAsf.video) {

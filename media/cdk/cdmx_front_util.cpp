@@ -46,6 +46,12 @@ int cdmx_end_code(int wanted) {
                                         : CDMX_END_FILE;
 }
 
+void cdmx_print_end(int code) {
+  if (code == CDMX_END_AUDIO) std::printf("[Err:%4d] end of audio file\n", code);
+  if (code == CDMX_END_VIDEO) std::printf("[Err:%4d] end of video file\n", code);
+  if (code == CDMX_END_FILE) std::printf("[Err:%4d] end of file\n", code);
+}
+
 void cdmx_output_from(cdmx_output_t* out, const kit_frame_out_t* f) {
   out->data = f->data;
   out->length = f->length;

@@ -21,6 +21,8 @@ void cdmx_fill_video(cdmx_info_t* info, const kit_video_info_t* video);
 void cdmx_fill_audio(cdmx_info_t* info, const kit_audio_info_t* audio);
 // End code of a stream by the wanted type (1 video, 2 audio, 4 subtitle, else the file).
 int cdmx_end_code(int wanted);
+// Prints the end line of an end code (-3 audio, -2 video, -1 the file; others print nothing).
+void cdmx_print_end(int code);
 // Copies a kit frame into the front's answer.
 void cdmx_output_from(cdmx_output_t* out, const kit_frame_out_t* f);
 

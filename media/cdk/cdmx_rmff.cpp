@@ -172,9 +172,7 @@ int rmff_getstream(const cdmx_input_t* in, cdmx_output_t* out) {
   rmff_frame_out_t f = {};
   int r = g_cdmx_rmff_kit(KIT_NEXT, &gsRmff.handle, &kin, &f);
   if (r < 0) {
-    if (r == CDMX_END_AUDIO) std::printf("[Err:%4d] end of audio file\n", r);
-    if (r == CDMX_END_VIDEO) std::printf("[Err:%4d] end of video file\n", r);
-    if (r == CDMX_END_FILE) std::printf("[Err:%4d] end of file\n", r);
+    cdmx_print_end(r);
     return r;
   }
   if (f.type == CDMX_TYPE_VIDEO) return rmff_video(&f, out);

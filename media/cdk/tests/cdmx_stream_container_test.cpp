@@ -11,6 +11,7 @@
 #include "cdk_detect.h"
 #include "cdk_test_service.h"
 #include "cdmx_front.h"
+#include "cdmx_front_util.h"
 #include "cdmx_reference.h"
 #include "kit/cdk_kit_streams.h"
 #include "media_fixture.h"
@@ -150,7 +151,11 @@ TEST_P(StreamContainerTest, ReadsEveryFrameInOrderToTheEnd) {
     EXPECT_EQ(end, CDMX_END_VIDEO);
     ASSERT_EQ(v.size(), ref.video.sizes.size());
     for (size_t i = 1; i < v.size(); ++i) EXPECT_EQ(v[i].length, ref.video.sizes[i] + c.video_growth) << i;
-    EXPECT_GE(v[0].length, ref.video.sizes[0] + c.video_growth);
+    if (c.video_growth) {  // and the stream header in front
+      EXPECT_GT(v[0].length, ref.video.sizes[0] + c.video_growth);
+    } else {
+      EXPECT_EQ(v[0].length, ref.video.sizes[0]);
+    }
     std::vector<int64_t> ours;
     for (const frame_t& f : v) ours.push_back(f.timestamp);
     EXPECT_EQ(ours, shifted(ref.video.pts_ms, start));
@@ -296,6 +301,34 @@ TEST_F(StreamFileTest, TransportStreamProgramsAndTheSelectionOfAPlayableVideo) {
   cdmx_ts(CDMX_CLOSE, 0, nullptr, nullptr);
 }
 
+namespace {
+kit_dmx_entry_t g_real_mpg_kit;
+std::vector<int> g_mpg_units;  // lengths of the units the kit handed out
+int counting_mpg_kit(int op, void** handle, void* in, void* out) {
+  int r = g_real_mpg_kit(op, handle, in, out);
+  if (op == 4 && r == 0) g_mpg_units.push_back(static_cast<kit_frame_out_t*>(out)->length);
+  return r;
+}
+}  // namespace
+
+TEST_F(StreamFileTest, ProgramStreamFirstFrameIsTheSequenceHeaderUnitAndItsPicture) {
+  std::string path = soc_test_media("mpeg2_mp2.mpg");
+  cdmx_ref_t ref = cdmx_reference_read(path);
+  g_real_mpg_kit = g_cdmx_mpg_kit;
+  g_cdmx_mpg_kit = counting_mpg_kit;
+  g_mpg_units.clear();
+  ASSERT_EQ(open(cdmx_mpg, path), 0);
+  cdmx_output_t out;
+  ASSERT_EQ(read(cdmx_mpg, CDMX_TYPE_VIDEO, &out), 0);
+  g_cdmx_mpg_kit = g_real_mpg_kit;
+  ASSERT_EQ(g_mpg_units.size(), 2u);  // the header's unit, then the picture's
+  EXPECT_EQ(out.length, g_mpg_units[0] + g_mpg_units[1]);
+  EXPECT_EQ(out.length, ref.video.sizes[0]);
+  EXPECT_EQ(std::memcmp(out.data, "\x00\x00\x01\xB3", 4), 0);
+  EXPECT_EQ(out.data, buffer_.data());
+  cdmx_mpg(CDMX_CLOSE, 0, nullptr, nullptr);
+}
+
 TEST_F(StreamFileTest, ProgramStreamInsideRiffCdxa) {
   std::vector<uint8_t> ps = file_bytes(soc_test_media("mpeg2_mp2.mpg"));
   ASSERT_FALSE(ps.empty());
@@ -354,4 +387,36 @@ TEST_F(StreamFileTest, AsfSelectionAndRealMediaFirstFrame) {
   EXPECT_EQ(be(frame + 20, 4), 1u);  // first slice entry: 1, offset 0 (byte-reversed words)
   EXPECT_EQ(be(frame + 24, 4), 0u);
   cdmx_rmff(CDMX_CLOSE, 0, nullptr, nullptr);
+}
+
+TEST_F(StreamFileTest, ServiceTableFailuresAndBadFiles) {
+  for (const char* file : {"mpeg2_mp2.mpg", "mpeg2_mp2.ts", "wmv2_wma.asf", "rv20_ac3.rm", "theora_vorbis.ogg"}) {
+    std::string path = soc_test_media(file);
+    cdmx_func_t front = SOC_CDK_GetDMXFunc(get_input_container_type(path.c_str()));
+    ASSERT_NE(front, nullptr) << file;
+    ASSERT_EQ(open(front, path), 0) << file;
+    cdmx_info_t info = {};
+    ASSERT_EQ(front(CDMX_GET_INFO, 0, nullptr, &info), 0) << file;
+    g_cdk_test_service.fail_reads_after = g_cdk_test_service.fread_calls;  // the file stops here
+    cdmx_output_t out;
+    int r = 0, frames = 0;
+    while ((r = read(front, CDMX_TYPE_VIDEO, &out)) == 0 && frames < 10000) ++frames;
+    EXPECT_LT(r, 0) << file;  // an end code, never a crash or a frame from nowhere
+    g_cdk_test_service.fail_seeks = 1;
+    cdmx_seek_t s = {500, 1};
+    front(CDMX_SEEK, 0, &s, nullptr);
+    EXPECT_EQ(front(CDMX_CLOSE, 0, nullptr, nullptr), 0);
+    g_cdk_test_service.fail_reads_after = -1;
+    g_cdk_test_service.fail_seeks = 0;
+    EXPECT_EQ(g_cdk_test_service.fopen_calls, g_cdk_test_service.fclose_calls) << file;
+  }
+  std::string junk = cdk_test_write_file("junk.ts", "not a media file at all, only some text", 39);
+  for (cdmx_func_t front : {cdmx_mpg, cdmx_ts, cdmx_asf, cdmx_rmff, cdmx_ogg}) {
+    EXPECT_LT(open(front, junk), 0);
+    EXPECT_EQ(front(CDMX_CLOSE, 0, nullptr, nullptr), 0);
+    EXPECT_LT(open(front, "/no/such/file.ts"), 0);
+    EXPECT_EQ(front(CDMX_CLOSE, 0, nullptr, nullptr), 0);
+    cdmx_output_t out;
+    EXPECT_LT(read(front, CDMX_TYPE_VIDEO, &out), 0);  // nothing open
+  }
 }
