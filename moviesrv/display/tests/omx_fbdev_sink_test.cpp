@@ -17,9 +17,12 @@
 #include "omx_audio_test_support.h"
 #include "omx_clocksrc_component.h"
 #include "omx_fbdev_sink_component.h"
+#include "cdk_core.h"
+#include "media_fixture.h"
 #include "panel_png.h"
 #include "sys_physical.h"
 #include "test_support.h"
+#include "vdec_test_util.h"
 
 namespace {
 
@@ -89,12 +92,12 @@ Panel panel() {
   return p;
 }
 
-::testing::AssertionResult colour_is(const Panel& p, uint32_t x, uint32_t y, const uint8_t* ycc) {
+::testing::AssertionResult colour_is(const Panel& p, uint32_t x, uint32_t y, const uint8_t* ycc, int tolerance = 6) {
   int want[3];
   expected_rgb(ycc, want);
   const uint8_t* got = p.at(x, y);
   for (int i = 0; i < 3; ++i)
-    if (std::abs(got[i] - want[i]) > 6)
+    if (std::abs(got[i] - want[i]) > tolerance)
       return ::testing::AssertionFailure() << "at " << x << "," << y << ": " << int(got[0]) << " " << int(got[1]) << " "
                                            << int(got[2]) << ", want " << want[0] << " " << want[1] << " " << want[2];
   return ::testing::AssertionSuccess();
@@ -250,6 +253,69 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{"fill_nv12", false, FB_DISPMODE_FILL, 5, 473, -16 * 800.0 / 608, 800.0 / 608},
                       ModeCase{"fill_planar", true, FB_DISPMODE_FILL, 5, 473, -16 * 800.0 / 608, 800.0 / 608}),
     [](const ::testing::TestParamInfo<ModeCase>& i) { return std::string(i.param.name); });
+
+// Decoded colour bars (SMPTE, the first seven of conBars across the top two thirds) from the
+// kit's hardware decoder (NV12-style frames) and its WMV7 decoder (planar), shown in FIT; the
+// hardware frames are handed back to the decoder as the renderer releases them.
+class RendererDecoded : public RendererTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RendererDecoded, ColourBarsInTheirFrameLayout) {
+  {
+    const char* name = GetParam();
+    vdec_test_kit_t kit{};
+    vdec_test_kit_setup(&kit);
+    vdec_test_stream_t st;
+    ASSERT_TRUE(vdec_test_read(soc_test_media(name), &st));
+    bool hardware = st.codec <= 7;
+    cdk_vdec_func_t front = SOC_CDK_GetDECFunc(st.codec);
+    ASSERT_NE(front, nullptr);
+    vdec_init_t init = vdec_test_init_record(st);
+    ASSERT_EQ(front(VDEC_INIT, nullptr, &init, &kit.table), 0);
+
+    configure(!hardware, FB_DISPMODE_FIT);
+    run();
+    size_t cleared = 0;
+    int shown = 0;
+    vdec_initial_info_t info{};
+    for (size_t i = 0; i < st.units.size() && shown < 6; ++i) {
+      vdec_input_t in = vdec_test_input(st.units[i]);
+      if (i == 0) {
+        ASSERT_EQ(front(VDEC_DEC_SEQ_HEADER, nullptr, reinterpret_cast<void*>(intptr_t(in.size)), &info), 0);
+      }
+      vdec_output_t out{};
+      ASSERT_GE(front(VDEC_DECODE, nullptr, &in, &out), 0);
+      if (out.out.output_status == 1) {
+        const vpu_frame_addr_t& a = out.out.disp;
+        feed(descriptor(a.phys, out.out.disp_index), shown * 40000, shown == 0 ? OMX_BUFFERFLAG_STARTTIME : 0);
+        ++shown;
+        for (std::vector<int32_t> r = releases(); cleared < r.size(); ++cleared)
+          front(VDEC_BUF_FLAG_CLEAR, nullptr, reinterpret_cast<void*>(intptr_t(r[cleared])), nullptr);
+      }
+      if (out.out.decoding_status == 4) --i;
+    }
+    ASSERT_GE(shown, 4);
+    Panel p = panel();
+    for (int bar = 0; bar < 7; ++bar) {
+      uint32_t x = (uint32_t)((bar + 0.5) * 640 / 7 * 800 / 640);
+      for (uint32_t row : {40u, 143u, 250u})  // source rows 16, 100, 188: the bars' part
+        EXPECT_TRUE(colour_is(p, x, row, conBars[bar], 14)) << "bar " << bar << " row " << row;
+    }
+    const uint8_t black[3] = {16, 128, 128};
+    EXPECT_TRUE(colour_is(p, 400, 20, black));
+    EXPECT_TRUE(colour_is(p, 400, 459, black));
+    if (hardware) {
+      EXPECT_EQ(releases().size(), size_t(shown - 1));
+    } else {
+      EXPECT_TRUE(releases().empty());
+    }
+    front(VDEC_CLOSE, nullptr, nullptr, nullptr);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kit, RendererDecoded, ::testing::Values("bars_640x360.h264", "bars_640x360_wmv1.avi"),
+                         [](const ::testing::TestParamInfo<const char*>& i) {
+                           return std::string(i.index == 0 ? "h264_nv12" : "wmv1_planar");
+                         });
 
 // A redraw shows the kept frame in the new mode and releases nothing; the next frame
 // releases the one before it once.
