@@ -48,6 +48,8 @@ int SubtitleIsExist();
 int SubtitleSeek(uint32_t ms);
 int SubtitleTimer(uint32_t ms, char16_t** text, int32_t* length);
 int SubtitleGetCurrentLines(uint32_t ms, char16_t** text, int32_t* length);
+// Draws the band on the overlay window (its own DC when dc is 0).
+void SubtitlePaint(uint32_t dc, int clear, int force, int flush);
 
 int SubtitleSRT_Init(SubtitleClass* store);
 int SubtitleSSA_Init(SubtitleClass* store);
