@@ -207,6 +207,7 @@ struct ModeCase {
   uint32_t mode;
   uint32_t top, bottom;       // first and last panel row of the picture
   double left, scale;         // panel x of source column c: left + c * scale
+  int pan = -1;               // a pan-scan step sent after the first frame
 };
 
 void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
@@ -220,11 +221,20 @@ TEST_P(RendererModes, BarsLandWhereTheModePutsThem) {
   configure(c.planar, c.mode);
   run();
   play(c.planar, 3);
+  if (c.pan >= 0) {
+    uint32_t direction = (uint32_t)c.pan;
+    ASSERT_EQ(set(OMX_IndexVendorConfigPanScan, &direction), OMX_ErrorNone);
+    uint32_t planes[3];
+    write_frame(1, c.planar, planes);
+    feed(descriptor(planes, 13), 120000, 0);
+  }
   Panel p = panel();
   ASSERT_EQ(p.w, 800u);
   const uint8_t black[3] = {16, 128, 128};
-  EXPECT_TRUE(colour_is(p, 400, c.top - 1, black));
-  EXPECT_TRUE(colour_is(p, 400, c.bottom + 1, black));
+  if (c.top > 0) {
+    EXPECT_TRUE(colour_is(p, 400, c.top - 1, black));
+    EXPECT_TRUE(colour_is(p, 400, c.bottom + 1, black));
+  }
   for (int bar = 0; bar < 8; ++bar) {
     double centre = c.left + (80 * bar + 40) * c.scale;
     if (centre < 2 || centre > 797) continue;
@@ -236,10 +246,11 @@ TEST_P(RendererModes, BarsLandWhereTheModePutsThem) {
   EXPECT_TRUE(colour_is(p, (uint32_t)std::floor(edge) - 2, 240, conBars[1]));
   EXPECT_TRUE(colour_is(p, (uint32_t)std::ceil(edge) + 2, 240, conBars[2]));
   // Hardware frames are released one behind; the software decoders' frames are not.
-  if (c.planar)
+  if (c.planar) {
     EXPECT_TRUE(releases().empty());
-  else
+  } else if (c.pan < 0) {
     EXPECT_EQ(releases(), (std::vector<int32_t>{10, 11}));
+  }
 }
 
 // FIT: 640x368 -> 800x448 at y 16, less the padding: window {0, 21, 800, 438}.
@@ -251,7 +262,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{"full_nv12", false, FB_DISPMODE_FULL, 5, 473, 0, 800.0 / 640},
                       ModeCase{"full_planar", true, FB_DISPMODE_FULL, 5, 473, 0, 800.0 / 640},
                       ModeCase{"fill_nv12", false, FB_DISPMODE_FILL, 5, 473, -16 * 800.0 / 608, 800.0 / 608},
-                      ModeCase{"fill_planar", true, FB_DISPMODE_FILL, 5, 473, -16 * 800.0 / 608, 800.0 / 608}),
+                      ModeCase{"fill_planar", true, FB_DISPMODE_FILL, 5, 473, -16 * 800.0 / 608, 800.0 / 608},
+                      // Zoom 2: 448x256 at 96, 56 over the whole panel; a pan right moves it to 116.
+                      ModeCase{"zoom2_nv12", false, FB_DISPMODE_ZOOM2, 0, 479, -96 * 256.0 / 143, 256.0 / 143},
+                      ModeCase{"zoom2_planar", true, FB_DISPMODE_ZOOM2, 0, 479, -96 * 256.0 / 143, 256.0 / 143},
+                      ModeCase{"pan_right_nv12", false, FB_DISPMODE_ZOOM2, 0, 479, -116 * 256.0 / 143, 256.0 / 143, 3}),
     [](const ::testing::TestParamInfo<ModeCase>& i) { return std::string(i.param.name); });
 
 // Decoded colour bars (SMPTE, the first seven of conBars across the top two thirds) from the
