@@ -1,5 +1,7 @@
 // Reads every frame of a one-minute 720p file through the container front and through
-// libavformat directly, and prints both times and their ratio (target: at most 1.2).
+// libavformat directly, and prints both times and their ratio (target: at most 1.2), then the
+// time of a seek with the frame after it. The argument is a file path or a sample's name
+// (bench_720p.mp4 by default; bench_720p.ts is a transport stream without an index).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -57,21 +59,53 @@ run_t front_read(const std::string& path, cdk_service_table_t* table) {
   cdmx_info_t info;
   std::memset(&info, 0, sizeof info);
   front(CDMX_GET_INFO, 0, nullptr, &info);
-  cdmx_input_t in = {nullptr, 0, CDMX_TYPE_ANY, {0, 0}};
-  cdmx_output_t out = {};
-  while (front(CDMX_GETSTREAM, 0, &in, &out) == 0) {
-    ++r.frames;
-    r.bytes += out.length;
+  // Frames of any type in file order; the transport-stream front keeps to one type, so there
+  // the video to its end, then the audio (the audio waits in the kit's queue meanwhile).
+  static uint8_t buffer[1 << 21];  // the program-stream and ASF fronts write frames into it
+  bool by_type = get_input_container_type(path.c_str()) == CONTAINER_TYPE_TS;
+  for (int wanted : {by_type ? CDMX_TYPE_VIDEO : CDMX_TYPE_ANY, by_type ? CDMX_TYPE_AUDIO : -1}) {
+    if (wanted < 0) break;
+    cdmx_input_t in = {buffer, sizeof buffer, wanted, {0, 0}};
+    cdmx_output_t out = {};
+    while (front(CDMX_GETSTREAM, 0, &in, &out) == 0) {
+      ++r.frames;
+      r.bytes += out.length;
+    }
   }
   front(CDMX_CLOSE, 0, nullptr, nullptr);
   r.seconds = seconds_since(t);
   return r;
 }
 
+// Seeks to targets spread over the file and reads the video frame each lands on: ms per seek.
+double front_seeks(const std::string& path, cdk_service_table_t* table, int* landed) {
+  cdmx_func_t front = SOC_CDK_GetDMXFunc(get_input_container_type(path.c_str()));
+  *landed = 0;
+  if (!front || front(CDMX_INIT, 0, const_cast<char*>(path.c_str()), table) < 0) return 0;
+  cdmx_info_t info;
+  std::memset(&info, 0, sizeof info);
+  front(CDMX_GET_INFO, 0, nullptr, &info);
+  static uint8_t buffer[1 << 21];
+  constexpr int SEEKS = 20;
+  auto t = clock_type::now();
+  for (int i = 0; i < SEEKS; ++i) {
+    cdmx_seek_t s = {static_cast<int32_t>(static_cast<int64_t>(info.duration_ms) * ((i * 7) % SEEKS) / SEEKS), 1};
+    cdmx_input_t in = {buffer, sizeof buffer, info.video_fourcc ? CDMX_TYPE_VIDEO : CDMX_TYPE_AUDIO, {0, 0}};
+    cdmx_output_t out = {};
+    if (front(CDMX_SEEK, 0, &s, nullptr) == 0 && front(CDMX_GETSTREAM, 0, &in, &out) == 0 &&
+        out.timestamp <= s.time_ms + 40)
+      ++*landed;
+  }
+  double ms = seconds_since(t) * 1000 / SEEKS;
+  front(CDMX_CLOSE, 0, nullptr, nullptr);
+  return ms;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string path = argc > 1 ? argv[1] : soc_test_media("bench_720p.mp4");
+  const char* name = argc > 1 ? argv[1] : "bench_720p.mp4";
+  std::string path = std::strchr(name, '/') ? name : soc_test_media(name);
   if (path.empty()) {
     std::fprintf(stderr, "no sample file\n");
     return 1;
@@ -120,5 +154,11 @@ int main(int argc, char** argv) {
               best_front.seconds * 1000);
   double ratio = best_front.seconds / best_direct.seconds;
   std::printf("ratio front/direct: %.2f (target <= 1.20) %s\n", ratio, ratio <= 1.2 ? "ok" : "OVER");
+  stdout = std::fopen("/dev/null", "w");
+  int landed = 0;
+  double seek_ms = front_seeks(path, &table, &landed);
+  std::fclose(stdout);
+  stdout = saved;
+  std::printf("seek and first frame: %.1f ms each, %d of 20 at or before the target\n", seek_ms, landed);
   return best_front.frames == best_direct.frames ? 0 : 2;
 }
