@@ -7,6 +7,7 @@
 #include "board/board_fb.h"
 #include "board/board_hdmi.h"
 #include "edid_builder.h"
+#include "hdmi_interface.h"
 #include "hdmi_output.h"
 #include "hdmi_test_log.h"
 
@@ -77,6 +78,12 @@ TEST(HdmiOutput, EachSinkGetsTheModeOfItsEdid) {
     EXPECT_EQ(g_reported_height, s.height);
     uint32_t w = 0, h = 0;
     ASSERT_TRUE(board_lcdc_canvas(BOARD_LCDC_HDMI, &w, &h));
+    EXPECT_EQ(w, (uint32_t)s.width);
+    EXPECT_EQ(h, (uint32_t)s.height);
+    // The renderer draws at the size that was reported, DVI sinks included.
+    w = h = 0;
+    soc_init_hdmi_variables();
+    EXPECT_EQ(soc_get_hdmi_resolution(&w, &h), 1);
     EXPECT_EQ(w, (uint32_t)s.width);
     EXPECT_EQ(h, (uint32_t)s.height);
 
