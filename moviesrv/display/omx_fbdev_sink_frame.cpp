@@ -79,8 +79,11 @@ void request(int fd, unsigned long number, void* record) {
 
 void draw(omx_fbdev_sink_component_Private* p, const fb_draw_plan& plan, const frame_descriptor& f, uint32_t W,
           uint32_t D) {
-  SOC_ExecuteVIQE(plan.sw, plan.sh, plan.dw, plan.dh, plan.y, plan.cb, plan.cr, f.prev_y, f.prev_cb, f.prev_cr, D,
-                  p->horizontal_crop, p->vertical_crop, W);
+  // Crops from the stream never reach past the source rectangle.
+  uint32_t hc = p->horizontal_crop < plan.sw ? p->horizontal_crop : plan.sw;
+  uint32_t vc = p->vertical_crop < plan.sh ? p->vertical_crop : plan.sh;
+  SOC_ExecuteVIQE(plan.sw, plan.sh, plan.dw, plan.dh, plan.y, plan.cb, plan.cr, f.prev_y, f.prev_cb, f.prev_cr, D, hc,
+                  vc, W);
   if (plan.has_window) {
     tc_lcdc_window w = {plan.window[0], plan.window[1], plan.window[2], plan.window[3]};
     request(p->fd, TCC_LCDC_SET_WINDOW, &w);

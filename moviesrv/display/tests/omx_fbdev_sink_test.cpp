@@ -14,6 +14,7 @@
 
 #include "board/board_fb.h"
 #include "board/board_mem.h"
+#include "board/board_scaler.h"
 #include "omx_audio_test_support.h"
 #include "omx_clocksrc_component.h"
 #include "omx_fbdev_sink_component.h"
@@ -346,6 +347,35 @@ TEST_F(RendererTest, RedrawReleasesNothing) {
   uint32_t planes[3];
   write_frame(0, false, planes);
   feed(descriptor(planes, 12), 80000, 0);
+  EXPECT_EQ(releases(), (std::vector<int32_t>{10, 11}));
+}
+
+// Discarded frames are neither drawn nor released; a crop wider than the picture scales
+// nothing instead of reading past it.
+TEST_F(RendererTest, DiscardAndCrop) {
+  configure(false, FB_DISPMODE_FIT);
+  run();
+  play(false, 2);
+  uint32_t planes[3];
+  write_frame(1, false, planes);
+  EXPECT_EQ(releases(), (std::vector<int32_t>{10}));
+
+  uint32_t on = 1;
+  ASSERT_EQ(set(OMX_IndexVendorConfigDiscardFrame, &on), OMX_ErrorNone);
+  feed(descriptor(planes, 12), 80000, 0);
+  EXPECT_EQ(releases(), (std::vector<int32_t>{10}));
+  uint32_t off = 0;
+  ASSERT_EQ(set(OMX_IndexVendorConfigDiscardFrame, &off), OMX_ErrorNone);
+
+  board_scaler_counts before{}, after{};
+  board_scaler_counts_get(&before);
+  uint32_t crop = 5000;
+  ASSERT_EQ(set(OMX_IndexVendorConfigCropWidth, &crop), OMX_ErrorNone);
+  testing::internal::CaptureStderr();
+  feed(descriptor(planes, 13), 120000, 0);
+  testing::internal::GetCapturedStderr();
+  board_scaler_counts_get(&after);
+  EXPECT_EQ(after.jobs[1], before.jobs[1]);
   EXPECT_EQ(releases(), (std::vector<int32_t>{10, 11}));
 }
 
