@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <linux/fb.h>
 
 // The driver's requests on a layer's descriptor (raw numbers) and their records.
 enum : unsigned long {
@@ -33,6 +34,7 @@ struct tc_lcdc_window { uint32_t x, y, width, height; };
 struct tc_lcdc_tvout { uint32_t mode, width, lines; };
 static_assert(sizeof(tc_lcdc_addr) == 12 && sizeof(tc_lcdc_offset) == 8);
 static_assert(sizeof(tc_lcdc_window) == 16 && sizeof(tc_lcdc_tvout) == 12);
+static_assert(sizeof(fb_var_screeninfo) == 160);
 
 int tc_lcdc_open_fb(const char* path);
 void tc_lcdc_close_fb(int fd);
