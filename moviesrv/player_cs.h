@@ -47,6 +47,17 @@ int PlayerCS_get_total_time();
 void PlayerCS_set_volume(uint32_t argument);
 void PlayerCS_set_davc(int user_volume);
 void PlayerCS_set_screen_mode(int mode);
+// The renderer's display mode, sent when it differs from the last one and a graph is open.
+void PlayerCS_set_fbsinkmode(int display_mode);
+void PlayerCS_BacklightPowerOn();
+void PlayerCS_BacklightPowerOff();
+void PlayerCS_EnableLCDPower(int on);
+void PlayerCS_EnableUI(int on);
+// TV picture size of a TV encoder mode code; returns 1.
+int PlayerCS_tvout_get_out_size(uint32_t code, uint32_t* width, uint32_t* height);
+// The display-mode steps of the HDMI cable sequences.
+void PlayerCS_hdmi_cable_in_fbsinkmode();
+void PlayerCS_hdmi_cable_out_fbsinkmode();
 void PlayerCS_tvout_open(int type);
 void PlayerCS_tvout_close(int temporary);
 void PlayerCS_hdmi_open();

@@ -1,9 +1,10 @@
 // HDMI switching of the server: the HDMI open and close commands and the idle tick's cable
-// follow-up, over the HDMI output control. The steps of the LCD panel, the GUI layers and the
-// renderer's display mode come with the video engine's output switching.
+// follow-up, over the HDMI output control, with the panel's steps around them (backlight, LCD
+// power, GUI layers, the renderer's display mode).
 #include "hdmi_output.h"
 #include "player_cs.h"
 #include "player_cs_log.h"
+#include "zarnof/zarnof.h"
 
 namespace {
 
@@ -12,12 +13,21 @@ constexpr int conLcdVolume = 100;  // digital volume level 0 on the LCD
 // The part of cable out after the transmitter has stopped (or never started).
 void cable_out_tail() {
   cs_store(g_pCS_VideoInfo->hdmi_cable_in, 0);
+  PlayerCS_hdmi_cable_out_fbsinkmode();
+  PlayerCS_EnableLCDPower(1);
+  PlayerCS_EnableUI(0);
   PlayerCS_set_davc(conLcdVolume);
   PlayerCS_InsurePlaying();
+  Sleep(300);
+  PlayerCS_BacklightPowerOn();
   cs_store(g_pCS_VideoInfo->output, CS_OUTPUT_LCD);
 }
 
 void cable_in_sequence() {
+  PlayerCS_BacklightPowerOff();
+  PlayerCS_EnableLCDPower(0);
+  PlayerCS_hdmi_cable_in_fbsinkmode();
+  PlayerCS_EnableUI(0);
   PlayerCS_set_davc((int)cs_load(g_pCS_VideoInfo->user_volume));
   // A transmitter that did not start leaves the picture on the LCD.
   if (!hdmi_cable_in_function()) {

@@ -59,8 +59,8 @@ TEST(PlayerCsProtocol, CommandTableAgainstTheServerProcess) {
       {"tvout close", CS_CMD_TVOUT_CLOSE, 0, nullptr, CS_EXE_DONE, 0, 0, 2, 0},
       {"hdmi open", CS_CMD_HDMI_OPEN, 0, nullptr, CS_EXE_DONE, 0, 0, 2, 0},
       {"hdmi close", CS_CMD_HDMI_CLOSE, 0, nullptr, CS_EXE_DONE, 0, 0, 2, 0},
-      {"play from nand, closed engine", CS_CMD_PLAY, 0, "/nand2/video/a.mp4", CS_EXE_FAILED, 0, 0, 2, 0},
-      {"play from the card, closed engine", CS_CMD_PLAY, 1500, "/mnt/SD/a.mp4", CS_EXE_FAILED, 0, 0, 2, 1},
+      {"play of a missing file", CS_CMD_PLAY, 0, "/nand2/video/a.mp4", CS_EXE_FAILED, 0, 0, 2, 0},
+      {"play of a missing file on the card", CS_CMD_PLAY, 1500, "/mnt/SD/a.mp4", CS_EXE_FAILED, 0, 0, 2, 1},
       {"play of an unterminated path", CS_CMD_PLAY, 0, unterminated, CS_EXE_FAILED, 0, 0, 2, 1},
       {"pause after a failed play", CS_CMD_PAUSE, 0, nullptr, CS_EXE_FAILED, 0, 0, 2, 1},
   };
@@ -74,7 +74,7 @@ TEST(PlayerCsProtocol, CommandTableAgainstTheServerProcess) {
     EXPECT_EQ(cs_load(info.user_volume), r.user_volume);
     EXPECT_EQ(cs_load(info.screen_mode), r.screen_mode);
     EXPECT_EQ(cs_load(info.file_outside), r.file_outside);
-    EXPECT_EQ(cs_load(info.output), CS_OUTPUT_LCD);
+    EXPECT_EQ(cs_load(info.output), r.command == CS_CMD_TVOUT_OPEN ? CS_OUTPUT_TV : CS_OUTPUT_LCD);
     EXPECT_EQ(cs_load(info.current_time), 0u);
     EXPECT_EQ(cs_load(info.end_of_file), 0u);
     if (r.path == unterminated) {

@@ -1,0 +1,103 @@
+// The engine's codec-kit instance with the server's service table, and the container opened
+// for playback (the demuxer component reads from it).
+#include <cstdio>
+#include <cstring>
+
+#include "cdk_core.h"
+#include "cdk_detect.h"
+#include "soc_file.h"
+#include "soc_mem.h"
+#include "soc_video_omx.h"
+#include "sys_physical.h"
+
+namespace {
+
+void service_fill(cdk_service_table_t* t) {
+  *t = cdk_service_table_t{};
+  t->malloc = SOC_malloc;
+  t->nc_malloc = SOC_malloc;
+  t->free = SOC_free;
+  t->nc_free = SOC_free;
+  t->memcpy = memcpy;
+  t->memset = memset;
+  t->realloc = SOC_realloc;
+  t->memmove = memmove;
+  t->calloc = SOC_calloc;
+  t->sys_malloc_physical_addr = sys_malloc_physical_addr;
+  t->sys_free_physical_addr = sys_free_physical_addr;
+  t->sys_malloc_virtual_addr = sys_malloc_virtual_addr;
+  t->sys_free_virtual_addr = sys_free_virtual_addr;
+  t->fopen = SOC_fopen;
+  t->fread = SOC_fread;
+  t->fseek = SOC_fseek;
+  t->ftell = SOC_ftell;
+  t->fwrite = SOC_fwrite;
+  t->fclose = SOC_fclose;
+  t->feof = SOC_feof;
+  t->fflush = SOC_fflush;
+  t->fseek64 = SOC_fseeko;
+  t->ftell64 = SOC_ftello;
+}
+
+}  // namespace
+
+int soc_video_omx_socdec_cdk_init() {
+  OMX_Video_Dec_AppPriv* ctx = g_pOMX_Video_Dec_AppPriv;
+  int r = SOC_CDK_PROC(CDK_COMMAND_CREATE, &ctx->cdk_handle, nullptr);
+  if (r < 0) {
+    printf("CDK Init Error :%d\n", r);
+    return (int)SOC_VIDEO_ERROR_CDK_CREATE;
+  }
+  service_fill(&ctx->service);
+  cdk_set_service_arg_t arg = {3, &ctx->service, 1, 1, 1, 0, 1, 1};
+  r = SOC_CDK_PROC(CDK_COMMAND_SET_SERVICE, &ctx->cdk_handle, &arg);
+  if (r < 0) {
+    printf("CDK Init Error :%d\n", r);
+    SOC_CDK_PROC(CDK_COMMAND_DESTROY, &ctx->cdk_handle, nullptr);
+    return (int)SOC_VIDEO_ERROR_CDK_SERVICE;
+  }
+  sys_init_physical_size();
+  SOC_CDK_SetRegBaseSize(0);
+  SOC_CDK_SetRegBaseAddr();
+  SOC_CDK_SetBitstreamBufSize(0);
+  SOC_CDK_SetBitstreamBufAddr();
+  printf("[OMXIL_CLIENT] CDK_INIT");
+  return 0;
+}
+
+void soc_video_omx_socdec_cdk_deinit() {
+  OMX_Video_Dec_AppPriv* ctx = g_pOMX_Video_Dec_AppPriv;
+  printf("[CDK_OMXIL] CDK_COMMAND_CLOSE");
+  int r = SOC_CDK_PROC(CDK_COMMAND_CLOSE, &ctx->cdk_handle, nullptr);
+  if (r < 0) printf("[CDK_OMXIL] Error %d!!\n", r);
+  printf("[CDK_OMXIL] CDK_COMMAND_DESTROY");
+  SOC_CDK_PROC(CDK_COMMAND_DESTROY, &ctx->cdk_handle, nullptr);
+  SOC_CDK_FreeRegBaseAddr();
+  SOC_CDK_FreeBitstreamBufAddr();
+}
+
+int soc_video_omx_socdec_cdk_dmx_init(const char* path) {
+  OMX_Video_Dec_AppPriv* ctx = g_pOMX_Video_Dec_AppPriv;
+  ctx->container = get_input_container_type(path);
+  printf(">>>>>> FileName:%s   ContainerType:%d \n", path, ctx->container);
+  cdmx_func_t front = ctx->container > 0 ? SOC_CDK_GetDMXFunc(ctx->container) : nullptr;
+  if (!front) {
+    printf("%s %d Not Support this Container Type\n", __func__, __LINE__);
+    return (int)SOC_VIDEO_ERROR_CONTAINER;
+  }
+  int r = front(CDMX_INIT, 0, const_cast<char*>(path), SOC_CDK_GetCoreAddr()->service);
+  int err = r < 0 ? (int)SOC_VIDEO_ERROR_DMX_OPEN : 0;
+  if (!err && (r = front(CDMX_GET_INFO, 0, nullptr, &ctx->info)) < 0) err = (int)SOC_VIDEO_ERROR_DMX_INFO;
+  if (err) {
+    printf("[OMX_IL_CLIENT] [Err:%4d] demuxer init\n", r);
+    front(CDMX_CLOSE, 0, nullptr, nullptr);
+  }
+  return err;
+}
+
+void soc_video_omx_socdec_cdk_dmx_deinit() {
+  cdmx_func_t front = SOC_CDK_GetDMXFunc(g_pOMX_Video_Dec_AppPriv->container);
+  if (!front) return;
+  int r = front(CDMX_CLOSE, 0, nullptr, nullptr);
+  if (r < 0) printf("[OMX_IL_CLIENT] [Err:%4d] demuxer deinit error\n", r);
+}

@@ -1,0 +1,26 @@
+// The server's component table. The demuxer and the video decoder are not built yet: their
+// entries answer that the component is not found, so an open fails cleanly with every
+// component created so far released.
+#include "omx_alsasink_component.h"
+#include "omx_cdkadec_component.h"
+#include "omx_clocksrc_component.h"
+#include "omx_fbdev_sink_component.h"
+#include "omx_volume_component.h"
+#include "soc_video_omx.h"
+
+namespace {
+
+OMX_ERRORTYPE component_not_built(OMX_COMPONENTTYPE*) { return OMX_ErrorComponentNotFound; }
+
+}  // namespace
+
+const ComponentListEntry ComponentList[] = {
+    {0, "OMX.soc.demuxer.cdk", component_not_built},
+    {1, "OMX.soc.video_decoder.cdk", component_not_built},
+    {2, "OMX.soc.audio_decoder.cdk", omx_cdkadec_component_Init},
+    {3, "OMX.soc.volume.component", omx_volume_component_Init},
+    {4, "OMX.soc.fbdev.fbdev_sink", omx_fbdev_sink_component_Init},
+    {5, "OMX.soc.alsa.alsasink", omx_alsasink_component_Init},
+    {6, "OMX.soc.clocksrc", omx_clocksrc_component_Init},
+    {-1, "", nullptr},
+};

@@ -1,0 +1,127 @@
+// The engine context: creation with its semaphores, the reset of every open, the path and the
+// accessors.
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "soc_mem.h"
+#include "soc_string.h"
+#include "soc_video_omx.h"
+
+OMX_Video_Dec_AppPriv* g_pOMX_Video_Dec_AppPriv = nullptr;
+
+namespace {
+
+void context_free(OMX_Video_Dec_AppPriv* ctx) {
+  tsem_t** sems[SOC_SLOTS + 1];
+  for (int i = 0; i < SOC_SLOTS; ++i) sems[i] = &ctx->sem[i];
+  sems[SOC_SLOTS] = &ctx->eos_sem;
+  for (tsem_t** s : sems) {
+    if (!*s) continue;
+    tsem_deinit(*s);
+    SOC_free(*s);
+    *s = nullptr;
+  }
+  ctx->~OMX_Video_Dec_AppPriv();
+  SOC_free(ctx);
+}
+
+tsem_t* sem_create() {
+  tsem_t* s = static_cast<tsem_t*>(SOC_calloc(1, sizeof(tsem_t)));
+  if (s && tsem_init(s, 0) != 0) {
+    SOC_free(s);
+    return nullptr;
+  }
+  return s;
+}
+
+}  // namespace
+
+int soc_video_omx_socdec_initialize() {
+  soc_video_omx_socdec_deinitialize();
+  void* mem = SOC_calloc(1, sizeof(OMX_Video_Dec_AppPriv));
+  if (!mem) return (int)OMX_ErrorInsufficientResources;
+  OMX_Video_Dec_AppPriv* ctx = new (mem) OMX_Video_Dec_AppPriv{};
+  bool ok = true;
+  for (tsem_t*& s : ctx->sem) ok = ok && (s = sem_create()) != nullptr;
+  ok = ok && (ctx->eos_sem = sem_create()) != nullptr;
+  if (!ok) {
+    context_free(ctx);
+    return (int)OMX_ErrorInsufficientResources;
+  }
+  ctx->display_mode = 2;
+  ctx->seekable = 1;
+  ctx->video_codec = -3;
+  ctx->audio_codec = -4;
+  ctx->first_media_time = -1;
+  g_pOMX_Video_Dec_AppPriv = ctx;
+  return 0;
+}
+
+void soc_video_omx_socdec_deinitialize() {
+  OMX_Video_Dec_AppPriv* ctx = g_pOMX_Video_Dec_AppPriv;
+  if (!ctx) return;
+  // An open graph runs component threads that reach this context: it goes first.
+  if (ctx->app_state != SOC_APP_CLOSED) soc_video_omx_socdec_close();
+  g_pOMX_Video_Dec_AppPriv = nullptr;
+  context_free(ctx);
+}
+
+int soc_video_omx_socdec_set_filepath(const char* path) {
+  OMX_Video_Dec_AppPriv* ctx = g_pOMX_Video_Dec_AppPriv;
+  if (!ctx || !path) return -1;
+  size_t len = strnlen(path, SOC_VIDEO_PATH_SIZE);
+  if (len >= (size_t)SOC_VIDEO_PATH_SIZE) return -1;
+  memset(ctx->path, 0, sizeof ctx->path);
+  memcpy(ctx->path, path, len);
+  return (int)len;
+}
+
+void soc_video_omx_socdec_apppriv_init() {
+  OMX_Video_Dec_AppPriv* ctx = g_pOMX_Video_Dec_AppPriv;
+  memset(&ctx->info, 0, sizeof ctx->info);
+  ctx->total_time = ctx->current_time = ctx->seek_time = 0;
+  ctx->graph_state = 0;
+  ctx->app_state = SOC_APP_CLOSED;
+  ctx->display_mode = 0;
+  ctx->container = 0;
+  ctx->video_codec = -3;
+  ctx->audio_codec = -4;
+  ctx->duration = 0;
+  ctx->fourcc = ctx->width = ctx->height = ctx->frame_rate = 0;
+  ctx->profile = ctx->level = ctx->max_bitrate = ctx->avg_bitrate = ctx->frame_buffer_delay = 0;
+  ctx->audio_tag = ctx->sample_rate = ctx->bits_per_sample = ctx->channels = 0;
+  ctx->play_speed = 0.0f;
+  ctx->eof_reported = 0;
+  ctx->no_audio = 0;
+  ctx->seekable = 1;
+  ctx->start_time = 0;
+}
+
+void soc_video_omx_socdec_set_state(int state) { g_pOMX_Video_Dec_AppPriv->graph_state = state; }
+int soc_video_omx_socdec_get_state() { return g_pOMX_Video_Dec_AppPriv->graph_state; }
+
+void soc_video_omx_socdec_set_appstate(int state) {
+  if (g_pOMX_Video_Dec_AppPriv) g_pOMX_Video_Dec_AppPriv->app_state = state;
+}
+int soc_video_omx_socdec_get_appstate() { return g_pOMX_Video_Dec_AppPriv ? g_pOMX_Video_Dec_AppPriv->app_state : 0; }
+int soc_video_omx_socdec_get_is_seekable() { return g_pOMX_Video_Dec_AppPriv ? g_pOMX_Video_Dec_AppPriv->seekable : 0; }
+int soc_video_omx_socdec_get_is_noaudio() { return g_pOMX_Video_Dec_AppPriv ? g_pOMX_Video_Dec_AppPriv->no_audio : 0; }
+void soc_video_omx_socdec_set_seek_time(uint32_t ms) {
+  if (g_pOMX_Video_Dec_AppPriv) g_pOMX_Video_Dec_AppPriv->seek_time = ms;
+}
+void soc_video_omx_socdec_reset_eof_flag() {
+  if (g_pOMX_Video_Dec_AppPriv) g_pOMX_Video_Dec_AppPriv->eof_reported = 0;
+}
+
+OMX_HANDLETYPE soc_video_omx_handle(const OMX_Video_Dec_AppPriv* ctx, int slot) {
+  switch (slot) {
+    case SOC_SLOT_DEMUXER: return ctx->demuxer;
+    case SOC_SLOT_CLOCK: return ctx->clock;
+    case SOC_SLOT_VDEC: return ctx->vdec;
+    case SOC_SLOT_RENDERER: return ctx->renderer;
+    case SOC_SLOT_ADEC: return ctx->adec;
+    case SOC_SLOT_SINK: return ctx->sink;
+    default: return nullptr;
+  }
+}

@@ -1,0 +1,145 @@
+// The engine's event handlers, on the components' message threads: command completions and
+// failures post the waiting command thread; format changes go on to the next component; the
+// renderer's end of stream reaches the server once per open.
+#include <cstdio>
+#include <cstring>
+
+#include "omx_base_component.h"
+#include "omx_vendor.h"
+#include "player_cs.h"
+#include "soc_video_omx.h"
+
+namespace {
+
+OMX_Video_Dec_AppPriv* context_of(OMX_PTR app_data) {
+  return app_data ? *static_cast<OMX_Video_Dec_AppPriv**>(app_data) : nullptr;
+}
+
+bool is_counted(OMX_U32 cmd) {
+  return cmd == OMX_CommandStateSet || cmd == OMX_CommandFlush || cmd == OMX_CommandPortDisable ||
+         cmd == OMX_CommandPortEnable;
+}
+
+OMX_ERRORTYPE get_config(OMX_HANDLETYPE h, OMX_INDEXTYPE index, void* record) {
+  OMX_COMPONENTTYPE* c = static_cast<OMX_COMPONENTTYPE*>(h);
+  return c ? c->GetConfig(c, index, record) : OMX_ErrorInvalidComponent;
+}
+
+}  // namespace
+
+void soc_video_omx_event_common(OMX_Video_Dec_AppPriv* ctx, int slot, OMX_EVENTTYPE event, OMX_U32 data1,
+                                OMX_U32) {
+  if (event == OMX_EventCmdComplete && is_counted(data1)) {
+    int32_t n = ctx->in_flight[slot].load();
+    while (n > 0 && !ctx->in_flight[slot].compare_exchange_weak(n, n - 1)) {
+    }
+    tsem_up(ctx->sem[slot]);
+  } else if (event == OMX_EventError && ctx->in_flight[slot].load() > 0) {
+    // A failed command never completes: the waiter takes the error instead.
+    uint32_t none = 0;
+    ctx->cmd_error[slot].compare_exchange_strong(none, data1);
+    ctx->in_flight[slot].fetch_sub(1);
+    tsem_up(ctx->sem[slot]);
+  }
+}
+
+OMX_ERRORTYPE soc_video_omx_parserEventHandler(OMX_HANDLETYPE, OMX_PTR app, OMX_EVENTTYPE event, OMX_U32 d1,
+                                               OMX_U32 d2, OMX_PTR) {
+  OMX_Video_Dec_AppPriv* ctx = context_of(app);
+  if (!ctx) return OMX_ErrorNone;
+  soc_video_omx_event_common(ctx, SOC_SLOT_DEMUXER, event, d1, d2);
+  if (event == OMX_EventBufferFlag && d2 == 1 && ctx->play_speed < 0) printf("%s %d start of stream reached\n", __func__, __LINE__);
+  return OMX_ErrorNone;
+}
+
+OMX_ERRORTYPE soc_video_omx_videodecEventHandler(OMX_HANDLETYPE, OMX_PTR app, OMX_EVENTTYPE event, OMX_U32 d1,
+                                                 OMX_U32 d2, OMX_PTR) {
+  OMX_Video_Dec_AppPriv* ctx = context_of(app);
+  if (!ctx) return OMX_ErrorNone;
+  soc_video_omx_event_common(ctx, SOC_SLOT_VDEC, event, d1, d2);
+  switch ((uint32_t)event) {
+    case OMX_EventPortSettingsChanged: {
+      uint32_t record[8] = {};
+      setHeader(record, sizeof record);
+      get_config(ctx->vdec, OMX_IndexVendorConfigResolutionChanged, record);
+      if (!ctx->thumbnail_mode && ctx->renderer) {
+        OMX_COMPONENTTYPE* r = static_cast<OMX_COMPONENTTYPE*>(ctx->renderer);
+        r->SetConfig(r, OMX_IndexVendorConfigResolutionChanged, record);
+      }
+      break;
+    }
+    case OMX_EventBufferFlag:
+      if (d2 == 0x200) printf("Last Key Frame Detect!!!");
+      break;
+    case OMX_EventVendorFirstFrameOutput:
+      soc_video_omx_socdec_set_playspeed(0.0f);
+      break;
+    case OMX_EventVendorScanFrameDone:
+      soc_video_omx_set_word(ctx->demuxer, OMX_IndexVendorConfigScanFrameDone, 1);
+      break;
+    default:
+      break;
+  }
+  return OMX_ErrorNone;
+}
+
+OMX_ERRORTYPE soc_video_omx_audiodecEventHandler(OMX_HANDLETYPE, OMX_PTR app, OMX_EVENTTYPE event, OMX_U32 d1,
+                                                 OMX_U32 d2, OMX_PTR) {
+  OMX_Video_Dec_AppPriv* ctx = context_of(app);
+  if (!ctx) return OMX_ErrorNone;
+  soc_video_omx_event_common(ctx, SOC_SLOT_ADEC, event, d1, d2);
+  if (event != OMX_EventPortSettingsChanged || !ctx->adec) return OMX_ErrorNone;
+  OMX_COMPONENTTYPE* adec = static_cast<OMX_COMPONENTTYPE*>(ctx->adec);
+  OMX_PARAM_PORTDEFINITIONTYPE def{};
+  setHeader(&def, sizeof def);
+  def.nPortIndex = d2 == 1 ? 1 : 0;
+  adec->GetParameter(adec, OMX_IndexParamPortDefinition, &def);
+  if (d2 != 1) return OMX_ErrorNone;
+  OMX_AUDIO_PARAM_PCMMODETYPE pcm{};
+  setHeader(&pcm, sizeof pcm);
+  pcm.nPortIndex = 1;
+  adec->GetParameter(adec, OMX_IndexParamAudioPcm, &pcm);
+  pcm.nPortIndex = 0;
+  if (OMX_COMPONENTTYPE* sink = static_cast<OMX_COMPONENTTYPE*>(ctx->sink))
+    sink->SetConfig(sink, OMX_IndexVendorConfigPcmFormat, &pcm);
+  return OMX_ErrorNone;
+}
+
+OMX_ERRORTYPE soc_video_omx_clocksrcEventHandler(OMX_HANDLETYPE, OMX_PTR app, OMX_EVENTTYPE event, OMX_U32 d1,
+                                                 OMX_U32 d2, OMX_PTR) {
+  OMX_Video_Dec_AppPriv* ctx = context_of(app);
+  if (!ctx) return OMX_ErrorNone;
+  soc_video_omx_event_common(ctx, SOC_SLOT_CLOCK, event, d1, d2);
+  if (event == OMX_EventPortSettingsChanged) tsem_up(ctx->sem[SOC_SLOT_CLOCK]);
+  return OMX_ErrorNone;
+}
+
+OMX_ERRORTYPE soc_video_omx_fb_sinkEventHandler(OMX_HANDLETYPE, OMX_PTR app, OMX_EVENTTYPE event, OMX_U32 d1,
+                                                OMX_U32 d2, OMX_PTR data) {
+  OMX_Video_Dec_AppPriv* ctx = context_of(app);
+  if (!ctx) return OMX_ErrorNone;
+  soc_video_omx_event_common(ctx, SOC_SLOT_RENDERER, event, d1, d2);
+  switch ((uint32_t)event) {
+    case OMX_EventVendorReleaseDisplayIndex:
+      if (data) soc_video_omx_set_word(ctx->vdec, OMX_IndexVendorConfigReleaseDisplayIndex, *static_cast<uint32_t*>(data));
+      break;
+    case OMX_EventVendorScanFrameDone:
+      soc_video_omx_set_word(ctx->demuxer, OMX_IndexVendorConfigScanFrameDone, 1);
+      break;
+    case OMX_EventBufferFlag:
+      if (d2 == 1 && !ctx->eof_reported) {
+        SOC_Video_Dec_EOF_CMD();
+        ctx->eof_reported = 1;
+      }
+      break;
+    default:
+      break;
+  }
+  return OMX_ErrorNone;
+}
+
+OMX_ERRORTYPE soc_video_omx_audiosinkEventHandler(OMX_HANDLETYPE, OMX_PTR app, OMX_EVENTTYPE event, OMX_U32 d1,
+                                                  OMX_U32 d2, OMX_PTR) {
+  if (OMX_Video_Dec_AppPriv* ctx = context_of(app)) soc_video_omx_event_common(ctx, SOC_SLOT_SINK, event, d1, d2);
+  return OMX_ErrorNone;
+}

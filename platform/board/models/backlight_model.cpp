@@ -1,0 +1,56 @@
+// The backlight "/dev/bl": on and off requests kept in "board/backlight" so that every process
+// of the device (and a test) sees the last one.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "../board_internal.h"
+#include "board/board.h"
+#include "board/board_backlight.h"
+
+namespace {
+
+constexpr const char* conStateFile = "backlight";
+
+bool state_read(int fd, board_backlight_state* s) {
+  *s = board_backlight_state{1, 0, 0};
+  ssize_t n = pread(fd, s, sizeof *s, 0);
+  if (n == 0) *s = board_backlight_state{1, 0, 0};
+  return n == 0 || n == (ssize_t)sizeof *s;
+}
+
+int bl_open(const char*, int) { return memfd_create("bl", MFD_CLOEXEC); }
+
+int bl_ioctl(int, unsigned long request, void* arg) {
+  if (request != BOARD_BL_ON && request != BOARD_BL_OFF) {
+    errno = ENOTTY;
+    return -1;
+  }
+  if (!arg) {
+    errno = EFAULT;
+    return -1;
+  }
+  int fd = board_state_lock(conStateFile);
+  if (fd < 0) return -1;
+  board_backlight_state s;
+  state_read(fd, &s);
+  s.on = request == BOARD_BL_ON ? 1 : 0;
+  (request == BOARD_BL_ON ? s.ons : s.offs) += 1;
+  bool ok = pwrite(fd, &s, sizeof s, 0) == (ssize_t)sizeof s;
+  board_state_unlock(fd);
+  return ok ? 0 : -1;
+}
+
+constexpr board_model conBacklightModel = {"/dev/bl", bl_open, bl_ioctl, nullptr, nullptr, nullptr};
+BOARD_MODEL(conBacklightModel)
+
+}  // namespace
+
+bool board_backlight_get(board_backlight_state* out) {
+  int fd = board_state_lock(conStateFile);
+  if (fd < 0) return false;
+  bool ok = state_read(fd, out);
+  board_state_unlock(fd);
+  return ok;
+}
