@@ -12,6 +12,10 @@ struct ControlClass {
 constexpr ControlClass conControls[] = {
     {u"Button", zar_button_proc},
     {u"msctls_trackbar32", zar_trackbar_proc},
+    {u"ToolbarWindow32", zar_toolbar_proc},
+    {u"SysListView32", zar_listview_proc},
+    {u"SysAnimate32", zar_animate_proc},
+    {u"ZarMessageBox", zar_msgbox_proc},
 };
 
 }  // namespace

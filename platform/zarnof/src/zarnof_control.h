@@ -9,6 +9,10 @@ void zar_controls_register();
 // Each control class: its procedure, registered by zar_controls_register.
 LRESULT zar_button_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT zar_trackbar_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT zar_toolbar_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT zar_listview_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT zar_animate_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT zar_msgbox_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // A control's state at window long -21, made on WM_CREATE and freed on WM_DESTROY.
 template <typename T>

@@ -23,7 +23,7 @@ std::unordered_map<HBRUSH, COLORREF> g_brushes;
 uint32_t g_nextDc = 1, g_nextBrush = 1;
 
 // Under the state lock: the clip of a window in screen coordinates.
-std::vector<RECT> window_clip(ZarState* s, ZarWinEntry* w) {
+std::vector<RECT> window_clip(ZarState* s, ZarWinEntry* w, bool with_children = false) {
   std::vector<RECT> region;
   if (!zar_visible(s, w)) return region;
   RECT r = zar_screen_rect(s, w);
@@ -32,7 +32,7 @@ std::vector<RECT> window_clip(ZarState* s, ZarWinEntry* w) {
   if (!zar_rect_clip(&r, RECT{0, 0, ZAR_SCREEN_W, ZAR_SCREEN_H})) return region;
   region.push_back(r);
   for (auto& c : s->wins)
-    if (c.hwnd && c.parent == w->hwnd && (c.style & WS_VISIBLE) && c.layer == w->layer)
+    if (!with_children && c.hwnd && c.parent == w->hwnd && (c.style & WS_VISIBLE) && c.layer == w->layer)
       zar_region_sub(region, zar_screen_rect(s, &c));
   // Siblings above the window and above each of its ancestors, on the same layer.
   for (ZarWinEntry* n = w; n && !region.empty(); n = zar_win_find(s, n->parent)) {
@@ -90,6 +90,39 @@ void line_pixels(const ZarDc& d, int x0, int y0, int x1, int y1) {
 }
 
 }  // namespace
+
+ZarArea zar_area_of(HWND hwnd) {
+  ZarArea a;
+  ZarLock s;
+  ZarWinEntry* w = s ? zar_win_find(s.get(), hwnd) : nullptr;
+  if (!w) return a;
+  a.layer = w->layer & 1;
+  a.region = window_clip(s.get(), w, true);
+  return a;
+}
+
+void zar_area_vacate(const ZarArea& a, HWND gone) {
+  if (a.region.empty()) return;
+  ZarDc d;
+  d.layer = a.layer;
+  d.clip = a.region;
+  zar_dc_spans(d, RECT{0, 0, ZAR_SCREEN_W, ZAR_SCREEN_H},
+               [](uint16_t* row, int x0, int x1, int) { std::fill(row + x0, row + x1, ZAR_KEY); });
+  // What lies below on the layer paints that part again, in whatever process it runs.
+  std::vector<std::pair<HWND, RECT>> below;
+  {
+    ZarLock s;
+    if (!s) return;
+    for (auto& w : s->wins) {
+      if (!w.hwnd || w.hwnd == gone || (w.layer & 1) != a.layer || !zar_visible(s.get(), &w)) continue;
+      RECT wr = zar_screen_rect(s.get(), &w);
+      for (RECT r : a.region)
+        if (zar_rect_clip(&r, wr))
+          below.push_back({w.hwnd, RECT{r.left - wr.left, r.top - wr.top, r.right - wr.left, r.bottom - wr.top}});
+    }
+  }
+  for (auto& [h, r] : below) zar_invalidate(h, &r);
+}
 
 bool zar_rect_clip(RECT* r, const RECT& by) {
   r->left = std::max(r->left, by.left);

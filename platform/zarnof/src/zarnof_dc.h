@@ -35,6 +35,15 @@ bool zar_brush_colour(HBRUSH brush, COLORREF* out);
 // Pixel size of a font handle (stock 101..108); 20 (font 104) for anything else.
 int zar_font_px(HFONT font);
 
+// The area a window covers on its layer (with its children); after it was destroyed, hidden or
+// moved, zar_area_vacate makes that area transparent and invalidates what lies below it.
+struct ZarArea {
+  int layer = 0;
+  std::vector<RECT> region;
+};
+ZarArea zar_area_of(HWND hwnd);
+void zar_area_vacate(const ZarArea& area, HWND gone);
+
 // Region helpers on lists of disjoint rectangles.
 bool zar_rect_clip(RECT* r, const RECT& by);
 void zar_region_sub(std::vector<RECT>& region, const RECT& hole);

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "zarnof_control.h"
+#include "zarnof_dc.h"
 #include "zarnof_win.h"
 
 namespace {
@@ -226,6 +227,7 @@ BOOL DestroyWindow(HWND hwnd) {
     if (lw->destroying) return TRUE;
     lw->destroying = true;
   }
+  ZarArea area = zar_area_of(hwnd);
   zar_call_proc(hwnd, WM_DESTROY, 0, 0);
   std::vector<HWND> kids;
   {
@@ -244,8 +246,11 @@ BOOL DestroyWindow(HWND hwnd) {
       }
     }
   }
-  std::lock_guard<std::mutex> g(g_localMutex);
-  g_local.erase(hwnd);
+  {
+    std::lock_guard<std::mutex> g(g_localMutex);
+    g_local.erase(hwnd);
+  }
+  zar_area_vacate(area, hwnd);
   return TRUE;
 }
 
@@ -469,6 +474,8 @@ int GetClassNameW(HWND hwnd, LPWSTR name, int max) { return entry_text(hwnd, fal
 
 BOOL ShowWindow(HWND hwnd, int cmd) {
   bool was, show = cmd != SW_HIDE;
+  ZarArea area;
+  if (!show) area = zar_area_of(hwnd);
   {
     ZarLock s;
     ZarWinEntry* w = s ? zar_win_find(s.get(), hwnd) : nullptr;
@@ -486,6 +493,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     }
   }
   if (show && !was) zar_invalidate(hwnd, nullptr);
+  if (!show && was) zar_area_vacate(area, hwnd);
   return was ? TRUE : FALSE;
 }
 
@@ -520,6 +528,7 @@ BOOL ScreenToClient(HWND hwnd, LPPOINT pt) { return map_point(hwnd, pt, -1); }
 
 BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int w, int h, UINT flags) {
   bool moved = false;
+  ZarArea area = zar_area_of(hwnd);
   {
     ZarLock s;
     ZarWinEntry* e = s ? zar_win_find(s.get(), hwnd) : nullptr;
@@ -544,7 +553,10 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int w, int h, UINT flags)
   }
   if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, SW_SHOW);
   if (flags & SWP_HIDEWINDOW) ShowWindow(hwnd, SW_HIDE);
-  if (moved) zar_invalidate(hwnd, nullptr);
+  if (moved) {
+    zar_area_vacate(area, hwnd);
+    zar_invalidate(hwnd, nullptr);
+  }
   return TRUE;
 }
 

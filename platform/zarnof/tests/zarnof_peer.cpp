@@ -27,6 +27,14 @@ LRESULT CALLBACK_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return (LRESULT)WinExec(cmd, 1);
     }
     case PEER_PAINTS: return g_paints;
+    case PEER_FILL: {
+      HDC dc = GetDC((HWND)wParam);
+      RECT r{0, 0, 800, 480};
+      HBRUSH b = CreateSolidBrush((COLORREF)lParam);
+      FillRect(dc, &r, b);
+      DeleteObject(b);
+      return ReleaseDC((HWND)wParam, dc);
+    }
     case PEER_SIGCHLD: {
       struct sigaction sa;
       sigaction(SIGCHLD, nullptr, &sa);

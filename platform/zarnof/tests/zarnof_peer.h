@@ -14,4 +14,5 @@ enum : UINT {
   PEER_START = WM_APP + 8,     // WinExec of the peer with title lParam as a number: returns its result
   PEER_PAINTS = WM_APP + 9,    // returns how many WM_PAINT its windows had
   PEER_SIGCHLD = WM_APP + 10,  // returns 1 when its SIGCHLD has the default action
+  PEER_FILL = WM_APP + 11,     // fills the client area of window wParam with colour lParam by its DC
 };

@@ -14,6 +14,7 @@
 #include "board/board.h"
 #include "zarnof/zarnof.h"
 #include "zarnof_peer.h"
+#include "zarnof_screen_fixture.h"
 
 namespace {
 
@@ -212,3 +213,27 @@ TEST(Exec, RefusesPathsOutsideTheDevice) {
 }
 
 }  // namespace
+
+// Drawing into another program's window (as the status bar's background painting does): only
+// where that window shows, and nothing for a window that is gone.
+TEST_F(TwoPrograms, ForeignDcDrawsOnlyWhereTheWindowShows) {
+  pid_t pid;
+  HWND peer = start_peer("F", &pid);
+  ASSERT_NE(peer, 0u);
+  HWND w = CreateWindowExW(0, u"Tester", u"W", WS_VISIBLE, 100, 100, 200, 200, 0, 0, GetInstanceHandle(), nullptr);
+  SetWindowLayer(w, 1);
+  CreateWindowExW(0, u"Tester", u"C", WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, w, (HMENU)1, GetInstanceHandle(), nullptr);
+  HWND above = CreateWindowExW(0, u"Tester", u"H", WS_VISIBLE, 250, 100, 100, 100, 0, 0, GetInstanceHandle(), nullptr);
+  SetWindowLayer(above, 1);
+  EXPECT_EQ(SendMessageW(peer, PEER_FILL, w, RGB(255, 0, 0)), 1);
+  Panel p = panel();
+  EXPECT_EQ(p.at(200, 250), 0xFF0000u);
+  EXPECT_NE(p.at(115, 115), 0xFF0000u);  // the child
+  EXPECT_NE(p.at(270, 150), 0xFF0000u);  // the window above
+  EXPECT_NE(p.at(50, 50), 0xFF0000u);    // outside
+  DestroyWindow(above);
+  EXPECT_EQ(SendMessageW(peer, PEER_FILL, above, RGB(0, 0, 255)), 1);
+  EXPECT_NE(panel().at(270, 150), 0x0000FFu);
+  PostMessageW(peer, WM_CLOSE, 0, 0);
+  reap(pid);
+}

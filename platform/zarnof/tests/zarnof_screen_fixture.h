@@ -1,0 +1,117 @@
+// The screen tests' fixture: a program with its resource file on a fresh device root, the
+// composed panel read back from its PNG, a video-layer pattern, and a window class that records
+// what its children report.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "board/board_fb.h"
+#include "panel_png.h"
+#include "zarnof/zarnof.h"
+#include "zarnof/zarnof_device.h"
+
+
+struct Panel {
+  std::vector<uint8_t> rgb;
+  uint32_t w = 0, h = 0;
+  // Red, green, blue at a point.
+  uint32_t at(int x, int y) const {
+    const uint8_t* p = &rgb[((size_t)y * w + x) * 3];
+    return (uint32_t)p[0] << 16 | p[1] << 8 | p[2];
+  }
+  bool dark(int x, int y) const {
+    uint32_t v = at(x, y);
+    return (v >> 16) + ((v >> 8) & 255) + (v & 255) < 3 * 128;
+  }
+};
+
+inline Panel panel() {
+  Panel p;
+  std::string path = std::string(board_root()) + "/panel.png";
+  EXPECT_TRUE(panel_save_png(BOARD_LCDC_LCD, path.c_str()));
+  EXPECT_TRUE(panel_load_png(path.c_str(), &p.rgb, &p.w, &p.h));
+  return p;
+}
+
+// The video layer shows one grey (Y 180, no colour) everywhere.
+inline void video_pattern() {
+  int fd = open("/dev/fb0", O_RDWR);
+  ASSERT_GE(fd, 0);
+  void* m = mmap(nullptr, 800 * 480 * 2, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  close(fd);
+  ASSERT_NE(m, MAP_FAILED);
+  uint8_t* b = static_cast<uint8_t*>(m);
+  for (size_t i = 0; i < 800 * 480 * 2; i += 2) b[i] = 180, b[i + 1] = 128;
+  munmap(m, 800 * 480 * 2);
+}
+
+// A colour as a layer holds it (RGB 5:6:5) and the panel shows it again.
+inline uint32_t q(uint32_t rgb) {
+  uint32_t r = rgb >> 19, g = (rgb >> 10) & 63, b = (rgb >> 3) & 31;
+  return (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
+}
+
+inline bool is_video(uint32_t rgb) {
+  int r = rgb >> 16, g = (rgb >> 8) & 255, b = rgb & 255;
+  return std::abs(r - g) < 8 && std::abs(g - b) < 8 && r > 170 && r < 210;
+}
+
+inline std::vector<MSG> g_got;
+inline LRESULT record_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_COMMAND) g_got.push_back({hwnd, msg, wParam, lParam, 0, {}});
+  if (msg == WM_NOTIFY) {
+    const NMHDR* h = (const NMHDR*)lParam;
+    g_got.push_back({hwnd, msg, wParam, (LPARAM)(int)h->code, 0, {}});
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+class Screen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mkdir("/nand1/programs", 0755);
+    FILE* in = fopen(ZARNOF_TEST_RES, "rb");
+    FILE* out = fopen("/nand1/programs/screentest.res", "wb");
+    ASSERT_TRUE(in && out);
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, in)) > 0;) fwrite(buf, 1, n, out);
+    fclose(in);
+    fclose(out);
+    ASSERT_TRUE(sysUserSessionLocalInit("/nand1/programs/screentest"));
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = record_proc;
+    wc.lpszClassName = u"Rec";
+    RegisterClassW(&wc);
+    g_got.clear();
+  }
+  void TearDown() override { sysUserSessionLocalClose(0); }
+  static HWND make(int x, int y, int w, int h, HWND parent = 0, int id = 0, LPCWSTR cls = u"Rec") {
+    return CreateWindowExW(0, cls, u"", WS_VISIBLE | (parent ? (DWORD)WS_CHILD : 0u), x, y, w, h, parent,
+                           (HMENU)(uintptr_t)id, GetInstanceHandle(), nullptr);
+  }
+  // Dispatches what is queued (paints included).
+  static void pump() {
+    MSG m;
+    for (int i = 0; i < 200 && PeekMessageW(&m, 0, 0, 0, PM_REMOVE); ++i) DispatchMessageW(&m);
+  }
+  static void fill(HWND w, COLORREF c) {
+    HDC dc = GetDC(w);
+    RECT r;
+    GetClientRect(w, &r);
+    HBRUSH b = CreateSolidBrush(c);
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+    ReleaseDC(w, dc);
+  }
+};
