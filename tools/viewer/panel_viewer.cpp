@@ -1,7 +1,9 @@
 // panel_viewer [--tv | --hdmi] [--png OUT.png]: shows the composed panel of the device root
 // named by SOC_DEVICE_ROOT live in a window, about 30 times a second. Keys: P saves a PNG
 // (panel.png, or the --png name), 1/2/3 show the panel, TV or HDMI picture, H and U plug and
-// unplug the HDMI cable, Esc or Q ends.
+// unplug the HDMI cable, Esc or Q ends. The mouse is the touch screen and the arrows, Enter,
+// Backspace (back), Tab or M (menu), Space (play), +/- (volume), Home and the page keys are the
+// device's keys (panel_input.cpp).
 // Without a display (or with --headless) it saves one PNG and ends, so it stays usable in
 // scripts and on machines without a screen.
 #include <SDL2/SDL.h>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "board/board_hdmi.h"
+#include "panel_input.h"
 #include "panel_png.h"
 
 namespace {
@@ -36,6 +39,9 @@ int run_window(board_lcdc_output output, const char* png) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       if (e.type == SDL_QUIT) running = false;
+      int ww, wh;
+      SDL_GetWindowSize(window, &ww, &wh);
+      if (panel_input_event(e, ww, wh)) continue;
       if (e.type != SDL_KEYDOWN) continue;
       switch (e.key.keysym.sym) {
         case SDLK_ESCAPE: case SDLK_q: running = false; break;

@@ -10,6 +10,8 @@
 #include <set>
 #include <string>
 
+#include "zarnof/zarnof_frame.h"
+#include "zarnof/zarnof_path.h"
 #include "zarnof/zarnof_resfile.h"
 #include "zarnof/zarnof_session.h"
 #include "zarnof_dc.h"
@@ -34,10 +36,17 @@ struct ResFile {
 std::mutex g_resMutex;
 std::map<HINSTANCE, std::unique_ptr<ResFile>> g_files;
 std::set<std::pair<HINSTANCE, UINT>> g_missingLogged;
+// Instances opened by their resource file's path, without a session.
+constexpr HINSTANCE conPathInstanceBase = 0x00500000u;
+std::map<HINSTANCE, std::string> g_paths;
+HINSTANCE g_nextPathInstance = conPathInstanceBase;
 
 uint32_t rd32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24; }
 
+// Under g_resMutex.
 std::string res_path(HINSTANCE inst) {
+  auto it = g_paths.find(inst);
+  if (it != g_paths.end()) return it->second;
   ZarLock s;
   uint32_t slot = inst - conInstanceBase;
   if (!s || inst < conInstanceBase || slot >= (uint32_t)ZAR_MAX_PROCS || !s->procs[slot].pid) return "";
@@ -232,4 +241,33 @@ BOOL GetImageResourceSize(HINSTANCE inst, UINT id, SIZE* size) {
 BOOL LoadBitmapToResourceCache(HINSTANCE inst, UINT id) {
   std::lock_guard<std::mutex> g(g_resMutex);
   return image(inst, id, 0) ? TRUE : FALSE;
+}
+
+BOOL sysInitInstance(HINSTANCE* inst, const char* path) {
+  char actual[780];
+  if (!inst || !path || !PathVirtualToActualA(path, actual, sizeof actual)) return FALSE;
+  std::lock_guard<std::mutex> g(g_resMutex);
+  HINSTANCE h = ++g_nextPathInstance;
+  g_paths[h] = actual;
+  if (file_of(h).entries.empty()) {
+    g_paths.erase(h);
+    g_files.erase(h);
+    return FALSE;
+  }
+  *inst = h;
+  return TRUE;
+}
+
+void sysCloseInstance(HINSTANCE inst) {
+  std::lock_guard<std::mutex> g(g_resMutex);
+  if (g_paths.erase(inst)) g_files.erase(inst);
+}
+
+int LoatBitmapResourceData(HINSTANCE inst, UINT id, SIZE* size, uint16_t* buffer, int bytes) {
+  std::lock_guard<std::mutex> g(g_resMutex);
+  const Image* img = image(inst, id, 0);
+  if (!img || !buffer || (int64_t)img->width * img->height * 2 > bytes) return 0;
+  for (size_t i = 0; i < img->rgba.size(); ++i) buffer[i] = zar_pixel_of(img->rgba[i] & 0xFFFFFF, 1);
+  if (size) *size = {img->width, img->height};
+  return 1;
 }

@@ -19,3 +19,5 @@
 #include "zarnof/zarnof_gdi.h"
 #include "zarnof/zarnof_screen.h"
 #include "zarnof/zarnof_controls.h"
+#include "zarnof/zarnof_frame.h"
+#include "zarnof/zarnof_touch.h"
