@@ -62,6 +62,12 @@ BOOL player_list_init() {
   return TRUE;
 }
 
+BOOL player_list_destroy() {
+  std::lock_guard lock(g_list_mutex);
+  g_list = ZarPlayList{};
+  return TRUE;
+}
+
 BOOL player_list_add(LPCWSTR path) {
   if (!path || !*path) return FALSE;
   std::lock_guard lock(g_list_mutex);

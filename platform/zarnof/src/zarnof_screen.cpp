@@ -8,6 +8,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -38,13 +39,14 @@ constexpr uint32_t conScreenMagic = 0x4E524353u;  // "SCRN"
 std::mutex g_drawMutex;
 std::mutex g_mapMutex;
 uint16_t* g_layer[ZAR_LAYERS];
-ZarScreenShared* g_shared;
+std::atomic<ZarScreenShared*> g_shared{nullptr};  // read on every pixel's colour: no lock
 std::vector<uint16_t> g_pane;  // picture mode's two screens
 int g_frontOffset;
 
 ZarScreenShared* shared() {
+  if (ZarScreenShared* s = g_shared.load(std::memory_order_acquire)) return s;
   std::lock_guard<std::mutex> g(g_mapMutex);
-  if (g_shared) return g_shared;
+  if (ZarScreenShared* s = g_shared.load(std::memory_order_acquire)) return s;
   char path[512];
   if (zar_root_file("board/zarnof.screen", path, sizeof path) != 0) return nullptr;
   int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -56,10 +58,11 @@ ZarScreenShared* shared() {
   void* p = mmap(nullptr, sizeof(ZarScreenShared), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   close(fd);
   if (p == MAP_FAILED) return nullptr;
-  g_shared = static_cast<ZarScreenShared*>(p);
+  ZarScreenShared* s = static_cast<ZarScreenShared*>(p);
   uint32_t zero = 0;
-  __atomic_compare_exchange_n(&g_shared->magic, &zero, conScreenMagic, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE);
-  return g_shared;
+  __atomic_compare_exchange_n(&s->magic, &zero, conScreenMagic, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE);
+  g_shared.store(s, std::memory_order_release);
+  return s;
 }
 
 uint32_t load(const uint32_t* p) { return __atomic_load_n(p, __ATOMIC_ACQUIRE); }

@@ -37,6 +37,43 @@ TEST_F(Screen, ResourcesAndTextWithoutASession) {
   EXPECT_EQ(LoadStringEx(inst, 1, text, 55, 1), 0);
 }
 
+TEST_F(Screen, PicturePaneFlushesAndRecordedModes) {
+  ASSERT_TRUE(zarglBasePaneInit());
+  uint16_t* pane = zarglGetBasePaneBits();
+  std::fill(pane, pane + 800 * 480, 0xF800);               // upper pane red
+  std::fill(pane + 800 * 480, pane + 2 * 800 * 480, 0x001F);  // lower pane blue
+  zarglEnterPicture();
+  zarglSetBaseFrontOffset_y(480);
+  EXPECT_EQ(panel().at(10, 10), 0x0000FFu);
+  zarglSetBaseFrontOffset_y(0);
+  EXPECT_EQ(zarglGetBaseFrontOffset_y(), 0);
+  EXPECT_EQ(panel().at(10, 10), 0xFF0000u);
+  zarglLeavePicture();
+  zarglBasePaneDeinit();
+
+  DWORD flushes = zar_screen_flush_count(), l0 = zarglGetLayerSwapCount(0), l1 = zarglGetLayerSwapCount(1);
+  zarglFlushLayer(2);
+  EXPECT_EQ(zarglGetLayerSwapCount(0), l0);
+  EXPECT_EQ(zarglGetLayerSwapCount(1), l1 + 1);
+  EXPECT_EQ(zar_screen_flush_count(), flushes + 1);
+
+  zarglSetLayerVisibleEx(1, 0, 1);
+  EXPECT_FALSE(zarglGetLayerVisible(1));
+  board_lcdc_state st;
+  ASSERT_EQ(board_lcdc_get(&st), 0);
+  EXPECT_EQ(st.layers[2].on, 0u);  // the LCD part switched "/dev/fb2" off
+  zarglSetLayerVisibleEx(1, 1, 0);
+  EXPECT_TRUE(zarglGetLayerVisible(1));
+  zarglEnterHDMI(1280, 720, 16);
+  std::string log, path = std::string(board_root()) + "/board/zarnof.screen.log";
+  if (FILE* f = fopen(path.c_str(), "r")) {
+    char line[128];
+    while (fgets(line, sizeof line, f)) log += line;
+    fclose(f);
+  }
+  EXPECT_EQ(log, "enter_picture\nleave_picture\nset_layer_visible_ex 1 0 1\nset_layer_visible_ex 1 1 0\nenter_hdmi 1280 720 16\n");
+}
+
 TEST(Gesture, DragTrackerAndEasingStep) {
   POINT m;
   int dist = 0;

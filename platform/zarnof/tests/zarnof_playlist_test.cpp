@@ -50,6 +50,16 @@ TEST(PlayList, MovesLooksAndDeletes) {
   EXPECT_EQ(player_list_get_count(), 1);
 }
 
+TEST(PlayList, DestroyEmptiesTheList) {
+  player_list_init();
+  player_list_add(u"D:\\a.avi");
+  player_list_set_repeat(PLAYER_LIST_REPEAT_ALL);
+  EXPECT_TRUE(player_list_destroy());
+  EXPECT_EQ(player_list_get_count(), 0);
+  EXPECT_EQ(player_list_get_current(nullptr), nullptr);
+  EXPECT_EQ(player_list_get_repeat(), 0);
+}
+
 TEST(PlayList, LongPathIsNeverCut) {
   std::u16string longer(MAX_PATH + 5, u'x');
   fill({longer.c_str()});

@@ -11,6 +11,8 @@ enum : int { PLAYER_LIST_REPEAT_NONE = 0, PLAYER_LIST_REPEAT_ONE = 1, PLAYER_LIS
 
 // Starts a new, empty list (no current entry, repeat mode 0).
 BOOL player_list_init();
+// Frees the list's entries; the list is then empty as after init.
+BOOL player_list_destroy();
 // Appends a path; the first entry added becomes current. Its retry counter starts at 0.
 BOOL player_list_add(LPCWSTR path);
 int player_list_get_count();
