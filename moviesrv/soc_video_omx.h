@@ -111,6 +111,8 @@ struct OMX_Video_Dec_AppPriv {
 extern OMX_Video_Dec_AppPriv* g_pOMX_Video_Dec_AppPriv;
 // The server's component table.
 extern const ComponentListEntry ComponentList[];
+// The table the engine creates its components from (ComponentList; tests put their own).
+extern const ComponentListEntry* g_soc_video_component_table;
 
 // Context.
 int soc_video_omx_socdec_initialize();
@@ -203,5 +205,7 @@ OMX_ERRORTYPE soc_video_omx_wait(int slot);
 void soc_video_omx_event_common(OMX_Video_Dec_AppPriv* ctx, int slot, OMX_EVENTTYPE event, OMX_U32 data1,
                                 OMX_U32 data2);
 OMX_HANDLETYPE soc_video_omx_handle(const OMX_Video_Dec_AppPriv* ctx, int slot);
-// SetConfig / SetParameter of a one-word value on a component.
+// SetConfig (or SetParameter) on a component; OMX_ErrorInvalidComponent without one.
+OMX_ERRORTYPE soc_video_omx_set_config(OMX_HANDLETYPE h, uint32_t index, void* record, bool param = false);
+// The same with a one-word value.
 OMX_ERRORTYPE soc_video_omx_set_word(OMX_HANDLETYPE h, uint32_t index, uint32_t value, bool param = false);

@@ -15,10 +15,8 @@ int invalid(const char* fn, int line, const OMX_Video_Dec_AppPriv* ctx) {
 }
 
 OMX_ERRORTYPE set_float(OMX_HANDLETYPE h, uint32_t index, float value) {
-  OMX_COMPONENTTYPE* c = static_cast<OMX_COMPONENTTYPE*>(h);
-  if (!c) return OMX_ErrorInvalidComponent;
   float record[8] = {value};
-  return c->SetConfig(c, OMX_INDEXTYPE(index), record);
+  return soc_video_omx_set_config(h, index, record);
 }
 
 }  // namespace
@@ -163,8 +161,7 @@ int soc_video_omx_socdec_settimeposition(uint32_t t) {
   setHeader(&ts, sizeof ts);
   ts.nPortIndex = 0;
   ts.nTimestamp = (OMX_TICKS)((uint64_t)t * 1000);
-  OMX_COMPONENTTYPE* dmx = static_cast<OMX_COMPONENTTYPE*>(ctx->demuxer);
-  if (OMX_ERRORTYPE r = dmx->SetConfig(dmx, OMX_IndexConfigTimePosition, &ts)) return (int)r;
+  if (OMX_ERRORTYPE r = soc_video_omx_set_config(ctx->demuxer, OMX_IndexConfigTimePosition, &ts)) return (int)r;
   return (int)soc_video_omx_set_word(ctx->clock, OMX_IndexVendorConfigClockResetStartTime, 0);
 }
 

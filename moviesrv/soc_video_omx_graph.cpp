@@ -205,6 +205,8 @@ void teardown(OMX_Video_Dec_AppPriv* ctx) {
 
 }  // namespace
 
+const ComponentListEntry* g_soc_video_component_table = ComponentList;
+
 OMX_ERRORTYPE soc_video_omx_send(int slot, OMX_COMMANDTYPE cmd, OMX_U32 param) {
   OMX_Video_Dec_AppPriv* ctx = g_pOMX_Video_Dec_AppPriv;
   OMX_COMPONENTTYPE* c = comp(slot);
@@ -227,18 +229,22 @@ OMX_ERRORTYPE soc_video_omx_wait(int slot) {
   return e != OMX_ErrorNone ? e : r;
 }
 
-OMX_ERRORTYPE soc_video_omx_set_word(OMX_HANDLETYPE h, uint32_t index, uint32_t value, bool param) {
+OMX_ERRORTYPE soc_video_omx_set_config(OMX_HANDLETYPE h, uint32_t index, void* record, bool param) {
   OMX_COMPONENTTYPE* c = static_cast<OMX_COMPONENTTYPE*>(h);
   if (!c) return OMX_ErrorInvalidComponent;
-  uint32_t record[8] = {value};
   return param ? c->SetParameter(c, OMX_INDEXTYPE(index), record) : c->SetConfig(c, OMX_INDEXTYPE(index), record);
+}
+
+OMX_ERRORTYPE soc_video_omx_set_word(OMX_HANDLETYPE h, uint32_t index, uint32_t value, bool param) {
+  uint32_t record[8] = {value};
+  return soc_video_omx_set_config(h, index, record, param);
 }
 
 OMX_ERRORTYPE soc_video_omx_socdec_gethandle(OMX_HANDLETYPE* handle, const char* name, OMX_PTR app_data,
                                              OMX_CALLBACKTYPE* callbacks) {
   OMX_COMPONENTTYPE* c = static_cast<OMX_COMPONENTTYPE*>(SOC_calloc(1, sizeof(OMX_COMPONENTTYPE)));
   if (!c) return OMX_ErrorInsufficientResources;
-  const ComponentListEntry* e = ComponentList;
+  const ComponentListEntry* e = g_soc_video_component_table;
   size_t len = strlen(name);
   while ((e->index != -1 || e->init) && strncmp(e->name, name, len) != 0) ++e;
   if (e->index == -1 && !e->init) {
