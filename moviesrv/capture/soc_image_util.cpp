@@ -1,0 +1,112 @@
+#include "soc_image_util.h"
+
+#include <cstdio>
+#include <cstring>
+
+SOC_PhyMemory gPhyMemory;
+
+namespace {
+
+constexpr uint32_t conMiB = 1u << 20;
+constexpr uint32_t conScalerAreaMiB = 4;
+
+int g_image_sizes[6];
+
+int check_available(uint32_t* size, uint32_t align) {
+  SOC_PhyMemory& m = gPhyMemory;
+  uint32_t s = (*size + align - 1) & ~(align - 1);
+  *size = s;
+  if (s == 0) return 1;
+  uint32_t prev = m.CurAddr.end_offset == 0 ? 0 : m.CurAddr.end_offset - m.CurAddr.start_offset;
+  if (uint64_t{s} + m.CurAddr.start_offset + prev >= m.size) return 0;
+  m.CurAddr.phy_addr += prev;
+  m.CurAddr.vir_addr += prev;
+  m.CurAddr.start_offset += prev;
+  m.CurAddr.end_offset += s;
+  m.RemainSize = m.size - m.CurAddr.start_offset - s;
+  return 1;
+}
+
+bool read_value(const char* path, const char* format, uint32_t* value) {
+  FILE* f = fopen(path, "r");
+  if (!f) return false;
+  bool ok = fscanf(f, format, value) == 1;
+  fclose(f);
+  return ok;
+}
+
+}  // namespace
+
+bool soc_image_read_region(uint32_t* base, uint32_t* mib, const char* no_addr, const char* no_size) {
+  if (!read_value("/proc/soc/vcodec_addr", "0x%x", base)) return printf("%s\n", no_addr), false;
+  if (!read_value("/proc/soc/vcodec_size", "%u", mib)) return printf("%s\n", no_size), false;
+  return true;
+}
+
+void SOC_Image_Util_PhyMemoryInit(uintptr_t vir_base) {
+  uint32_t base = 0, mib = 0;
+  if (!soc_image_read_region(&base, &mib, "can not open VIDEO ADDRESS", "can not open VIDEO SIZE")) return;
+  printf("VPU ADDRESS : 0x%x\n", base);
+  printf("VPU SIZE : 0x%x \n", mib);
+  // A region of the scaler area or less leaves an empty pool rather than a wrapped size.
+  uint32_t size = mib > conScalerAreaMiB ? (mib - conScalerAreaMiB) * conMiB : 0;
+  gPhyMemory = SOC_PhyMemory{{base, vir_base, 0, 0}, vir_base, base, size, size, size};
+}
+
+int SOC_Image_Util_PhyMemoryCheckAvailable(uint32_t* size) { return check_available(size, 32); }
+int SOC_Image_Util_PhyMemoryCheckAvailable4K(uint32_t* size) { return check_available(size, 4096); }
+uint32_t SOC_Image_Util_PhyMemoryGetPhyAddr() { return gPhyMemory.CurAddr.phy_addr; }
+uintptr_t SOC_Image_Util_PhyMemoryGetVirtualAddr() { return gPhyMemory.CurAddr.vir_addr; }
+uint32_t SOC_Image_Util_PhyMemoryGetRemainSize() { return gPhyMemory.RemainSize; }
+void SOC_Image_Util_PhyMemoryDeInit() { gPhyMemory = SOC_PhyMemory{}; }
+
+void SOC_Image_Util_PhyMemoryInfo() {
+  const char* rule = "=========================================\n";
+  printf("%s", rule);
+  printf("gPhyMemory.CurAddr.phy_addr : 0x%x \n", gPhyMemory.CurAddr.phy_addr);
+  printf("gPhyMemory.CurAddr.vir_addr : 0x%lx \n", static_cast<unsigned long>(gPhyMemory.CurAddr.vir_addr));
+  printf("gPhyMemory.CurAddr.start_offset : 0x%x \n", gPhyMemory.CurAddr.start_offset);
+  printf("gPhyMemory.CurAddr.end_offset : 0x%x \n", gPhyMemory.CurAddr.end_offset);
+  printf("gPhyMemory.RemainSize : 0x%x \n", gPhyMemory.RemainSize);
+  printf("%s", rule);
+}
+
+void SOC_Image_Util_PhyMemoryRecover(uint32_t size) {
+  SOC_PhyMemory& m = gPhyMemory;
+  if (size == m.CurAddr.end_offset) {
+    m.CurAddr = SOC_PhyBlock{m.phy_base, m.vir_base, 0, 0};
+    m.RemainSize = m.size;
+    return;
+  }
+  m.CurAddr.start_offset -= size;
+  m.CurAddr.end_offset -= size;
+  m.CurAddr.phy_addr -= size;
+  m.CurAddr.vir_addr -= size;
+  m.RemainSize += size;
+}
+
+void SOC_Image_Util_CallPhyMemoryInit(uintptr_t vir_base) { SOC_Image_Util_PhyMemoryInit(vir_base); }
+int SOC_Image_Util_CallPhyMemoryCheckAvailable(uint32_t* size) { return SOC_Image_Util_PhyMemoryCheckAvailable(size); }
+uint32_t SOC_Image_Util_CallPhyMemoryGetPhyAddr() { return SOC_Image_Util_PhyMemoryGetPhyAddr(); }
+uintptr_t SOC_Image_Util_CallPhyMemoryGetVirtualAddr() { return SOC_Image_Util_PhyMemoryGetVirtualAddr(); }
+uint32_t SOC_Image_Util_CallPhyMemoryGetRemainSize() { return SOC_Image_Util_PhyMemoryGetRemainSize(); }
+void SOC_Image_Util_CallPhyMemoryDeInit() { SOC_Image_Util_PhyMemoryDeInit(); }
+void SOC_Image_Util_CallPhyMemoryInfo() { SOC_Image_Util_PhyMemoryInfo(); }
+void SOC_Image_Util_CallPhyMemoryRecover(uint32_t size) { SOC_Image_Util_PhyMemoryRecover(size); }
+
+void image_set_image_default_width(int v) { g_image_sizes[0] = v; }
+void image_set_image_default_height(int v) { g_image_sizes[1] = v; }
+void image_set_image_dec_default_width(int v) { g_image_sizes[2] = v; }
+void image_set_image_dec_default_height(int v) { g_image_sizes[3] = v; }
+void image_set_image_dec_scale_limit_width(int v) { g_image_sizes[4] = v; }
+void image_set_image_dec_scale_limit_height(int v) { g_image_sizes[5] = v; }
+int image_get_image_default_width() { return g_image_sizes[0]; }
+int image_get_image_default_height() { return g_image_sizes[1]; }
+int image_get_image_dec_default_width() { return g_image_sizes[2]; }
+int image_get_image_dec_default_height() { return g_image_sizes[3]; }
+int image_get_image_dec_scale_limit_width() { return g_image_sizes[4]; }
+int image_get_image_dec_scale_limit_height() { return g_image_sizes[5]; }
+
+void SOC_Image_Util_CallPerfomance_Measure_Init() {}
+void SOC_Image_Util_CallPerfomance_Measure_Start() {}
+void SOC_Image_Util_CallPerfomance_Measure_End() {}
