@@ -606,11 +606,22 @@ HWND GetForegroundWindow() {
 }
 
 BOOL SetWindowLayer(HWND hwnd, int layer) {
-  ZarLock s;
-  ZarWinEntry* w = s ? zar_win_find(s.get(), hwnd) : nullptr;
-  if (!w || layer < 0 || layer > 1) return FALSE;
-  w->layer = layer;
-  raise(s.get(), w);
+  if (layer < 0 || layer > 1) return FALSE;
+  ZarArea area = zar_area_of(hwnd);
+  bool moved;
+  {
+    ZarLock s;
+    ZarWinEntry* w = s ? zar_win_find(s.get(), hwnd) : nullptr;
+    if (!w) return FALSE;
+    moved = w->layer != layer;
+    w->layer = layer;
+    raise(s.get(), w);
+  }
+  // Its pictures stay behind on the old layer unless cleared; it paints itself on the new one.
+  if (moved) {
+    zar_area_vacate(area, hwnd);
+    zar_invalidate(hwnd, nullptr);
+  }
   return TRUE;
 }
 

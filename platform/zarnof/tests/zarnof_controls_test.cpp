@@ -202,6 +202,12 @@ TEST_F(Screen, HiddenOrDestroyedWindowLeavesTransparencyAndRepaintsBelow) {
   pump();
   EXPECT_GT(s_paints, before);
   EXPECT_EQ(panel().at(150, 150), 0xFF0000u);  // and painted again by the window below
+  // A window moved to the other layer leaves nothing on the old one.
+  HWND bar = make(500, 300, 100, 50);
+  SetWindowLayer(bar, 1);
+  fill(bar, RGB(0, 0, 255));
+  SetWindowLayer(bar, 0);
+  EXPECT_EQ(zar_screen_layer(1)[320 * 800 + 550], 0);
   (void)below;
 }
 

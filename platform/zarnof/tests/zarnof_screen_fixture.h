@@ -95,10 +95,26 @@ class Screen : public ::testing::Test {
     RegisterClassW(&wc);
     g_got.clear();
   }
-  void TearDown() override { sysUserSessionLocalClose(0); }
+  void TearDown() override {
+    // The controls free their state on WM_DESTROY, which closing the session does not send.
+    for (HWND h : made_top_windows()) DestroyWindow(h);
+    sysUserSessionLocalClose(0);
+  }
+  static std::vector<HWND> made_top_windows() {
+    std::vector<HWND> out;
+    for (HWND h : made())
+      if (IsWindow(h) && !GetParent(h)) out.push_back(h);
+    return out;
+  }
+  static std::vector<HWND>& made() {
+    static std::vector<HWND> m;
+    return m;
+  }
   static HWND make(int x, int y, int w, int h, HWND parent = 0, int id = 0, LPCWSTR cls = u"Rec") {
-    return CreateWindowExW(0, cls, u"", WS_VISIBLE | (parent ? (DWORD)WS_CHILD : 0u), x, y, w, h, parent,
-                           (HMENU)(uintptr_t)id, GetInstanceHandle(), nullptr);
+    HWND hwnd = CreateWindowExW(0, cls, u"", WS_VISIBLE | (parent ? (DWORD)WS_CHILD : 0u), x, y, w, h, parent,
+                                (HMENU)(uintptr_t)id, GetInstanceHandle(), nullptr);
+    made().push_back(hwnd);
+    return hwnd;
   }
   // Dispatches what is queued (paints included).
   static void pump() {
