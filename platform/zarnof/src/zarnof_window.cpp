@@ -255,6 +255,16 @@ BOOL DestroyWindow(HWND hwnd) {
 }
 
 void zar_drop_process_windows() {
+  // What the program still shows turns transparent, and the others repaint under it.
+  std::vector<HWND> shown;
+  {
+    ZarLock s;
+    if (s)
+      for (auto& w : s->wins)
+        if (w.hwnd && w.pid == getpid() && !w.parent && (w.style & WS_VISIBLE)) shown.push_back(w.hwnd);
+  }
+  std::vector<ZarArea> areas;
+  for (HWND h : shown) areas.push_back(zar_area_of(h));
   {
     ZarLock s;
     if (s)
@@ -264,8 +274,11 @@ void zar_drop_process_windows() {
           memset(&w, 0, sizeof w);
         }
   }
-  std::lock_guard<std::mutex> g(g_localMutex);
-  g_local.clear();
+  {
+    std::lock_guard<std::mutex> g(g_localMutex);
+    g_local.clear();
+  }
+  for (const ZarArea& a : areas) zar_area_vacate(a, 0);
 }
 
 LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM, LPARAM) {

@@ -234,6 +234,10 @@ TEST_F(TwoPrograms, ForeignDcDrawsOnlyWhereTheWindowShows) {
   DestroyWindow(above);
   EXPECT_EQ(SendMessageW(peer, PEER_FILL, above, RGB(0, 0, 255)), 1);
   EXPECT_NE(panel().at(270, 150), 0x0000FFu);
+  // A program that ends leaves no picture of its windows behind.
+  EXPECT_EQ(SendMessageW(peer, PEER_FILL, peer, RGB(0, 255, 0)), 1);
+  EXPECT_EQ(zar_screen_layer(0)[400 * 800 + 400], 0x07E0);
   PostMessageW(peer, WM_CLOSE, 0, 0);
   reap(pid);
+  EXPECT_EQ(zar_screen_layer(0)[400 * 800 + 400], 0);
 }
