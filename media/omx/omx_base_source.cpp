@@ -61,6 +61,9 @@ void* omx_base_source_twoport_BufferMgmtFunction(void* component) {
       OMX_BUFFERHEADERTYPE* header = slot.header;
       if (header == nullptr || slot.port->portDef.eDomain == OMX_PortDomainOther) continue;
       OMX_U32 portIndex = slot.port->portDef.nPortIndex;
+      // The callback tells the ports apart by this; a header made by a supplying input peer
+      // carries the peer's numbers until its first trip back.
+      header->nOutputPortIndex = portIndex;
       omx_loop_apply_pending_mark(priv, header, false);
       report_own_mark(priv, header, portIndex);
       fill(priv, c, header);

@@ -1,0 +1,174 @@
+// The demuxer in a graph: generated video files through the container front into test sinks
+// on both ports, the engine's records and the refusal of plain audio files.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "cdk_core.h"
+#include "cdk_detect.h"
+#include "cdk_test_service.h"
+#include "media_fixture.h"
+#include "omx_audio_test_support.h"
+#include "omx_cdkdmx_component.h"
+
+namespace {
+
+const ComponentListEntry conComponents[] = {
+    {0, "OMX.soc.demuxer.cdk", omx_cdkdmx_component_Init},
+    {-1, "", nullptr},
+};
+
+const ComponentListEntry* test_sinks() { return g_omx_test_components; }
+
+// The engine's part: the file opened through its front, the records sent to the demuxer.
+class DemuxGraph {
+ public:
+  explicit DemuxGraph(const char* file) {
+    table_ = cdk_test_service_table();
+    cdk_test_register(&table_);
+    path_ = soc_test_media(file);
+    container_ = get_input_container_type(path_.c_str());
+    front_ = SOC_CDK_GetDMXFunc(container_);
+  }
+  ~DemuxGraph() {
+    if (front_) front_(CDMX_CLOSE, 0, nullptr, nullptr);
+  }
+  bool open() {
+    if (!front_ || front_(CDMX_INIT, 0, const_cast<char*>(path_.c_str()), &table_) < 0) return false;
+    std::memset(&info_, 0, sizeof info_);
+    return front_(CDMX_GET_INFO, 0, nullptr, &info_) >= 0;
+  }
+  void configure(OMX_HANDLETYPE dmx) {
+    auto* c = static_cast<OMX_COMPONENTTYPE*>(dmx);
+    OMX_U32 container = OMX_U32(container_);  // the demuxer reads the first word
+    ASSERT_EQ(c->SetParameter(c, OMX_INDEXTYPE(OMX_IndexVendorParamContainerType), &container), OMX_ErrorNone);
+    ASSERT_EQ(c->SetParameter(c, OMX_INDEXTYPE(OMX_IndexVendorParamCDKDMXInfo), &info_), OMX_ErrorNone);
+  }
+  cdmx_func_t front_ = nullptr;
+  cdmx_info_t info_{};
+  int container_ = 0;
+
+ private:
+  cdk_service_table_t table_{};
+  std::string path_;
+};
+
+std::vector<omx_test_received> received(OMX_HANDLETYPE sink) {
+  omx_test_state* s = omx_test_state_of(sink);
+  std::lock_guard<std::mutex> g(s->mutex);
+  return s->received;
+}
+
+struct graph_case {
+  const char* file;
+};
+
+class DemuxPlay : public ::testing::TestWithParam<graph_case> {};
+
+TEST_P(DemuxPlay, EveryFrameOfBothStreamsOutOnceThenOneEndEach) {
+  DemuxGraph engine(GetParam().file);
+  ASSERT_TRUE(engine.open());
+  OmxEventRecorder rec;
+  OmxTestComponent dmx(conComponents, "OMX.soc.demuxer.cdk", &rec);
+  OmxTestComponent vsink(test_sinks(), "OMX.test.sink.video", &rec);
+  OmxTestComponent asink(test_sinks(), "OMX.test.sink", &rec);
+  ASSERT_EQ(dmx.init_result(), OMX_ErrorNone);
+  engine.configure(dmx);
+  ASSERT_TRUE(omx_test_disable_port(rec, dmx, CDKDMX_CLOCK_PORT));
+  ASSERT_EQ(OMX_SetupTunnel(dmx, 0, vsink, 0), OMX_ErrorNone);
+  ASSERT_EQ(OMX_SetupTunnel(dmx, 1, asink, 0), OMX_ErrorNone);
+  ASSERT_TRUE(omx_test_graph_state(rec, {vsink, asink, dmx}, OMX_StateIdle));
+  ASSERT_TRUE(omx_test_graph_state(rec, {vsink, asink, dmx}, OMX_StateExecuting));
+  ASSERT_TRUE(rec.wait_for(vsink, OMX_EventBufferFlag, 0, OMX_BUFFERFLAG_EOS, 20000));
+  ASSERT_TRUE(rec.wait_for(asink, OMX_EventBufferFlag, 0, OMX_BUFFERFLAG_EOS, 20000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(omx_test_graph_state(rec, {dmx, vsink, asink}, OMX_StateIdle));
+  int32_t eof = 0;
+  ASSERT_EQ(dmx->GetConfig(dmx, OMX_INDEXTYPE(OMX_IndexVendorGetDemuxerEOFState), &eof), OMX_ErrorNone);
+  EXPECT_EQ(eof, CDKDMX_EOS_ALL);
+  ASSERT_TRUE(omx_test_graph_state(rec, {dmx, vsink, asink}, OMX_StateLoaded));
+
+  auto audio = received(asink);
+  auto video = received(vsink);
+  // The front alone, opened again: the same audio frames in the same order.
+  engine.front_(CDMX_CLOSE, 0, nullptr, nullptr);
+  ASSERT_TRUE(engine.open());
+  static uint8_t buffer[CDKDMX_READ_BUFFER_SIZE];
+  std::vector<std::vector<uint8_t>> expected;
+  std::vector<int32_t> stamps;
+  for (;;) {
+    cdmx_input_t in = {buffer, sizeof buffer, CDMX_TYPE_AUDIO, {0, 0}};
+    cdmx_output_t out = {};
+    if (engine.front_(CDMX_GETSTREAM, 0, &in, &out) < 0) break;
+    expected.emplace_back(out.data, out.data + out.length);
+    stamps.push_back(out.timestamp);
+  }
+  std::vector<omx_test_received> frames;
+  for (const auto& b : audio)
+    if (!b.bytes.empty()) frames.push_back(b);
+  ASSERT_EQ(frames.size(), expected.size());
+  for (size_t i = 0; i < frames.size(); ++i) {
+    ASSERT_EQ(frames[i].bytes, expected[i]) << i;
+    EXPECT_EQ(frames[i].timeStamp, OMX_TICKS(stamps[i]) * 1000) << i;
+  }
+  ASSERT_FALSE(frames.empty());
+  EXPECT_TRUE(frames[0].flags & OMX_BUFFERFLAG_STARTTIME);
+  EXPECT_EQ(rec.count(dmx, OMX_EventBufferFlag, 0), 1u);
+  EXPECT_EQ(rec.count(dmx, OMX_EventBufferFlag, 1), 1u);
+  EXPECT_GT(video.size(), 1u);
+  EXPECT_TRUE(video[0].flags & OMX_BUFFERFLAG_STARTTIME);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DemuxPlay,
+                         ::testing::Values(graph_case{"h264_aac.mkv"}, graph_case{"mpeg4_mp3.mp4"},
+                                           graph_case{"h263_mp2.avi"}, graph_case{"h264_ac3.avi"},
+                                           graph_case{"mpeg2_mp2.ts"}),
+                         [](const ::testing::TestParamInfo<graph_case>& i) {
+                           std::string n = i.param.file;
+                           for (char& ch : n)
+                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return n;
+                         });
+
+TEST(DemuxStart, PlainAudioFileIsRefusedAndTheDemuxerStaysIdle) {
+  DemuxGraph engine("tone.mp3");
+  ASSERT_TRUE(engine.open());
+  OmxEventRecorder rec;
+  OmxTestComponent dmx(conComponents, "OMX.soc.demuxer.cdk", &rec);
+  engine.configure(dmx);
+  for (OMX_U32 port = 0; port < 3; ++port) ASSERT_TRUE(omx_test_disable_port(rec, dmx, port));
+  ASSERT_TRUE(omx_test_set_state(rec, dmx, OMX_StateIdle));
+  ASSERT_EQ(dmx->SendCommand(dmx, OMX_CommandStateSet, OMX_StateExecuting, nullptr), OMX_ErrorNone);
+  EXPECT_TRUE(rec.wait_error(dmx, OMX_ErrorFormatNotDetected));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(omx_test_get_state(dmx), OMX_StateIdle);
+  EXPECT_EQ(rec.count(dmx, OMX_EventError), 1u);
+}
+
+TEST(DemuxRecords, AnswersOfTheEngineRecords) {
+  OmxEventRecorder rec;
+  OmxTestComponent dmx(conComponents, "OMX.soc.demuxer.cdk", &rec);
+  char name[64] = {};
+  ASSERT_EQ(dmx->GetParameter(dmx, OMX_INDEXTYPE(OMX_IndexVendorParamInputFileName), name), OMX_ErrorNone);
+  EXPECT_STREQ(name, "still no filename");
+  std::string longPath(3000, 'a');
+  EXPECT_EQ(dmx->SetParameter(dmx, OMX_INDEXTYPE(OMX_IndexVendorParamInputFileName), longPath.data()), OMX_ErrorNone);
+  OMX_TIME_CONFIG_TIMESTAMPTYPE t{};
+  setHeader(&t, sizeof t);
+  t.nPortIndex = 3;
+  EXPECT_EQ(dmx->SetConfig(dmx, OMX_IndexConfigTimePosition, &t), OMX_ErrorBadPortIndex);
+  t.nPortIndex = 1;
+  EXPECT_EQ(dmx->SetConfig(dmx, OMX_IndexConfigTimePosition, &t), OMX_ErrorBadPortIndex);
+  OMX_INDEXTYPE index;
+  EXPECT_EQ(dmx->GetExtensionIndex(dmx, const_cast<char*>("OMX.soc.index.param.parser.mediainfo"), &index),
+            OMX_ErrorNone);
+  EXPECT_EQ(OMX_U32(index), 0x7F000002u);
+  EXPECT_EQ(dmx->GetExtensionIndex(dmx, const_cast<char*>("OMX.soc.index.nothing"), &index), OMX_ErrorBadParameter);
+}
+
+TEST(DemuxRecords, OneInstanceAtATime) { omx_test_expect_one_instance(conComponents, "OMX.soc.demuxer.cdk"); }
+
+}  // namespace
