@@ -35,6 +35,13 @@ void yuv_rgb(int y, int cb, int cr, uint8_t* rgb) {
 
 uint16_t pack565(const uint8_t* rgb) { return (uint16_t)((rgb[0] >> 3) << 11 | (rgb[1] >> 2) << 5 | rgb[2] >> 3); }
 
+// The VIQE's step mode lets a held frame go once the renderer leaves Executing or flushes.
+bool viqe_step_released(void* arg) {
+  auto* p = static_cast<omx_fbdev_sink_component_Private*>(arg);
+  return p->state != OMX_StateExecuting || p->transientState == TRANSIENT_EXECUTING_TO_IDLE ||
+         p->ports[FBSINK_VIDEO_PORT]->bFlushing || p->ports[FBSINK_CLOCK_PORT]->bFlushing;
+}
+
 }  // namespace
 
 OMX_ERRORTYPE omx_fbdev_sink_component_Initialize(OMX_COMPONENTTYPE* component) {
@@ -80,6 +87,7 @@ OMX_ERRORTYPE omx_fbdev_sink_component_Initialize(OMX_COMPONENTTYPE* component) 
   tc_lcdc_set_fbclear(conVideoLayer, p->output_width, p->output_height);
 
   SOC_TurnOnVIQE();
+  SOC_VIQE_SetStepRelease(viqe_step_released, p);
   const OMX_VIDEO_PORTDEFINITIONTYPE& video = p->ports[FBSINK_VIDEO_PORT]->portDef.format.video;
   SOC_InitalizeVIQE((video.nFrameWidth + 15) & ~15u, (video.nFrameHeight + 15) & ~15u, p->software_decoder ? 0 : 4);
 

@@ -133,6 +133,23 @@ void trace_write(uint32_t phys, uint32_t value) {
   __real_close(fd);
 }
 
+// The refused ranges, "base size" lines in hex.
+std::vector<MemRange> refused_ranges() {
+  std::vector<MemRange> out;
+  FILE* f = __real_fopen(root_file("board/mem.refused").c_str(), "r");
+  if (!f) return out;
+  unsigned base, size;
+  while (fscanf(f, "%x %x\n", &base, &size) == 2) out.push_back({base, size});
+  __real_fclose(f);
+  return out;
+}
+
+bool range_refused(uint64_t off, uint64_t len) {
+  for (const MemRange& r : refused_ranges())
+    if (off < uint64_t{r.base} + r.size && off + len > r.base) return true;
+  return false;
+}
+
 int put_text(const std::string& path, const char* text) {
   if (!text) return __real_unlink(path.c_str()) == 0 || errno == ENOENT ? 0 : -1;
   FILE* f = __real_fopen(path.c_str(), "w");
@@ -171,6 +188,20 @@ int board_mem_set_vcodec(const char* addr_text, const char* size_text) {
                  put_text(root_file("proc/soc/vcodec_size"), size_text) == 0
              ? 0
              : -1;
+}
+
+int board_mem_set_refused(uint32_t base, uint32_t size, bool on) {
+  if (!*board_root()) {
+    errno = ENOENT;
+    return -1;
+  }
+  std::vector<MemRange> ranges = refused_ranges();
+  std::string text;
+  char line[32];
+  for (const MemRange& r : ranges)
+    if (r.base != base || r.size != size) text += (snprintf(line, sizeof line, "%x %x\n", r.base, r.size), line);
+  if (on) text += (snprintf(line, sizeof line, "%x %x\n", base, size), line);
+  return put_text(root_file("board/mem.refused"), text.c_str());
 }
 
 void board_reg_window_register(const board_reg_window* window) {
@@ -260,6 +291,10 @@ bool board_mem_map_check(int fd, size_t len, off_t offset, int flags, bool* is_m
     fprintf(stderr, "board: /dev/mem mapping of 0x%llx (+0x%zx) lies in no emulated range\n",
             static_cast<unsigned long long>(offset), len);
     errno = EINVAL;
+    return false;
+  }
+  if (*is_mem && range_refused(static_cast<uint64_t>(offset), len)) {
+    errno = EACCES;
     return false;
   }
   return true;

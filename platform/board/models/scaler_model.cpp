@@ -13,13 +13,13 @@
 #include "../board_internal.h"
 #include "board/board_mem.h"
 #include "board/board_scaler.h"
+#include "board/board_viqe.h"
 #include "ycbcr.h"
 
 namespace {
 
 constexpr uint32_t conChannelBase[2] = {0xF0210000u, 0xF0220000u};
 constexpr uint32_t conClockBase = 0xF0251000u;
-constexpr uint32_t conViqeBase = 0xF0252000u;
 constexpr uint32_t conChannelBit[2] = {0x20, 0x40};
 constexpr uint32_t conDone = 0x10, conOther = 0x20;
 constexpr const char* conCompletion[2] = {"/dev/soc-intr-sc", "/dev/soc-intr-sc1"};
@@ -28,7 +28,6 @@ enum : uint32_t {
   SRC_Y = 0x00, SRC_SIZE = 0x0C, SRC_OFFSET = 0x10, SRC_FORMAT = 0x14, DST_Y = 0x20, DST_SIZE = 0x2C,
   DST_OFFSET = 0x30, DST_CONFIG = 0x34, RATIO = 0x40, CONTROL = 0x44, STATUS = 0x48,
   POWER_DOWN = 0x30, SW_RESET = 0x34, ROUTE = 0x38,
-  VIQE_SIZE = 0x004, VIQE_FORMAT = 0x014, VIQE_PLANES = 0x180, VIQE_OFFSETS = 0x18C,
 };
 
 // Completion descriptors this process opened, per channel.
@@ -80,17 +79,19 @@ bool ram(uint64_t phys, uint64_t bytes) {
 uint32_t word(const volatile uint32_t* regs, uint32_t offset) { return regs[offset / 4]; }
 
 // Where the channel reads from; false for a format the block does not know.
-bool source_of(int ch, const volatile uint32_t* regs, picture* p, const char** why) {
+bool source_of(int ch, const volatile uint32_t* regs, picture* p, const char** why, bool* routed) {
   const volatile uint32_t* clock = static_cast<volatile uint32_t*>(board_mem_ptr(conClockBase, 0x1000));
   uint32_t size = word(regs, SRC_SIZE), offsets = word(regs, SRC_OFFSET);
   if (ch == 1 && clock && (word(clock, ROUTE) & 3) == 3) {
-    const volatile uint32_t* viqe = static_cast<volatile uint32_t*>(board_mem_ptr(conViqeBase, 0x1000));
-    uint32_t fmt = word(viqe, VIQE_FORMAT) & 0xF, vo = word(viqe, VIQE_OFFSETS), vs = word(viqe, VIQE_SIZE);
-    for (int i = 0; i < 3; ++i) p->planes[i] = word(viqe, VIQE_PLANES + 4 * i);
-    p->luma_stride = vo & 0xFFFF;
-    p->chroma_stride = vo >> 16;
-    p->width = std::min(offsets & 0xFFFF, vs & 0xFFFF);
-    p->height = std::min(size >> 16, vs >> 16);
+    *routed = true;
+    board_viqe_picture v;
+    board_viqe_output(&v);
+    uint32_t fmt = v.format;
+    for (int i = 0; i < 3; ++i) p->planes[i] = v.planes[i];
+    p->luma_stride = v.luma_stride;
+    p->chroma_stride = v.chroma_stride;
+    p->width = std::min(offsets & 0xFFFF, v.width);
+    p->height = std::min(size >> 16, v.height);
     if (fmt == 0) p->chroma = PLANAR_420;
     else if (fmt == 4 || fmt == 5) p->chroma = INTERLEAVED_420;
     else return *why = "VIQE input format", false;
@@ -235,7 +236,8 @@ void run_job(int ch, volatile uint32_t* regs) {
   target t{};
   const char* why = nullptr;
   uint32_t ratio = word(regs, RATIO);
-  bool ok = source_of(ch, regs, &p, &why) && target_of(regs, &t, &why);
+  bool routed = false;
+  bool ok = source_of(ch, regs, &p, &why, &routed) && target_of(regs, &t, &why);
   if (ok && (p.width == 0 || p.height == 0 || t.width == 0 || t.height == 0 || (ratio & 0xFFFF) == 0 || (ratio >> 16) == 0))
     ok = false, why = "empty picture or ratio";
   if (ok && !memory_holds(p, t)) ok = false, why = "a plane outside physical memory";
@@ -248,6 +250,7 @@ void run_job(int ch, volatile uint32_t* regs) {
     fprintf(stderr, "board: scaler channel %d refused a job: %s (src %08x %ux%u, dst %08x %ux%u)\n", ch, why,
             p.planes[0], p.width, p.height, t.planes[0], t.width, t.height);
   }
+  if (routed) board_viqe_output_done();
   regs[STATUS / 4] = regs[STATUS / 4] | (ok ? conDone : conOther);
   with_state([&](scaler_state& s) {
     ++(ok ? s.counts.jobs : s.counts.refused)[ch];

@@ -7,8 +7,8 @@
 // know, is refused on stderr and ends with status bit 5.
 //
 // Channel 1 with the route bits 0-1 at 0xF0251000 + 0x38 both set reads its picture as the
-// VIQE hands it on: planes, line offsets, size and format from the VIQE's registers
-// (0x180-0x18C, 0x004, 0x014), cropped to the scaler's line-offset width and size height.
+// VIQE hands it on (board_viqe_output, board/board_viqe.h), cropped to the scaler's
+// line-offset width and size height.
 //
 // Source formats of the channel's own registers: 0 and 3 three planes 4:2:0, 2 three planes
 // 4:2:2, 11 luma and interleaved CbCr 4:2:0; of the VIQE: 0 three planes, 4 and 5 interleaved.
