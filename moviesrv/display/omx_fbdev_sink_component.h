@@ -77,7 +77,7 @@ extern uint32_t g_first_visit;
 extern std::atomic<uint32_t> g_check_slow_sync;
 extern std::atomic<uint32_t> g_measure_start;
 extern char g_name[512];
-extern int64_t gFrameMeasure[FBSINK_MEASURE_FRAMES];
+extern int64_t gFbsinkFrameMeasure[FBSINK_MEASURE_FRAMES];
 extern uint32_t g_measure_count;
 extern std::atomic<int> nofbdev_sinkInstance;
 

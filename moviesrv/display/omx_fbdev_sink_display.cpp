@@ -48,7 +48,7 @@ OMX_ERRORTYPE omx_fbdev_sink_component_Initialize(OMX_COMPONENTTYPE* component) 
   omx_fbdev_sink_component_Private* p = sink_of(component);
   g_measure_start = 0;
   g_measure_count = 0;
-  memset(gFrameMeasure, 0, sizeof gFrameMeasure);
+  memset(gFbsinkFrameMeasure, 0, sizeof gFbsinkFrameMeasure);
   g_check_slow_sync = 0;
   gprev_frame_index = 0;
   g_first_visit = 1;

@@ -22,7 +22,7 @@ uint32_t g_first_visit = 1;
 std::atomic<uint32_t> g_check_slow_sync;
 std::atomic<uint32_t> g_measure_start;
 char g_name[512];
-int64_t gFrameMeasure[FBSINK_MEASURE_FRAMES];
+int64_t gFbsinkFrameMeasure[FBSINK_MEASURE_FRAMES];
 uint32_t g_measure_count;
 
 namespace {
@@ -116,7 +116,7 @@ void output_size(omx_fbdev_sink_component_Private* p, uint32_t* OW, uint32_t* OH
 
 void measure(int64_t started) {
   if (!g_measure_start) return;
-  if (g_measure_count < FBSINK_MEASURE_FRAMES) gFrameMeasure[g_measure_count++] = now_us() - started;
+  if (g_measure_count < FBSINK_MEASURE_FRAMES) gFbsinkFrameMeasure[g_measure_count++] = now_us() - started;
   if (g_measure_count == FBSINK_MEASURE_FRAMES) omx_fbdev_sink_write_measure();
 }
 
@@ -127,7 +127,7 @@ void omx_fbdev_sink_write_measure() {
   snprintf(path, sizeof path, "%s_scaler.txt", g_name);
   if (FILE* f = fopen(path, "w")) {
     fprintf(f, "microsec\n");
-    for (uint32_t i = 0; i < g_measure_count; ++i) fprintf(f, "%lld\n", (long long)gFrameMeasure[i]);
+    for (uint32_t i = 0; i < g_measure_count; ++i) fprintf(f, "%lld\n", (long long)gFbsinkFrameMeasure[i]);
     fclose(f);
     sync();
     printf("fbsink measure write!\n");

@@ -1,0 +1,120 @@
+// The server playing real files through the shared block: picture on the composed panel,
+// sound on the recording card, times and size in the status record, pause, resume, the end of
+// the file, and a broken file answered failed with the next play working.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "board/board.h"
+#include "board/board_fb.h"
+#include "cs_front_end.h"
+#include "media_fixture.h"
+#include "soc_video_omx.h"
+#include "sound_fixture.h"
+
+namespace {
+
+bool within(int ms, const std::function<bool()>& done) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!done() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return done();
+}
+
+// Copies a fixture file into the device's /nand2 and returns its device path.
+std::string on_device(const char* name, size_t cut = 0) {
+  std::string src = soc_test_media(name);
+  std::string dev = std::string("/nand2/") + (cut ? "cut_" : "") + name;
+  FILE* in = fopen(src.c_str(), "rb");
+  FILE* out = fopen((std::string(board_root()) + dev).c_str(), "wb");
+  if (!in || !out) return "";
+  std::vector<char> buf(1 << 16);
+  size_t total = 0;
+  for (size_t n; (n = fread(buf.data(), 1, buf.size(), in)) > 0 && (!cut || total < cut); total += n)
+    fwrite(buf.data(), 1, cut ? std::min(n, cut - total) : n, out);
+  fclose(in);
+  fclose(out);
+  return dev;
+}
+
+// Pixels of the composed panel that are not black.
+size_t lit_pixels() {
+  uint32_t w = 0, h = 0;
+  if (!board_lcdc_canvas(BOARD_LCDC_LCD, &w, &h)) return 0;
+  std::vector<uint8_t> rgb(3u * 1920 * 1080);
+  if (!board_lcdc_compose(BOARD_LCDC_LCD, rgb.data(), w, h)) return 0;
+  size_t lit = 0;
+  for (size_t i = 0; i + 2 < size_t(w) * h * 3; i += 3)
+    if (rgb[i] > 40 || rgb[i + 1] > 40 || rgb[i + 2] > 40) ++lit;
+  return lit;
+}
+
+// Until the demuxer and the video decoder components are in the server's table no file plays.
+bool graph_buildable() {
+  for (const char* name : {"OMX.soc.demuxer.cdk", "OMX.soc.video_decoder.cdk"})
+    for (const ComponentListEntry* e = ComponentList; e->init; ++e) {
+      if (strcmp(e->name, name) != 0) continue;
+      OMX_COMPONENTTYPE c{};
+      if (e->init(&c) != OMX_ErrorNone) return false;
+      c.ComponentDeInit(&c);
+    }
+  return true;
+}
+
+TEST(PlayerCsPlay, PlaysPausesResumesAndEnds) {
+  if (!graph_buildable()) GTEST_SKIP() << "the demuxer or the video decoder component is not built";
+  std::string file = on_device("h264_aac.mp4");
+  ASSERT_FALSE(file.empty());
+  std::string recording = sound_record_begin();
+  CsFrontEnd fe;
+  fe.start(std::string(board_root()) + "/moviesrv.log");
+  CS_VideoInfo& info = fe.info();
+  ASSERT_EQ(fe.post(CS_CMD_PLAY, 0, file.c_str(), 10000), CS_EXE_DONE) << fe.log();
+  EXPECT_EQ(cs_load(info.player_state), CS_STATE_PLAYING);
+  EXPECT_EQ(cs_load(info.media_info[CS_MEDIA_WIDTH]), 176u);
+  EXPECT_EQ(cs_load(info.media_info[CS_MEDIA_HEIGHT]), 144u);
+  ASSERT_TRUE(within(2000, [&] { return cs_load(info.current_time) > 200; })) << fe.log();
+  EXPECT_NEAR(cs_load(info.total_time), 2000u, 100u);
+  EXPECT_GT(lit_pixels(), 1000u);
+
+  ASSERT_EQ(fe.post(CS_CMD_PAUSE), CS_EXE_DONE);
+  // Frames already in the tunnels are still shown; then the time stands.
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  uint32_t paused_at = cs_load(info.current_time);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(cs_load(info.current_time), paused_at);
+  EXPECT_EQ(cs_load(info.player_state), CS_STATE_PAUSED);
+  ASSERT_EQ(fe.post(CS_CMD_RESUME), CS_EXE_DONE);
+  EXPECT_TRUE(within(1500, [&] { return cs_load(info.current_time) > paused_at + 200; }));
+
+  ASSERT_TRUE(within(4000, [&] { return cs_load(info.end_of_file) == 1; })) << fe.log();
+  auto segs = sound_record_read(recording);
+  ASSERT_FALSE(segs.empty());
+  EXPECT_GT(segs[0].data.size(), 44100u * 4);  // more than a second of stereo sound
+
+  ASSERT_EQ(fe.post(CS_CMD_STOP), CS_EXE_DONE);
+  EXPECT_EQ(fe.post(CS_CMD_EXIT), CS_EXE_DONE);
+  EXPECT_EQ(fe.reap(), 0);
+}
+
+TEST(PlayerCsPlay, BrokenFileFailsAndTheNextPlayWorks) {
+  if (!graph_buildable()) GTEST_SKIP() << "the demuxer or the video decoder component is not built";
+  std::string cut = on_device("h264_aac.mp4", 4096);
+  std::string good = on_device("h264_aac.mp4");
+  CsFrontEnd fe;
+  fe.start(std::string(board_root()) + "/moviesrv.log");
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(fe.post(CS_CMD_PLAY, 0, cut.c_str(), 10000), CS_EXE_FAILED);
+    EXPECT_EQ(fe.post(CS_CMD_PLAY, 0, "/nand2/none.mp4", 10000), CS_EXE_FAILED);
+    ASSERT_EQ(fe.post(CS_CMD_PLAY, 0, good.c_str(), 10000), CS_EXE_DONE) << fe.log();
+    ASSERT_EQ(fe.post(CS_CMD_STOP, 0, nullptr, 10000), CS_EXE_DONE);
+  }
+  EXPECT_EQ(fe.post(CS_CMD_EXIT), CS_EXE_DONE);
+  EXPECT_EQ(fe.reap(), 0);
+}
+
+}  // namespace
