@@ -66,6 +66,10 @@ struct omx_base_component_Private {
   OMX_ERRORTYPE (*MessageHandler)(OMX_COMPONENTTYPE* component, omx_command_message* message);
   OMX_ERRORTYPE (*DoStateSet)(OMX_COMPONENTTYPE* component, OMX_U32 newState);
   OMX_ERRORTYPE (*Destructor)(OMX_COMPONENTTYPE* component);
+  // Filter loop, optional: called with an output for an empty input that ends the stream,
+  // before the end passes on; true when it put a frame out and wants another output for the
+  // same input (a decoder handing out the pictures it still holds).
+  bool (*DrainCallback)(OMX_COMPONENTTYPE* component, OMX_BUFFERHEADERTYPE* output);
   // Teardown in progress: waits for buffers (population, flush) give up.
   std::atomic<uint32_t> bCancelled;
   // Teardown: the message thread stops at its next wake-up.

@@ -81,6 +81,7 @@ void* omx_base_filter_BufferMgmtFunction(void* component) {
     }
 
     bool paired = in.header != nullptr && out.header != nullptr;
+    bool draining = false;
     if (paired) {
       OMX_BUFFERHEADERTYPE* input = in.header;
       OMX_BUFFERHEADERTYPE* output = out.header;
@@ -92,11 +93,17 @@ void* omx_base_filter_BufferMgmtFunction(void* component) {
           priv->BufferMgmtCallback(c, input, output);
         else
           hold = true;  // both stay in hand until Executing
+      } else if (priv->DrainCallback != nullptr && (input->nFlags & OMX_BUFFERFLAG_EOS) && !priv->eosSent) {
+        input->nFilledLen = 0;
+        if (priv->state == OMX_StateExecuting)
+          draining = priv->DrainCallback(c, output);
+        else
+          hold = true;
       } else {
         input->nFilledLen = 0;
       }
       if (!hold) {
-        pass_flags(priv, input, output);
+        if (!draining) pass_flags(priv, input, output);
         omx_loop_pause_gate(priv, slots, 2);
         if (output->nFilledLen > 0 || (output->nFlags & OMX_BUFFERFLAG_EOS) || priv->eosSent) omx_loop_release(&out);
       }
@@ -104,7 +111,7 @@ void* omx_base_filter_BufferMgmtFunction(void* component) {
     omx_loop_pause_gate(priv, slots, 2);
     // An empty input still carrying flags waits for an output: an end of stream handed back
     // unpaired would never reach the sink.
-    if (in.header != nullptr && in.header->nFilledLen == 0 && (paired || in.header->nFlags == 0))
+    if (in.header != nullptr && in.header->nFilledLen == 0 && !draining && (paired || in.header->nFlags == 0))
       omx_loop_release(&in);
   }
   return nullptr;

@@ -235,6 +235,7 @@ enum OMX_INDEXTYPE : OMX_U32 {
   OMX_IndexVendorConfigScanFrameDone = 0x7F00004B,
   OMX_IndexVendorParamSkipAudio = 0x7F00004C,
   OMX_IndexVendorConfigSyncRequestMode = 0x7F000070,
+  OMX_IndexVendorConfigKeepDecoder = 0x7F000071,  // video decoder: keep the decoder open over Idle
 
   OMX_IndexMax = 0x7FFFFFFF,
 

@@ -65,7 +65,7 @@ std::string vdec_test_md5(const uint8_t* y, const uint8_t* u, const uint8_t* v, 
   return hex;
 }
 
-std::vector<std::string> vdec_test_reference(const vdec_test_stream_t& s) {
+std::vector<std::string> vdec_test_reference(const vdec_test_stream_t& s, std::vector<int64_t>* order) {
   std::vector<std::string> out;
   AVCodecID id = s.codec == 0 ? AV_CODEC_ID_H264 : s.codec == 2 ? AV_CODEC_ID_MPEG2VIDEO : s.codec == 3 ? AV_CODEC_ID_MPEG4
                : s.codec == 4 ? AV_CODEC_ID_H263 : s.codec == 5 ? AV_CODEC_ID_MSMPEG4V3 : s.codec == 9 ? AV_CODEC_ID_FLV1
@@ -86,11 +86,13 @@ std::vector<std::string> vdec_test_reference(const vdec_test_stream_t& s) {
   auto drain = [&] {
     while (avcodec_receive_frame(ctx, f) == 0) {
       out.push_back(vdec_test_md5(f->data[0], f->data[1], f->data[2], f->linesize[0], f->linesize[1], f->width, f->height));
+      if (order) order->push_back(f->pts);
       av_frame_unref(f);
     }
   };
   for (const auto& u : s.units) {
     av_new_packet(pkt, static_cast<int>(u.size()));
+    pkt->pts = pkt->dts = static_cast<int64_t>(&u - s.units.data());
     std::memcpy(pkt->data, u.data(), u.size());
     avcodec_send_packet(ctx, pkt);
     av_packet_unref(pkt);

@@ -23,8 +23,9 @@ bool vdec_test_read(const std::string& path, vdec_test_stream_t* s);
 // md5 (hex) of the planar Y, U, V planes of a w x h 4:2:0 picture.
 std::string vdec_test_md5(const uint8_t* y, const uint8_t* u, const uint8_t* v, int y_stride, int c_stride, int w,
                           int h);
-// libavcodec's pictures of the stream, in display order, as md5.
-std::vector<std::string> vdec_test_reference(const vdec_test_stream_t& s);
+// libavcodec's pictures of the stream, in display order, as md5; with order, the number of the
+// unit each picture came from.
+std::vector<std::string> vdec_test_reference(const vdec_test_stream_t& s, std::vector<int64_t>* order = nullptr);
 
 // The md5 of a frame in physical memory: interleaved CbCr (stride = align16(w)) when nv12, else
 // planar with Cb and Cr at their own addresses and chroma stride c_stride.
