@@ -20,6 +20,8 @@ namespace {
 #define SOC_A2 "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=2"
 #define SOC_A2B "-f lavfi -i sine=frequency=880:sample_rate=48000:duration=2"
 #define SOC_EXACT "-fflags +bitexact -flags:v +bitexact -flags:a +bitexact -map_metadata -1 -threads 1"
+#define SOC_EDGE \
+  "-f lavfi -i color=c=black:s=320x240:r=50:d=0.4[bg];color=c=white:s=48x240:r=50[fg];[bg][fg]overlay=x=40+8*n:y=0:shortest=1"
 #define SOC_X264 "-c:v libx264 -preset veryfast -bf 2 -g 25 -pix_fmt yuv420p"
 
 constexpr soc_media_recipe_t conMediaRecipes[] = {
@@ -71,6 +73,11 @@ constexpr soc_media_recipe_t conMediaRecipes[] = {
     {"h264_opus.mkv", SOC_EXACT " " SOC_X264 " -c:a libopus -f matroska", SOC_V2 " " SOC_A2B, false},
     {"bench_1080p.h264", "-fflags +bitexact -map_metadata -1 -c:v libx264 -preset ultrafast -bf 2 -g 50 -pix_fmt yuv420p -f h264",
      "-f lavfi -i testsrc=size=1920x1080:rate=25:duration=60", false},
+    // A white bar moving 8 columns a field over black: interlaced (top field first) and its
+    // progressive twin (every other field time as a whole frame).
+    {"interlaced_edge.m2v", SOC_EXACT " -vf tinterlace=interleave_top,setfield=tff -c:v mpeg2video -flags +ilme+ildct"
+                            " -top 1 -q:v 2 -g 12 -f mpeg2video", SOC_EDGE, false},
+    {"progressive_edge.m2v", SOC_EXACT " -vf framestep=2 -c:v mpeg2video -q:v 2 -g 12 -f mpeg2video", SOC_EDGE, false},
     {"mpeg2_mp2.mpg", SOC_EXACT " -c:v mpeg2video -g 25 -c:a mp2 -f vob", SOC_V2 " " SOC_A2, false},
     {"mpeg2_ac3.mpg", SOC_EXACT " -c:v mpeg2video -g 25 -c:a ac3 -f vob", SOC_V2 " " SOC_A2, false},
     {"mpeg2_mp2.vob", SOC_EXACT " -c:v mpeg2video -g 25 -c:a mp2 -f vob", SOC_V2 " " SOC_A2, false},

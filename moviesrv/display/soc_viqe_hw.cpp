@@ -105,6 +105,8 @@ int soc_viqe_init() {
 }
 
 void soc_viqe_deinit() {
+  // A stopped VIQE feeds nothing: the scaler reads its own registers again.
+  ddi_route(false);
   ddi_bit(VIQE_DDI_RESET, VIQE_DDI_VIQE_BIT, true);
   TurnOnOffVIQEClk(0);
   ddi_bit(VIQE_DDI_RESET, VIQE_DDI_VIQE_BIT, false);
