@@ -9,7 +9,9 @@
 #include "cdmx_front.h"
 #include "omx_base_component.h"
 #include "omx_vendor.h"
+#include "hdmi_interface.h"
 #include "soc_video_dec.h"
+#include "tc_lcdc.h"
 #include "soc_video_omx.h"
 
 namespace {
@@ -66,6 +68,12 @@ void print_fourcc(const char* label, uint32_t v) {
   printf("   %s\t: %08x(%c%c%c%c/%c%c%c%c)\n", label, v, ch(v), ch(v >> 8), ch(v >> 16), ch(v >> 24), ch(v >> 24),
          ch(v >> 16), ch(v >> 8), ch(v));
 }
+
+// The console's own TV-out: on, and the LCD resolution it replaced.
+struct console_tvout {
+  int on;
+  uint32_t lcd_width, lcd_height;
+} g_console_tvout;
 
 }  // namespace
 
@@ -217,6 +225,29 @@ void soc_video_omx_socdec_set_destination_resolution(int left, int top, int widt
   setHeader(&r, sizeof r);
   r.nLeft = left, r.nTop = top, r.nWidth = (OMX_U32)width, r.nHeight = (OMX_U32)height;
   soc_video_omx_set_config(ctx->renderer, OMX_IndexVendorConfigOutputWindow, &r);
+}
+
+void soc_video_omx_socdec_set_tvout_mode(int mode, int, int, int) {
+  int fd = tc_lcdc_open_fb("/dev/fb0");
+  if (fd < 0) return;
+  console_tvout& tv = g_console_tvout;
+  if (mode != 0 && !tv.on) {
+    tc_lcdc_tvout size{};
+    tc_lcdc_set_tvoutmode(fd, mode, &size);
+    tc_lcdc_get_resolution(fd, &tv.lcd_width, &tv.lcd_height);
+    tc_lcdc_set_resolution(fd, size.width, size.lines);
+    tc_lcdc_set_color_format(fd, TCC_LCDC_FORMAT_VIDEO);
+    tc_lcdc_open_tvoutmode(fd);
+    tc_set_tvout_state(1);
+    tv.on = 1;
+  } else if (mode == 0 && tv.on) {
+    tc_lcdc_set_resolution(fd, tv.lcd_width, tv.lcd_height);
+    tc_lcdc_set_color_format(fd, TCC_LCDC_FORMAT_VIDEO);
+    tc_lcdc_close_tvoutmode(fd);
+    tc_set_tvout_state(0);
+    tv.on = 0;
+  }
+  tc_lcdc_close_fb(fd);
 }
 
 void soc_video_omx_socdec_mediainfo() {

@@ -9,6 +9,8 @@ int soc_video_omx_socdec_scan(float speed, int update_ms, int skip_frames);
 int soc_video_omx_socdec_change_stream(uint32_t video_id, uint32_t audio_id, uint32_t word3, uint32_t word4);
 int soc_video_omx_socdec_select_stream(uint32_t video_id, uint32_t audio_id, uint32_t word3, uint32_t word4);
 int soc_video_omx_socdec_get_stream_info(const char* path);
+// One frame of the file as RGB 5:6:5, width x height x 2 bytes into output; only while closed.
+int soc_video_omx_socdec_get_thumbnail(const char* path, int ignored, int width, int height, uint16_t* output);
 
 void soc_video_omx_socdec_set_spdif(int mode);
 int soc_video_omx_socdec_language_set(int mode);
@@ -17,6 +19,9 @@ int soc_video_omx_socdec_set_outputmode(int mode);
 
 void soc_video_omx_socdec_set_screen_size();
 void soc_video_omx_socdec_set_destination_resolution(int left, int top, int width, int height);
+
+// The console's TV-out switch on "/dev/fb0": mode 0 back to the LCD; the other words are unused.
+void soc_video_omx_socdec_set_tvout_mode(int mode, int, int, int);
 
 void soc_video_omx_socdec_mediainfo();
 void soc_video_omx_socdec_start_measure();

@@ -5,9 +5,13 @@
 #include <cstring>
 #include <vector>
 
+#include "board/board_fb.h"
+#include "hdmi_interface.h"
 #include "player_cs.h"
 #include "soc_video_omx.h"
 #include "soc_video_omx_console.h"
+#include "tc_lcdc.h"
+#include "media_fixture.h"
 #include "test_support.h"
 
 namespace {
@@ -168,6 +172,99 @@ TEST_F(ConsoleOps, ScreenSizeCyclesTheDisplayModes) {
     soc_video_omx_socdec_set_screen_size();
     EXPECT_EQ(ctx_->display_mode, from == 4 ? 2 : from == 1 ? 1 : from + 1);
   }
+}
+
+}  // namespace
+
+namespace {
+
+class ConsoleThumbnail : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    block_ = CS_CmdInfo{};
+    g_pCS_CmdInfo = &block_;
+    g_pCS_VideoInfo = &block_.video_info;
+    ASSERT_EQ(soc_video_omx_socdec_initialize(), 0);
+    ctx_ = g_pOMX_Video_Dec_AppPriv;
+  }
+  void TearDown() override {
+    soc_video_omx_socdec_deinitialize();
+    g_pCS_VideoInfo = nullptr;
+    g_pCS_CmdInfo = nullptr;
+  }
+  CS_CmdInfo block_;
+  OMX_Video_Dec_AppPriv* ctx_ = nullptr;
+};
+
+TEST_F(ConsoleThumbnail, RefusedWhileAFileIsOpenAndForSizesBeyondTheScalerArea) {
+  std::vector<uint16_t> out(64 * 48);
+  OMX_COMPONENTTYPE dmx{};
+  for (int state : {SOC_APP_OPENED, SOC_APP_PLAYING, SOC_APP_PAUSED, SOC_APP_SCANNING}) {
+    ctx_->app_state = state;
+    ctx_->demuxer = &dmx;
+    ctx_->duration = 1234;
+    EXPECT_EQ((uint32_t)soc_video_omx_socdec_get_thumbnail("/nand2/a.mkv", 0, 64, 48, out.data()),
+              SOC_VIDEO_ERROR_NOT_ALLOWED);
+    EXPECT_EQ(ctx_->app_state, state);
+    EXPECT_EQ(ctx_->demuxer, &dmx);
+    EXPECT_EQ(ctx_->duration, 1234u);
+    EXPECT_EQ(ctx_->thumbnail_mode, 0);
+  }
+  ctx_->demuxer = nullptr;
+  ctx_->app_state = SOC_APP_CLOSED;
+  struct {
+    int w, h;
+  } const bad[] = {{0, 48}, {64, 0}, {-2, 48}, {2048, 2048}};
+  for (auto& b : bad)
+    EXPECT_EQ(soc_video_omx_socdec_get_thumbnail("/nand2/a.mkv", 0, b.w, b.h, out.data()), (int)OMX_ErrorBadParameter)
+        << b.w << "x" << b.h;
+}
+
+TEST_F(ConsoleThumbnail, AFileThatCannotBeProbedGivesTheKitBack) {
+  std::vector<uint16_t> out(64 * 48);
+  ASSERT_TRUE(test_write_file("/nand2/empty.mkv", ""));
+  int r = soc_video_omx_socdec_get_thumbnail(test_root_path("/nand2/empty.mkv").c_str(), 0, 64, 48, out.data());
+  EXPECT_NE(r, 0);
+  EXPECT_EQ(ctx_->thumbnail_mode, 0);
+  EXPECT_EQ(ctx_->demuxer, nullptr);
+  EXPECT_EQ(ctx_->vdec, nullptr);
+}
+
+TEST_F(ConsoleThumbnail, StreamInfoListsATransportStreamWhileClosed) {
+  std::string ts = soc_test_media("mpeg2_mp2.ts");
+  ASSERT_FALSE(ts.empty());
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(soc_video_omx_socdec_get_stream_info(ts.c_str()), 0);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("CDK_COMMAND_DESTROY"), std::string::npos);
+  EXPECT_EQ((uint32_t)soc_video_omx_socdec_get_stream_info(test_root_path("/nand2/missing.xyz").c_str()), 0x80001006u);
+}
+
+TEST_F(ConsoleThumbnail, TvOutSwitchSavesAndRestoresTheLcdResolution) {
+  int fd = tc_lcdc_open_fb("/dev/fb0");
+  ASSERT_GE(fd, 0);
+  uint32_t w0 = 0, h0 = 0;
+  tc_lcdc_get_resolution(fd, &w0, &h0);
+  soc_video_omx_socdec_set_tvout_mode(3, 0, 0, 0);
+  uint32_t w = 0, h = 0;
+  tc_lcdc_get_resolution(fd, &w, &h);
+  EXPECT_EQ(w, 720u);
+  EXPECT_EQ(h, 576u);
+  EXPECT_EQ(tc_get_tvout_state(), 1);
+  board_lcdc_state st{};
+  ASSERT_EQ(board_lcdc_get(&st), 0);
+  EXPECT_EQ(st.tv_on, 1u);
+  soc_video_omx_socdec_set_tvout_mode(5, 0, 0, 0);  // already on: nothing changes
+  tc_lcdc_get_resolution(fd, &w, &h);
+  EXPECT_EQ(h, 576u);
+  soc_video_omx_socdec_set_tvout_mode(0, 0, 0, 0);
+  tc_lcdc_get_resolution(fd, &w, &h);
+  EXPECT_EQ(w, w0);
+  EXPECT_EQ(h, h0);
+  EXPECT_EQ(tc_get_tvout_state(), 0);
+  ASSERT_EQ(board_lcdc_get(&st), 0);
+  EXPECT_EQ(st.tv_on, 0u);
+  tc_lcdc_close_fb(fd);
 }
 
 }  // namespace
