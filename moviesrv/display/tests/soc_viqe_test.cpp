@@ -260,6 +260,24 @@ INSTANTIATE_TEST_SUITE_P(Table, ViqeFields,
                                            FieldCase{"progressive_stream", 0, 1, 1, 100, 140}),
                          [](const ::testing::TestParamInfo<FieldCase>& i) { return std::string(i.param.name); });
 
+// Plane addresses come from another component's descriptor: outside known memory they are
+// not read, and the frame goes on.
+TEST_F(ViqeTest, PlanesOutsideMemoryAreNotRead) {
+  M2M_ScalerForVideo_Enable(0);
+  open();
+  write_frame(100, 140);
+  execute();
+  t[CUI_MANUAL] = 1, t[CUI_DEINTL] = 1;
+  planes[0] = 0x10000000;
+  testing::internal::CaptureStderr();
+  execute();
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("VIQE passed a frame unprocessed"), std::string::npos);
+  board_viqe_counts counts{};
+  ASSERT_EQ(board_viqe_counts_get(&counts), 0);
+  EXPECT_EQ(counts.deinterlaced, 0u);
+  EXPECT_EQ(viqe_get_frame_end(), 0);  // acknowledged: the frame was finished
+}
+
 // A film-mode frame after film mode is run again (two scaler jobs), once.
 TEST_F(ViqeTest, FilmModeErrorRunsTheFrameOnceMore) {
   M2M_ScalerForVideo_Enable(0);
