@@ -85,6 +85,8 @@ class FileDlg : public CtrlScreen {
     for (const char* f : {"/nand2/m/e.mp3", "/nand2/m/b.mp3", "/nand2/m/d.mp3", "/nand2/m/a.mp3",
                           "/nand2/m/c.mp3", "/nand2/m/.hidden.mp3", "/nand2/m/notes.txt", "/nand2/m/sub/x.mp3"})
       touch_file(f);
+    mkdir("/mnt/SD/music", 0755);
+    touch_file("/mnt/SD/music/s.mp3");
     files_ = listed("D:\\m\\", ".mp3");
     ASSERT_EQ(files_.size(), 5u);
     buf_.assign(4096, u'x');
@@ -147,6 +149,8 @@ TEST_F(FileDlg, SingleFileAndWaysOut) {
       {u"d:\\m\\sub", 0, 4096, {tap_back, tap_back, [] { tap_row("m"); }, [] { tap_row("sub"); },
                                 [] { tap_row("x.mp3"); }}, 1, "d:\\m\\sub\\x.mp3"},
       {u"d:\\m", 0, 4096, {tap_close}, 0, "x"},
+      {u"E:\\", 0, 4096, {[] { tap_row("music"); }, [] { tap_row("s.mp3"); }}, 1, "E:\\music\\s.mp3"},  // the SD card
+      {u"c:", 0, 4096, {[] { key(27); }}, 0, "x"},  // a root without its backslash
       {u"d:\\none", 0, 4096, {tap_back}, 1, "x"},  // unreadable: empty list, back goes up
   };
   cases.back().steps.push_back([&] { tap_row("m"); });
