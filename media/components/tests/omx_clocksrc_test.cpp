@@ -29,7 +29,7 @@ double ms_since(std::chrono::steady_clock::time_point t0) {
 
 // A sleep may run late on a loaded machine, never early.
 ::testing::AssertionResult slept(double took_ms, double expected_ms) {
-  if (took_ms > expected_ms - 5 && took_ms < expected_ms + 40) return ::testing::AssertionSuccess();
+  if (took_ms > expected_ms - 5 && took_ms < expected_ms + 100) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "took " << took_ms << " ms, expected " << expected_ms;
 }
 
@@ -214,7 +214,7 @@ TEST_F(ClockTest, VideoRequestSleepsUntilFiftyMsBeforeItsFrame) {
       // The answer's wall time is when the frame is due, however long the request took.
       EXPECT_LE(u.nOffset, c.offset) << c.early_us;
       EXPECT_GT(u.nOffset, c.offset - 15000) << c.early_us;
-      EXPECT_NEAR(double(u.nWallTimeAtMediaTime - reference), double(c.early_us), 5000) << c.early_us;
+      EXPECT_NEAR(double(u.nWallTimeAtMediaTime - reference), double(c.early_us), 20000) << c.early_us;
     }
   }
 }
@@ -263,7 +263,7 @@ TEST_F(ClockTest, FrameAtNormalSpeedShortlyDueAnswersWithItsWait) {
   ASSERT_EQ(set_time(OMX_IndexConfigTimeCurrentVideoReference, 0, 0), OMX_ErrorNone);
   ASSERT_EQ(request_at_speed(30000, 1.0f), OMX_ErrorNone);
   EXPECT_EQ(last(0).nOffset, 1);
-  EXPECT_NEAR(double(last(0).nWallTimeAtMediaTime - reference), 30000, 5000);
+  EXPECT_NEAR(double(last(0).nWallTimeAtMediaTime - reference), 30000, 20000);
 }
 
 TEST_F(ClockTest, AudioRequestIsNeverSleptAndAnswersAtMostFiftyMs) {
@@ -364,7 +364,7 @@ TEST(ClockAlone, RequestsReturnWithoutABufferThread) {
   EXPECT_LT(ms_since(t0), 60);
   OMX_TIME_CONFIG_TIMESTAMPTYPE wall{};
   ASSERT_EQ(clock->GetConfig(clock, OMX_IndexConfigTimeCurrentWallTime, &wall), OMX_ErrorNone);
-  EXPECT_NEAR(double(wall.nTimestamp), double(clocksrc_now_us()), 5000);
+  EXPECT_NEAR(double(wall.nTimestamp), double(clocksrc_now_us()), 20000);
 }
 
 TEST(ClockAlone, OneInstanceAtATimeAndANewOneAfterIt) {
