@@ -1,8 +1,8 @@
-// The server's component table. The demuxer and the video decoder are not built yet: their
-// entries answer that the component is not found, so an open fails cleanly with every
-// component created so far released.
+// The server's component table. The demuxer's entry answers that the component is not found
+// until it is wired in, so an open fails cleanly with every component created so far released.
 #include "omx_alsasink_component.h"
 #include "omx_cdkadec_component.h"
+#include "omx_cdkvdec_component.h"
 #include "omx_clocksrc_component.h"
 #include "omx_fbdev_sink_component.h"
 #include "omx_volume_component.h"
@@ -16,7 +16,7 @@ OMX_ERRORTYPE component_not_built(OMX_COMPONENTTYPE*) { return OMX_ErrorComponen
 
 const ComponentListEntry ComponentList[] = {
     {0, "OMX.soc.demuxer.cdk", component_not_built},
-    {1, "OMX.soc.video_decoder.cdk", component_not_built},
+    {1, "OMX.soc.video_decoder.cdk", omx_cdkvdec_component_Init},
     {2, "OMX.soc.audio_decoder.cdk", omx_cdkadec_component_Init},
     {3, "OMX.soc.volume.component", omx_volume_component_Init},
     {4, "OMX.soc.fbdev.fbdev_sink", omx_fbdev_sink_component_Init},
