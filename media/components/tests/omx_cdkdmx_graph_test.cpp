@@ -1,0 +1,172 @@
+// The audio graph of one play, tunnelled as the video engine tunnels it: demuxer, audio
+// decoder, ALSA sink on the recording test card, the media clock on the sink and the demuxer,
+// and a sink that empties the video buffers.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+
+#include "board/board.h"
+#include "cdk_audio_media.h"
+#include "cdk_core.h"
+#include "cdk_detect.h"
+#include "cdk_test_service.h"
+#include "media_fixture.h"
+#include "omx_alsasink_component.h"
+#include "omx_audio_test_support.h"
+#include "omx_cdkadec_component.h"
+#include "omx_cdkdmx_component.h"
+#include "omx_clocksrc_component.h"
+#include "sound_fixture.h"
+
+namespace {
+
+const ComponentListEntry conGraph[] = {
+    {0, "OMX.soc.demuxer.cdk", omx_cdkdmx_component_Init},
+    {2, "OMX.soc.audio_decoder.cdk", omx_cdkadec_component_Init},
+    {4, "OMX.soc.clocksrc", omx_clocksrc_component_Init},
+    {5, "OMX.soc.alsa.alsasink", omx_alsasink_component_Init},
+    {-1, "", nullptr},
+};
+
+template <typename T>
+T with_header() {
+  T t{};
+  setHeader(&t, sizeof t);
+  return t;
+}
+
+struct graph_row {
+  const char* file;
+  bool exact;
+  const char* encode;  // made here with a tiny video track (null: the shared fixture)
+};
+
+constexpr const char* kMadeInput =
+    "-f lavfi -i testsrc=size=64x48:rate=10:duration=2 "
+    "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=2 -ac 2 -c:v mpeg4 ";
+
+class AudioGraph : public ::testing::TestWithParam<graph_row> {
+ protected:
+  void SetUp() override {
+    table_ = cdk_test_service_table();
+    cdk_test_register(&table_);
+  }
+  void TearDown() override {
+    if (front) front(CDMX_CLOSE, 0, nullptr, nullptr);
+  }
+  std::string media(const graph_row& row) {
+    if (!row.encode) return soc_test_media(row.file);
+    std::string path = std::string(board_root()) + "/" + row.file;
+    return audio_test_ffmpeg(std::string(kMadeInput) + row.encode + " " + path) ? path : "";
+  }
+  // The engine's open of the file.
+  bool open(const std::string& path) {
+    container = get_input_container_type(path.c_str());
+    front = SOC_CDK_GetDMXFunc(container);
+    if (!front || front(CDMX_INIT, 0, const_cast<char*>(path.c_str()), &table_) < 0) return false;
+    return front(CDMX_GET_INFO, 0, nullptr, &info) >= 0;
+  }
+
+  cdmx_func_t front = nullptr;
+  cdmx_info_t info{};
+  int container = 0;
+
+ private:
+  cdk_service_table_t table_{};
+};
+
+TEST_P(AudioGraph, TrackPlaysInRealTimeWithTheReferenceSamplesAndEnds) {
+  const graph_row& row = GetParam();
+  const std::string path = media(row);
+  ASSERT_FALSE(path.empty());
+  ASSERT_TRUE(open(path));
+  std::string recording = sound_record_begin();
+
+  OmxEventRecorder rec;
+  OmxTestComponent dmx(conGraph, "OMX.soc.demuxer.cdk", &rec);
+  OmxTestComponent vsink(g_omx_test_components, "OMX.test.sink.video", &rec);
+  OmxTestComponent dec(conGraph, "OMX.soc.audio_decoder.cdk", &rec);
+  OmxTestComponent clock(conGraph, "OMX.soc.clocksrc", &rec);
+  OmxTestComponent sink(conGraph, "OMX.soc.alsa.alsasink", &rec);
+  rec.onEvent = [&](const omx_test_event& e) {
+    if (e.component != dec.get() || e.event != OMX_EventPortSettingsChanged) return;
+    auto pcm = with_header<OMX_AUDIO_PARAM_PCMMODETYPE>();
+    dec->GetParameter(dec, OMX_IndexParamAudioPcm, &pcm);
+    pcm.nPortIndex = 0;
+    sink->SetParameter(sink, OMX_IndexParamAudioPcm, &pcm);
+  };
+  OMX_U32 number = OMX_U32(container);
+  ASSERT_EQ(dmx->SetParameter(dmx, OMX_INDEXTYPE(OMX_IndexVendorParamContainerType), &number), OMX_ErrorNone);
+  auto a = with_header<OMX_VENDOR_AUDIOINFOTYPE>();
+  a.nContainerType = number;
+  ASSERT_EQ(dec->SetParameter(dec, OMX_INDEXTYPE(OMX_IndexVendorParamContainerType), &a), OMX_ErrorNone);
+  for (OMX_HANDLETYPE c : {dmx.get(), dec.get()})
+    ASSERT_EQ(static_cast<OMX_COMPONENTTYPE*>(c)->SetParameter(c, OMX_INDEXTYPE(OMX_IndexVendorParamCDKDMXInfo), &info),
+              OMX_ErrorNone);
+
+  ASSERT_TRUE(omx_test_disable_port(rec, clock, 0));  // no renderer in this graph
+  ASSERT_EQ(OMX_SetupTunnel(clock, 1, sink, 1), OMX_ErrorNone);
+  ASSERT_EQ(OMX_SetupTunnel(clock, 2, dmx, 2), OMX_ErrorNone);
+  ASSERT_EQ(OMX_SetupTunnel(dmx, 1, dec, 0), OMX_ErrorNone);
+  ASSERT_EQ(OMX_SetupTunnel(dec, 1, sink, 0), OMX_ErrorNone);
+  ASSERT_EQ(OMX_SetupTunnel(dmx, 0, vsink, 0), OMX_ErrorNone);
+  auto ref = with_header<OMX_TIME_CONFIG_ACTIVEREFCLOCKTYPE>();
+  ref.eClock = OMX_TIME_RefClockAudio;
+  ASSERT_EQ(clock->SetConfig(clock, OMX_IndexConfigTimeActiveRefClock, &ref), OMX_ErrorNone);
+
+  ASSERT_TRUE(omx_test_graph_state(rec, {sink, dec, vsink, dmx, clock}, OMX_StateIdle));
+  ASSERT_EQ(omx_test_alsa_open(sink), OMX_ErrorNone);
+  auto state = with_header<OMX_TIME_CONFIG_CLOCKSTATETYPE>();
+  state.eState = OMX_TIME_ClockStateWaitingForStartTime;
+  state.nWaitMask = 0x2;  // the sink alone
+  ASSERT_EQ(clock->SetConfig(clock, OMX_IndexConfigTimeClockState, &state), OMX_ErrorNone);
+  auto t0 = std::chrono::steady_clock::now();
+  ASSERT_TRUE(omx_test_graph_state(rec, {sink, dec, vsink, dmx, clock}, OMX_StateExecuting));
+  ASSERT_TRUE(rec.wait_for(sink, OMX_EventBufferFlag, 0, OMX_BUFFERFLAG_EOS, 20000));
+  double took_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_EQ(rec.count(dmx, OMX_EventBufferFlag, 1), 1u);
+  EXPECT_TRUE(rec.wait_for(dmx, OMX_EventBufferFlag, 0, OMX_BUFFERFLAG_EOS, 5000));
+  EXPECT_EQ(rec.count(dmx, OMX_EventBufferFlag, 0), 1u);
+
+  ASSERT_TRUE(omx_test_graph_state(rec, {dmx, dec, vsink, sink, clock}, OMX_StateIdle));
+  ASSERT_TRUE(omx_test_graph_state(rec, {dmx, dec, vsink, sink, clock}, OMX_StateLoaded));
+
+  auto segs = sound_record_read(recording);
+  ASSERT_EQ(segs.size(), 1u);
+  const int channels = info.channels == 1 ? 1 : 2;
+  const std::vector<int16_t> src = audio_test_reference(path, channels);
+  std::vector<int16_t> want;
+  for (int16_t v : src) {
+    want.push_back(v);
+    if (channels == 1) want.push_back(v);
+  }
+  const std::vector<int16_t> got(reinterpret_cast<const int16_t*>(segs[0].data.data()),
+                                 reinterpret_cast<const int16_t*>(segs[0].data.data() + segs[0].data.size()));
+  if (row.exact)
+    EXPECT_TRUE(got == want) << got.size() << " vs " << want.size();
+  else
+    EXPECT_GT(audio_test_snr(got, want, 2, 3000), 25);
+  // Paced by the card: the play takes the track's length (a late start only adds).
+  const double duration_ms = 1000.0 * double(got.size() / 2) / segs[0].rate;
+  EXPECT_GT(took_ms, duration_ms * 0.8);
+  EXPECT_LT(took_ms, duration_ms + 1500);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tracks, AudioGraph,
+                         ::testing::Values(graph_row{"h264_aac.mkv", false, nullptr},
+                                           graph_row{"mpeg4_mp3.mp4", false, nullptr},
+                                           graph_row{"h263_mp2.avi", false, nullptr},
+                                           graph_row{"h264_ac3.avi", false, nullptr},
+                                           graph_row{"h263_flac.mkv", true, nullptr},
+                                           graph_row{"dx50_pcm.avi", true, nullptr},
+                                           graph_row{"vorbis_video.mkv", false, "-c:a libvorbis -f matroska"}),
+                         [](const ::testing::TestParamInfo<graph_row>& i) {
+                           std::string n = i.param.file;
+                           for (char& ch : n)
+                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return n;
+                         });
+
+}  // namespace
