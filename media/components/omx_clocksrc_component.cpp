@@ -113,11 +113,17 @@ void post_to_enabled(omx_clocksrc_component_Private* p, const clock_update& u, b
   }
 }
 
+// The buffer thread is created in Loaded to Idle but may not have run yet: a request made
+// then still waits for its pass.
+bool buffer_thread_alive(const omx_clocksrc_component_Private* p) {
+  return p->passThreadRunning || p->bBufferThreadAlive;
+}
+
 // Hands the pending updates to the buffer thread and waits for one pass that began after
-// this call; without a running buffer thread it returns at once (the update stays pending).
+// this call; without a buffer thread it returns at once (the update stays pending).
 void deliver(omx_clocksrc_component_Private* p) {
   pthread_mutex_lock(&p->passMutex);
-  if (!p->passThreadRunning) {
+  if (!buffer_thread_alive(p)) {
     pthread_mutex_unlock(&p->passMutex);
     return;
   }
@@ -125,7 +131,7 @@ void deliver(omx_clocksrc_component_Private* p) {
   pthread_mutex_unlock(&p->passMutex);
   tsem_up(p->eventSem);
   pthread_mutex_lock(&p->passMutex);
-  while (p->passThreadRunning && p->passEnded <= ticket) {
+  while (buffer_thread_alive(p) && p->passEnded <= ticket) {
     timespec until;
     clock_gettime(CLOCK_MONOTONIC, &until);
     until.tv_nsec += 100 * 1000000;
@@ -566,6 +572,7 @@ OMX_ERRORTYPE omx_clocksrc_component_Constructor(OMX_COMPONENTTYPE* component, c
     if (base_clock_port_Constructor(component, &p->ports[i], i, OMX_FALSE) != OMX_ErrorNone)
       return OMX_ErrorInsufficientResources;
     p->ports[i]->FlushProcessingBuffers = clocksrc_port_FlushProcessingBuffers;
+    p->ports[i]->SendBufferFunction = clocksrc_port_SendBufferFunction;
     clock_port(p, i)->mediaTime.eUpdateType = OMX_TIME_UPDATETYPE(CLOCKSRC_NO_UPDATE);
   }
   p->eventSem = static_cast<tsem_t*>(SOC_calloc(1, sizeof(tsem_t)));

@@ -67,3 +67,4 @@ OMX_ERRORTYPE omx_clocksrc_component_SendCommand(OMX_HANDLETYPE component, OMX_C
 void* omx_clocksrc_BufferMgmtFunction(void* component);
 void omx_clocksrc_component_BufferMgmtCallback(OMX_COMPONENTTYPE* component, OMX_BUFFERHEADERTYPE* header);
 OMX_ERRORTYPE clocksrc_port_FlushProcessingBuffers(base_port_Record* port);
+OMX_ERRORTYPE clocksrc_port_SendBufferFunction(base_port_Record* port, OMX_BUFFERHEADERTYPE* header);

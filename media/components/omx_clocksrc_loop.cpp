@@ -165,6 +165,19 @@ void* omx_clocksrc_BufferMgmtFunction(void* arg) {
   return nullptr;
 }
 
+// A buffer coming back to a port whose update was left pending (the client kept it past the
+// bounded wait) wakes the buffer thread: nothing else would deliver that update.
+OMX_ERRORTYPE clocksrc_port_SendBufferFunction(base_port_Record* port, OMX_BUFFERHEADERTYPE* header) {
+  auto* p = static_cast<omx_clocksrc_component_Private*>(omx_base_private(port->hComponent));
+  OMX_ERRORTYPE err = base_clock_port_SendBufferFunction(port, header);
+  if (err != OMX_ErrorNone) return err;
+  pthread_mutex_lock(&p->updateMutex);
+  bool wake = pending(port);
+  pthread_mutex_unlock(&p->updateMutex);
+  if (wake) tsem_up(p->eventSem);
+  return err;
+}
+
 OMX_ERRORTYPE clocksrc_port_FlushProcessingBuffers(base_port_Record* port) {
   auto* p = static_cast<omx_clocksrc_component_Private*>(omx_base_private(port->hComponent));
   // The base leaves ports of the other domain out of the hand-shake; the clock's buffer thread

@@ -13,6 +13,7 @@ namespace {
 
 struct clock_client_Private : omx_base_sink_Private {
   clock_client_state* client;
+  OMX_ERRORTYPE (*baseEmptyThisBuffer)(OMX_HANDLETYPE, OMX_BUFFERHEADERTYPE*);
 };
 
 clock_client_Private* client_of(OMX_HANDLETYPE component) {
@@ -28,11 +29,30 @@ void client_callback(OMX_COMPONENTTYPE* component, OMX_BUFFERHEADERTYPE* header)
     memcpy(&u.time, header->pBuffer, sizeof u.time);
     u.receivedUs = clocksrc_now_us();
     s->updates.push_back(u);
+    --s->inFlight;
     hold = s->holdMs;
   }
   s->cond.notify_all();
   if (hold) std::this_thread::sleep_for(std::chrono::milliseconds(hold));
   header->nFilledLen = 0;
+}
+
+// The clock hands its buffer over inside the call that posted the update; counting it here
+// lets a test wait for exactly what was sent, however slowly the stub's thread runs.
+OMX_ERRORTYPE client_empty_this_buffer(OMX_HANDLETYPE component, OMX_BUFFERHEADERTYPE* header) {
+  clock_client_Private* p = client_of(component);
+  // Only a filled buffer in Executing reaches the callback.
+  bool update = header && header->nFilledLen > 0 && p->state == OMX_StateExecuting;
+  if (update) {
+    std::lock_guard<std::mutex> g(p->client->mutex);
+    ++p->client->inFlight;
+  }
+  OMX_ERRORTYPE err = p->baseEmptyThisBuffer(component, header);
+  if (update && err != OMX_ErrorNone) {
+    std::lock_guard<std::mutex> g(p->client->mutex);
+    --p->client->inFlight;
+  }
+  return err;
 }
 
 OMX_ERRORTYPE client_destructor(OMX_COMPONENTTYPE* component) {
@@ -64,6 +84,8 @@ OMX_ERRORTYPE clock_client_stub_Init(OMX_COMPONENTTYPE* component) {
   if (err != OMX_ErrorNone) return err;
   p->BufferMgmtCallback = client_callback;
   p->Destructor = client_destructor;
+  p->baseEmptyThisBuffer = component->EmptyThisBuffer;
+  component->EmptyThisBuffer = client_empty_this_buffer;
   return OMX_ErrorNone;
 }
 
@@ -72,7 +94,7 @@ clock_client_state* clock_client_state_of(OMX_HANDLETYPE component) { return cli
 bool clock_client_wait(OMX_HANDLETYPE component, size_t n, int timeoutMs) {
   clock_client_state* s = clock_client_state_of(component);
   std::unique_lock<std::mutex> g(s->mutex);
-  return s->cond.wait_for(g, std::chrono::milliseconds(timeoutMs), [&] { return s->updates.size() >= n; });
+  return s->cond.wait_for(g, std::chrono::milliseconds(timeoutMs), [&] { return s->updates.size() >= n && s->inFlight <= 0; });
 }
 
 std::vector<clock_client_update> clock_client_updates(OMX_HANDLETYPE component) {

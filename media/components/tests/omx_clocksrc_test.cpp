@@ -130,14 +130,28 @@ class ClockTest : public ::testing::Test {
     ASSERT_EQ(wait_for_start_times(0x1), OMX_ErrorNone);
     ASSERT_EQ(set_time(OMX_IndexConfigTimeClientStartTime, 0, t), OMX_ErrorNone);
   }
-  // The client records an update on its own thread, a moment after the clock sent it.
+  // An update stays pending on the clock while the client still holds the port's buffer
+  // (a busy machine); it goes out when the buffer is back.
+  bool pending_on_clock(OMX_U32 port) {
+    auto* p = static_cast<omx_clocksrc_component_Private*>(omx_base_private(clock.get()));
+    pthread_mutex_lock(&p->updateMutex);
+    OMX_U32 type = reinterpret_cast<base_clock_port_Record*>(p->ports[port])->mediaTime.eUpdateType;
+    pthread_mutex_unlock(&p->updateMutex);
+    return type != CLOCKSRC_NO_UPDATE;
+  }
+  void wait_delivered(OMX_U32 port) {
+    for (int i = 0; i < 2000 && pending_on_clock(port); ++i) std::this_thread::sleep_for(ms(1));
+  }
+  // The client records an update on its own thread, after the clock handed it over; these
+  // wait until every update sent to the port is recorded.
   size_t updates(OMX_U32 port) {
-    std::this_thread::sleep_for(ms(10));
+    wait_delivered(port);
+    EXPECT_TRUE(clock_client_wait(*client[port], 0));
     return clock_client_updates(*client[port]).size();
   }
   OMX_TIME_MEDIATIMETYPE last(OMX_U32 port) {
+    wait_delivered(port);
     EXPECT_TRUE(clock_client_wait(*client[port], 1));
-    std::this_thread::sleep_for(ms(10));
     auto all = clock_client_updates(*client[port]);
     return all.empty() ? OMX_TIME_MEDIATIMETYPE{} : all.back().time;
   }
@@ -303,9 +317,12 @@ TEST_F(ClockTest, NoRequestWaitsWithoutEnd) {
   t0 = std::chrono::steady_clock::now();
   ASSERT_EQ(request(OMX_IndexVendorConfigClockSyncRequest, 0, 40000), OMX_ErrorNone);
   EXPECT_LT(ms_since(t0), 200);
-  EXPECT_EQ(updates(0), video_updates);
+  EXPECT_TRUE(pending_on_clock(0));
+  EXPECT_EQ(clock_client_updates(*client[0]).size(), video_updates);
   clock_client_state_of(*client[0])->holdMs = 0;
-  std::this_thread::sleep_for(ms(450));
+  // The held-back update goes out once the buffer is back, without another request.
+  EXPECT_TRUE(clock_client_wait(*client[0], video_updates + 1));
+  EXPECT_EQ(last(0).nMediaTimestamp, 40000);
   ASSERT_EQ(request(OMX_IndexVendorConfigClockSyncRequest, 0, -60000000), OMX_ErrorNone);
   EXPECT_EQ(last(0).nMediaTimestamp, -60000000);
 }
