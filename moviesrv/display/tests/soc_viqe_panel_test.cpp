@@ -1,6 +1,7 @@
 // Decoded video through the renderer, the VIQE and the scaler onto the composed panel: an
 // interlaced clip of a moving edge is shown without combing, the same frames comb with the
-// deinterlacer forced off, and the progressive twin passes the VIQE unchanged.
+// deinterlacer forced off, and the progressive twin passes the VIQE unchanged; a stalled or
+// unmapped VIQE holds neither the frames nor the move to Idle.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -45,12 +46,15 @@ int combing(const std::vector<uint8_t>& rgb, uint32_t w) {
   return worst;
 }
 
+enum Knob { NONE, STALL, UNMAPPED };
+
 struct ClipCase {
   const char* name;
   const char* clip;
   bool force_off;  // tuning record: manual field flags, deinterlacer off
   bool combed;
   bool deinterlaced;
+  Knob knob = NONE;
 };
 
 void PrintTo(const ClipCase& c, std::ostream* os) { *os << c.name; }
@@ -141,6 +145,8 @@ TEST_P(ViqePanel, MovingEdgeOnThePanel) {
   const ClipCase& c = GetParam();
   uint32_t* t = Get_Soc_Cui_VIQE();
   if (c.force_off) t[CUI_MANUAL] = 1, t[CUI_DEINTL] = 0;
+  ASSERT_EQ(board_viqe_set_stall(c.knob == STALL), 0);
+  ASSERT_EQ(board_viqe_set_map_fail(c.knob == UNMAPPED), 0);
   vdec_test_kit_t kit{};
   vdec_test_kit_setup(&kit);
   vdec_test_stream_t st;
@@ -201,7 +207,11 @@ INSTANTIATE_TEST_SUITE_P(
     Clips, ViqePanel,
     ::testing::Values(ClipCase{"interlaced", "interlaced_edge.m2v", false, false, true},
                       ClipCase{"interlaced_forced_off", "interlaced_edge.m2v", true, true, false},
-                      ClipCase{"progressive", "progressive_edge.m2v", false, false, false}),
+                      ClipCase{"progressive", "progressive_edge.m2v", false, false, false},
+                      // A block that never ends its frames costs each frame the wait's bound;
+                      // one that cannot be mapped leaves the scaler alone (so the fields comb).
+                      ClipCase{"stalled", "interlaced_edge.m2v", false, false, true, STALL},
+                      ClipCase{"unmapped", "interlaced_edge.m2v", false, true, false, UNMAPPED}),
     [](const ::testing::TestParamInfo<ClipCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -178,6 +178,10 @@ TEST_F(ViqeTest, InitialisationForThePictureSize) {
     uint32_t w, h, format, chroma_offset, di_width, samples;
   } cases[] = {{720, 480, 4, 720, 11, 3456}, {800, 480, 0, 400, 12, 3840}, {320, 240, 5, 320, 5, 768}};
   ASSERT_EQ(SOC_TurnOnVIQE(), 0);
+  // The pulsed and write-one bits read back clear, the mapper reports its initialisation.
+  EXPECT_EQ(viqe_set_disable_all(), 1);
+  EXPECT_EQ(viqe_clear_internal(), 1);
+  EXPECT_EQ(viqe_set_gamut_map_init(), 1);
   uint32_t A = get_scaler_physical_address();
   for (const Case& c : cases) {
     SOC_InitalizeVIQE(c.w, c.h, c.format);
