@@ -64,6 +64,8 @@ constexpr soc_media_recipe_t conMediaRecipes[] = {
      "-f lavfi -i testsrc=size=1916x1076:rate=25:duration=0.2", false},
     {"h264_320x240.h264", SOC_EXACT " " SOC_X264 " -f h264", "-f lavfi -i testsrc=size=320x240:rate=25:duration=0.4", false},
     {"bars_640x360.h264", SOC_EXACT " " SOC_X264 " -f h264", "-f lavfi -i smptebars=size=640x360:rate=25:duration=0.4", false},
+    {"bars_640x360_h264.mkv", SOC_EXACT " " SOC_X264 " -f matroska", "-f lavfi -i smptebars=size=640x360:rate=25:duration=0.4",
+     false},
     {"bars_640x360_wmv1.avi", SOC_EXACT " -c:v wmv1 -q:v 2 -f avi", "-f lavfi -i smptebars=size=640x360:rate=25:duration=0.4",
      false},
     {"mpeg4_1922x64.mp4", SOC_EXACT " -c:v mpeg4 -f mp4", "-f lavfi -i testsrc=size=1922x64:rate=25:duration=0.4", false},

@@ -2,11 +2,14 @@
 // by application state, the refusals, and the records it sends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "board/board_fb.h"
 #include "hdmi_interface.h"
+#include "omx_cdkdmx_component.h"
+#include "omx_cdkvdec_component.h"
 #include "player_cs.h"
 #include "soc_video_omx.h"
 #include "soc_video_omx_console.h"
@@ -266,5 +269,50 @@ TEST_F(ConsoleThumbnail, TvOutSwitchSavesAndRestoresTheLcdResolution) {
   EXPECT_EQ(st.tv_on, 0u);
   tc_lcdc_close_fb(fd);
 }
+
+}  // namespace
+
+namespace {
+
+const ComponentListEntry conThumbComponents[] = {
+    {0, "OMX.soc.demuxer.cdk", omx_cdkdmx_component_Init},
+    {1, "OMX.soc.video_decoder.cdk", omx_cdkvdec_component_Init},
+    {-1, "", nullptr},
+};
+
+// 75% colour bars (Y, Cb, Cr) across the top two thirds: white, yellow, cyan, green, magenta,
+// red, blue.
+constexpr uint8_t conBars[7][3] = {{180, 128, 128}, {162, 44, 142}, {131, 156, 44}, {112, 72, 58},
+                                   {84, 184, 198},  {65, 100, 212}, {35, 212, 114}};
+
+class ConsoleThumbnailDecoded : public ConsoleThumbnail, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ConsoleThumbnailDecoded, BarsInRgb565) {
+  g_soc_video_component_table = conThumbComponents;
+  std::string clip = soc_test_media(GetParam());
+  ASSERT_FALSE(clip.empty());
+  constexpr int W = 160, H = 96;
+  std::vector<uint16_t> out(W * H, 0xFFFF);
+  int r = soc_video_omx_socdec_get_thumbnail(clip.c_str(), 0, W, H, out.data());
+  g_soc_video_component_table = ComponentList;
+  ASSERT_EQ(r, 0);
+  EXPECT_EQ(ctx_->thumbnail_mode, 0);
+  EXPECT_EQ(ctx_->demuxer, nullptr);
+  for (int k = 0; k < 7; ++k) {
+    int x = (2 * k + 1) * W / 14, y = H / 4;
+    uint16_t px = out[y * W + x];
+    int got[3] = {(px >> 11) << 3, ((px >> 5) & 63) << 2, (px & 31) << 3};
+    double yy = 1.164 * (conBars[k][0] - 16), cb = conBars[k][1] - 128, cr = conBars[k][2] - 128;
+    double want[3] = {yy + 1.596 * cr, yy - 0.813 * cr - 0.391 * cb, yy + 2.018 * cb};
+    for (int c = 0; c < 3; ++c)
+      EXPECT_NEAR(got[c], std::clamp(want[c], 0.0, 255.0), 24) << "bar " << k << " channel " << c;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ConsoleThumbnailDecoded,
+                         ::testing::Values("bars_640x360_h264.mkv", "bars_640x360_wmv1.avi"),
+                         [](const ::testing::TestParamInfo<const char*>& i) {
+                           return std::string(i.param).find("wmv1") != std::string::npos ? "planar" : "interleaved";
+                         });
 
 }  // namespace
