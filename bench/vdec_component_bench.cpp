@@ -5,6 +5,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -246,17 +247,22 @@ int main(int argc, char** argv) {
   SOC_CDK_SetBitstreamBufSize(0);
   SOC_CDK_SetBitstreamBufAddr();
 
-  double t = cpu_seconds();
-  const long direct = direct_decode(units);
-  const double direct_s = cpu_seconds() - t;
-  // The component's lines go to /dev/null while it runs.
+  // Alternating runs, the best of each: a busy machine slows one run, not the figure.
+  long direct = 0, through = 0;
+  double direct_s = 1e9, comp_s = 1e9;
   FILE* saved = stdout;
-  stdout = std::fopen("/dev/null", "w");
-  t = cpu_seconds();
-  const long through = component_decode(units, w, h);
-  const double comp_s = cpu_seconds() - t;
-  std::fclose(stdout);
-  stdout = saved;
+  for (int run = 0; run < 2; ++run) {
+    double t = cpu_seconds();
+    direct = direct_decode(units);
+    direct_s = std::min(direct_s, cpu_seconds() - t);
+    // The component's lines go to /dev/null while it runs.
+    stdout = std::fopen("/dev/null", "w");
+    t = cpu_seconds();
+    through = component_decode(units, w, h);
+    comp_s = std::min(comp_s, cpu_seconds() - t);
+    std::fclose(stdout);
+    stdout = saved;
+  }
 
   std::printf("file: %s (%dx%d, %zu units)\n", path.c_str(), w, h, units.size());
   std::printf("libavcodec direct:   %ld frames, %.2f s CPU\n", direct, direct_s);
