@@ -18,6 +18,7 @@ fi
 "$build/bin/board_mkroot" "$root"
 mkdir -p "$root/nand1/programs" "$root/nand1/settings"
 if [ -d "$build/programs" ]; then cp -f "$build/programs/"* "$root/nand1/programs/" 2>/dev/null || true; fi
+"$top/scripts/sample_media.sh" "$build/sample-media" "$root" || echo "no sample media (ffmpeg missing?)" >&2
 export SOC_DEVICE_ROOT=$root
 echo "device root: $root"
 echo "programs installed: $(ls "$root/nand1/programs" | tr '\n' ' ')"
@@ -26,6 +27,19 @@ echo "programs installed: $(ls "$root/nand1/programs" | tr '\n' ' ')"
 # reboot into the update runs the updater with the pack and the language, as the start-up does.
 prog=("$@")
 [ ${#prog[@]} -gt 0 ] || prog=(/nand1/programs/desktop)
+# Until the desktop exists, the video player on the sample clips.
+if [ $# -eq 0 ] && [ ! -x "$root${prog[0]}" ] && [ -x "$root/nand1/programs/video" ]; then
+  prog=(/nand1/programs/video 'D:\video\a.mp4')
+fi
+# The panel: live in the viewer with a display; headless, a picture every 2 s (the first 30)
+# as panel-N.png in the device root.
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  "$build/bin/panel_viewer" &
+else
+  (for i in $(seq 1 30); do sleep 2; "$build/bin/panel_png" "$root/panel-$i.png" >/dev/null 2>&1 || true; done) &
+fi
+panel_pid=$!
+trap 'kill "$panel_pid" 2>/dev/null || true' EXIT
 if [ ! -x "$root${prog[0]}" ]; then
   echo "${prog[0]} is not installed: no program to start (see README)."
   exit 0

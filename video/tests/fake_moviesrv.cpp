@@ -3,8 +3,12 @@
 // rule of "/nand2/fake_moviesrv.txt" (read again for every command) that fits:
 //   <command code or *> <done|fail|silent> [delay ms] [path part]
 // No rule: done. A done play sets the player state to playing and clears the end-of-file flag;
-// a done stop sets it to stopped; exit ends the process after its answer. Every command taken
+// a done stop sets it to stopped, pause and resume to paused and playing, the screen mode and
+// volume commands their status words; a play answered "ends <ms>" is done at once and reaches
+// its end <ms> later (total time <ms>, the position following); exit ends the process after
+// its answer. Every command taken
 // is appended to "/nand2/fake_moviesrv.log" as "<code> <argument> <path>".
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,8 +60,17 @@ int main() {
   CS_VideoInfo& info = block->video_info;
   uint32_t* words = reinterpret_cast<uint32_t*>(&info);
   for (size_t i = 0; i < sizeof info / 4; ++i) cs_store(words[i], 0);
+  DWORD started = 0, length = 0;
   for (;;) {
     Sleep(1);
+    if (length && cs_load(info.player_state) == CS_STATE_PLAYING) {
+      DWORD at = std::min<DWORD>(GetTickCount() - started, length);
+      cs_store(info.current_time, at);
+      if (at >= length) {
+        cs_store(info.end_of_file, 1);
+        length = 0;
+      }
+    }
     CS_CmdInfo cmd;
     WaitForSingleObject(sem, INFINITE);
     bool taken = cs_load(block->exe_state) == CS_EXE_POSTED;
@@ -69,14 +82,22 @@ int main() {
     if (!taken) continue;
     log_command(cmd);
     Rule rule = rule_for(cmd);
-    if (rule.delay) Sleep(rule.delay);
+    bool ends = rule.action == "ends" && cmd.command == CS_CMD_PLAY;
+    if (rule.delay && !ends) Sleep(rule.delay);
     if (rule.action == "silent") continue;
-    bool done = rule.action == "done";
+    bool done = rule.action == "done" || ends;
     if (done && cmd.command == CS_CMD_PLAY) {
       cs_store(info.end_of_file, 0);
       cs_store(info.player_state, CS_STATE_PLAYING);
+      cs_store(info.current_time, 0);
+      length = ends ? rule.delay : 0;
+      started = GetTickCount();
+      cs_store(info.total_time, length);
     }
-    if (done && cmd.command == CS_CMD_STOP) cs_store(info.player_state, CS_STATE_STOPPED);
+    if (done && cmd.command == CS_CMD_STOP) cs_store(info.player_state, CS_STATE_STOPPED), length = 0;
+    if (done && cmd.command == CS_CMD_PAUSE) cs_store(info.player_state, CS_STATE_PAUSED);
+    if (done && cmd.command == CS_CMD_RESUME) cs_store(info.player_state, CS_STATE_PLAYING);
+    if (done && cmd.command == CS_CMD_SET_SCREEN_MODE) cs_store(info.screen_mode, cmd.argument);
     WaitForSingleObject(sem, INFINITE);
     cs_store(block->exe_state, done ? CS_EXE_DONE : CS_EXE_FAILED);
     ReleaseSemaphore(sem, 1, nullptr);
