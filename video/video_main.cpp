@@ -2,6 +2,7 @@
 // list, the window opened from either, and the message loop with its input filter.
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "entry.h"
 #include "player_cs_log.h"
@@ -34,8 +35,8 @@ int FillPlayerlist(const char16_t* buffer, DWORD size) {
   return added;
 }
 
-uintptr_t OFNHookProc(HWND dialog, UINT message) {
-  if (message == 272) {
+UINT_PTR OFNHookProc(HWND dialog, UINT message) {
+  if (message == WM_INITDIALOG) {
     g_HookParam.hwndDialog = dialog;
   } else if (message == WM_OFNFILESCHOSEN) {
     FillPlayerlist(g_HookParam.pListBuffer, VIDEO_LIST_SIZE);
@@ -66,25 +67,27 @@ int WinMain(HINSTANCE instance, HINSTANCE, char* cmdline, int) {
   ofn.lpfnHook = OFNHookProc;
   ofn.lpstrFile[0] = 0;
 
-  int code = 0;
-  if (GetOpenFileNameByFilePath(cmdline, &ofn, VIDEO_LIST_SIZE, OFNHookProc)) {
+  // The line reaches the dialog's path lookup only, never a shell.
+  std::u16string line(ENTRY_CMDLINE_SIZE, 0);
+  if (MultiByteToWideChar(CP_UTF8, 0, cmdline, -1, line.data(), (int)line.size()) <= 0) line[0] = 0;
+  if (GetOpenFileNameByFilePath(line.c_str(), &ofn, VIDEO_LIST_SIZE, OFNHookProc)) {
     FillPlayerlist(g_HookParam.pListBuffer, VIDEO_LIST_SIZE);
     g_HookParam.bFromDialog = 0;
     g_HookParam.bFilterOff = 0;
     Video(instance, 0, 1);
-    MSG msg;
-    while (GetMessageW(&msg, 0, 0, 0)) {
-      if (!g_HookParam.bFilterOff && FiltrateMessage(g_VideoUI.hwndMain, &msg)) continue;
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    code = (int)msg.wParam;
   } else {
-    // The dialog runs its own loop (the window opened from its hook runs inside it) until
-    // the user leaves it; that ends the program.
+    // The dialog stays up; its hook opens the window for every choice, and leaving it ends
+    // the loop below.
     g_HookParam.bFromDialog = 1;
     GetOpenFileNameW(&ofn);
   }
+  MSG msg{};
+  while (GetMessageW(&msg, 0, 0, 0)) {
+    if (!g_HookParam.bFilterOff && FiltrateMessage(g_VideoUI.hwndMain, &msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  int code = (int)msg.wParam;
   player_video_app_deinit();
   free(g_HookParam.pListBuffer);
   g_HookParam.pListBuffer = nullptr;

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
+#include "ctrl_filedlg.h"
 #include "player_cs_protocol.h"
 #include "video_ui.h"
 #include "zarnof/zarnof.h"
-#include "zarnof/zarnof_filedlg.h"
 
 inline constexpr DWORD VIDEO_LIST_SIZE = 0xC3000;  // wide characters
 inline constexpr UINT VIDEO_TIMER_ID = 10;
@@ -77,7 +77,7 @@ extern VideoHookParam g_HookParam;
 extern const char16_t contcVideoFileSpec[];
 
 // Start and the file dialog.
-uintptr_t OFNHookProc(HWND dialog, UINT message);
+UINT_PTR OFNHookProc(HWND dialog, UINT message);
 // The list buffer (size wide characters) into a new play list; how many names were added.
 int FillPlayerlist(const char16_t* buffer, DWORD size);
 int Video(HINSTANCE instance, HINSTANCE previous, int show);

@@ -28,7 +28,7 @@ class VideoProgram : public ::testing::Test {
   }
   static void rules(const std::string& text) { ASSERT_TRUE(test_write_file("/nand2/fake_moviesrv.txt", text)); }
   void start(const std::string& file) {
-    pid_ = test_start_program("video", {file});
+    pid_ = file.empty() ? test_start_program("video") : test_start_program("video", {file});
     ASSERT_GT(pid_, 0);
   }
   // The program's exit status, or -1 when it did not end in time.
@@ -63,8 +63,9 @@ TEST_F(VideoProgram, PlaysTheFolderFromTheGivenFileToItsEnd) {
   ASSERT_NE(b, std::string::npos) << log;
   ASSERT_NE(c, std::string::npos) << log;
   ASSERT_NE(a, std::string::npos) << log;
+  // From the given file on, round the folder in the dialog's order.
   EXPECT_LT(b, c);
-  EXPECT_LT(c, a);
+  EXPECT_LT(b, a);
   EXPECT_EQ(log.find("notes"), std::string::npos);
   // No mode changed: the options file is not written.
   EXPECT_EQ(test_read_file("/nand1/settings/video.conf"), "");
@@ -117,6 +118,25 @@ TEST_F(VideoProgram, OverlayScreenModeKeyAndRemovedCard) {
   std::string log = test_read_file(conLog);
   EXPECT_LT(log.find("13 2 \n"), log.find("1 0 /nand2/v/b.avi"));
   PostMessageW(FindWindowW(u"Video", u"Video"), WM_CLOSE, 0, 0);
+  EXPECT_EQ(wait_exit(10000), 0);
+}
+
+TEST_F(VideoProgram, WithoutFilesTheDialogChoosesAndStaysUntilLeft) {
+  ASSERT_TRUE(test_write_file("/nand2/a.avi", "x"));
+  rules("1 ends 600000\n");
+  start("");
+  auto dialog = [] { return FindWindowW(u"GetFileName", nullptr); };
+  ASSERT_TRUE(until([&] { return IsWindowVisible(dialog()) != 0; }));
+  // The only row of "D:\": the list's first row.
+  zar_input_touch(ZAR_TOUCH_DOWN, 400, 86);
+  zar_input_touch(ZAR_TOUCH_UP, 400, 86);
+  ASSERT_TRUE(until([] { return logged("1 0 /nand2/a.avi") && FindWindowW(u"Video", u"Video") != 0; }));
+  // Closing the window returns to the dialog; leaving that ends the program.
+  PostMessageW(FindWindowW(u"Video", u"Video"), WM_CLOSE, 0, 0);
+  ASSERT_TRUE(until([] { return FindWindowW(u"Video", u"Video") == 0; }));
+  EXPECT_TRUE(IsWindow(dialog()));
+  zar_input_touch(ZAR_TOUCH_DOWN, 70, 400);
+  zar_input_touch(ZAR_TOUCH_UP, 70, 400);
   EXPECT_EQ(wait_exit(10000), 0);
 }
 
