@@ -374,15 +374,17 @@ void fill_one(omx_cdkdmx_component_Private* p, OMX_BUFFERHEADERTYPE* h) {
 
 }  // namespace
 
-// Each port sends one EOS buffer; after it the port's headers stay empty, every 10 ms, so
-// an ended branch does not cycle EOS buffers while the other stream plays on.
+// Each port sends one EOS buffer; after it the port keeps its header empty, so an ended
+// branch does not cycle EOS buffers while the other stream plays on. The loop then waits for
+// the other port's buffers; only when both have ended does it come round at once, and the
+// 10 ms pause keeps that idle.
 void omx_cdkdmx_component_BufferMgmtCallback(OMX_COMPONENTTYPE* c, OMX_BUFFERHEADERTYPE* h) {
   auto* p = static_cast<omx_cdkdmx_component_Private*>(c->pComponentPrivate);
   const uint32_t bit = h->nOutputPortIndex == CDKDMX_VIDEO_PORT ? 1u : 2u;
   if (p->eosSent & bit) {
     h->nFilledLen = 0;
     h->nFlags = 0;
-    usleep(conEndWaitUs);
+    if (p->eosSent == 3) usleep(conEndWaitUs);
     if ((p->eosState & 3) == 3) p->eosState = CDKDMX_EOS_ALL;
     return;
   }

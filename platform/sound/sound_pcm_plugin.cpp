@@ -87,6 +87,7 @@ int64_t lead_ns(const card* c) {
 // silence, never an under-run.
 int64_t pace(card* c, snd_pcm_uframes_t frames, int64_t lead) {
   int64_t now = now_ns();
+  if (env_long(SOUND_NO_PACE_ENV, 0) == 1) return now;
   if (!c->anchored || ns_of(c->anchor) + frames_ns(c, c->anchored_frames) < now) {
     c->anchor = ts_of(now);
     c->anchored_frames = 0;

@@ -13,29 +13,11 @@
 #include "cdk_detect.h"
 #include "cdk_test_service.h"
 #include "media_fixture.h"
-#include "omx_alsasink_component.h"
-#include "omx_audio_test_support.h"
-#include "omx_cdkadec_component.h"
 #include "omx_cdkdmx_component.h"
-#include "omx_clocksrc_component.h"
+#include "omx_cdkdmx_graph.h"
 #include "sound_fixture.h"
 
 namespace {
-
-const ComponentListEntry conGraph[] = {
-    {0, "OMX.soc.demuxer.cdk", omx_cdkdmx_component_Init},
-    {2, "OMX.soc.audio_decoder.cdk", omx_cdkadec_component_Init},
-    {4, "OMX.soc.clocksrc", omx_clocksrc_component_Init},
-    {5, "OMX.soc.alsa.alsasink", omx_alsasink_component_Init},
-    {-1, "", nullptr},
-};
-
-template <typename T>
-T with_header() {
-  T t{};
-  setHeader(&t, sizeof t);
-  return t;
-}
 
 struct graph_row {
   const char* file;
@@ -84,54 +66,15 @@ TEST_P(AudioGraph, TrackPlaysInRealTimeWithTheReferenceSamplesAndEnds) {
   ASSERT_TRUE(open(path));
   std::string recording = sound_record_begin();
 
-  OmxEventRecorder rec;
-  OmxTestComponent dmx(conGraph, "OMX.soc.demuxer.cdk", &rec);
-  OmxTestComponent vsink(g_omx_test_components, "OMX.test.sink.video", &rec);
-  OmxTestComponent dec(conGraph, "OMX.soc.audio_decoder.cdk", &rec);
-  OmxTestComponent clock(conGraph, "OMX.soc.clocksrc", &rec);
-  OmxTestComponent sink(conGraph, "OMX.soc.alsa.alsasink", &rec);
-  rec.onEvent = [&](const omx_test_event& e) {
-    if (e.component != dec.get() || e.event != OMX_EventPortSettingsChanged) return;
-    auto pcm = with_header<OMX_AUDIO_PARAM_PCMMODETYPE>();
-    dec->GetParameter(dec, OMX_IndexParamAudioPcm, &pcm);
-    pcm.nPortIndex = 0;
-    sink->SetParameter(sink, OMX_IndexParamAudioPcm, &pcm);
-  };
-  OMX_U32 number = OMX_U32(container);
-  ASSERT_EQ(dmx->SetParameter(dmx, OMX_INDEXTYPE(OMX_IndexVendorParamContainerType), &number), OMX_ErrorNone);
-  auto a = with_header<OMX_VENDOR_AUDIOINFOTYPE>();
-  a.nContainerType = number;
-  ASSERT_EQ(dec->SetParameter(dec, OMX_INDEXTYPE(OMX_IndexVendorParamContainerType), &a), OMX_ErrorNone);
-  for (OMX_HANDLETYPE c : {dmx.get(), dec.get()})
-    ASSERT_EQ(static_cast<OMX_COMPONENTTYPE*>(c)->SetParameter(c, OMX_INDEXTYPE(OMX_IndexVendorParamCDKDMXInfo), &info),
-              OMX_ErrorNone);
-
-  ASSERT_TRUE(omx_test_disable_port(rec, clock, 0));  // no renderer in this graph
-  ASSERT_EQ(OMX_SetupTunnel(clock, 1, sink, 1), OMX_ErrorNone);
-  ASSERT_EQ(OMX_SetupTunnel(clock, 2, dmx, 2), OMX_ErrorNone);
-  ASSERT_EQ(OMX_SetupTunnel(dmx, 1, dec, 0), OMX_ErrorNone);
-  ASSERT_EQ(OMX_SetupTunnel(dec, 1, sink, 0), OMX_ErrorNone);
-  ASSERT_EQ(OMX_SetupTunnel(dmx, 0, vsink, 0), OMX_ErrorNone);
-  auto ref = with_header<OMX_TIME_CONFIG_ACTIVEREFCLOCKTYPE>();
-  ref.eClock = OMX_TIME_RefClockAudio;
-  ASSERT_EQ(clock->SetConfig(clock, OMX_IndexConfigTimeActiveRefClock, &ref), OMX_ErrorNone);
-
-  ASSERT_TRUE(omx_test_graph_state(rec, {sink, dec, vsink, dmx, clock}, OMX_StateIdle));
-  ASSERT_EQ(omx_test_alsa_open(sink), OMX_ErrorNone);
-  auto state = with_header<OMX_TIME_CONFIG_CLOCKSTATETYPE>();
-  state.eState = OMX_TIME_ClockStateWaitingForStartTime;
-  state.nWaitMask = 0x2;  // the sink alone
-  ASSERT_EQ(clock->SetConfig(clock, OMX_IndexConfigTimeClockState, &state), OMX_ErrorNone);
+  dmx_audio_graph g;
   auto t0 = std::chrono::steady_clock::now();
-  ASSERT_TRUE(omx_test_graph_state(rec, {sink, dec, vsink, dmx, clock}, OMX_StateExecuting));
-  ASSERT_TRUE(rec.wait_for(sink, OMX_EventBufferFlag, 0, OMX_BUFFERFLAG_EOS, 20000));
+  ASSERT_TRUE(g.start(info, container));
+  ASSERT_TRUE(g.wait_end(20000));
   double took_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-  EXPECT_EQ(rec.count(dmx, OMX_EventBufferFlag, 1), 1u);
-  EXPECT_TRUE(rec.wait_for(dmx, OMX_EventBufferFlag, 0, OMX_BUFFERFLAG_EOS, 5000));
-  EXPECT_EQ(rec.count(dmx, OMX_EventBufferFlag, 0), 1u);
-
-  ASSERT_TRUE(omx_test_graph_state(rec, {dmx, dec, vsink, sink, clock}, OMX_StateIdle));
-  ASSERT_TRUE(omx_test_graph_state(rec, {dmx, dec, vsink, sink, clock}, OMX_StateLoaded));
+  EXPECT_EQ(g.rec.count(g.dmx, OMX_EventBufferFlag, 1), 1u);
+  EXPECT_TRUE(g.rec.wait_for(g.dmx, OMX_EventBufferFlag, 0, OMX_BUFFERFLAG_EOS, 5000));
+  EXPECT_EQ(g.rec.count(g.dmx, OMX_EventBufferFlag, 0), 1u);
+  ASSERT_TRUE(g.stop());
 
   auto segs = sound_record_read(recording);
   ASSERT_EQ(segs.size(), 1u);

@@ -19,6 +19,8 @@ inline constexpr const char* SOUND_XRUN_AT_ENV = "SOC_SOUND_XRUN_AT";
 // Number of opens, and of hw_params, that fail (-ENODEV, -EINVAL) before they succeed.
 inline constexpr const char* SOUND_FAIL_OPEN_ENV = "SOC_SOUND_FAIL_OPEN";
 inline constexpr const char* SOUND_FAIL_HW_PARAMS_ENV = "SOC_SOUND_FAIL_HW_PARAMS";
+// "1": playback writes return at once instead of at the card's pace (benchmarks).
+inline constexpr const char* SOUND_NO_PACE_ENV = "SOC_SOUND_NO_PACE";
 // Sample formats the card offers, by ALSA name, comma separated ("S16_LE,S24_3LE").
 inline constexpr const char* SOUND_FORMATS_ENV = "SOC_SOUND_FORMATS";
 // Control elements of card "default": "numid:int:count:min:max" or "numid:bool:count",
