@@ -2,7 +2,10 @@
 // on both ports, the engine's records and the refusal of plain audio files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <functional>
+#include <memory>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -132,6 +135,139 @@ INSTANTIATE_TEST_SUITE_P(Files, DemuxPlay,
                              if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            return n;
                          });
+
+// The demuxer into test sinks, the engine's records set before or while it runs.
+class DemuxControl : public ::testing::Test {
+ protected:
+  void start(const char* file, const std::function<void()>& before = {}) {
+    engine = std::make_unique<DemuxGraph>(file);
+    ASSERT_TRUE(engine->open());
+    ASSERT_EQ(dmx.init_result(), OMX_ErrorNone);
+    engine->configure(dmx);
+    ASSERT_TRUE(omx_test_disable_port(rec, dmx, CDKDMX_CLOCK_PORT));
+    ASSERT_EQ(OMX_SetupTunnel(dmx, 0, vsink, 0), OMX_ErrorNone);
+    ASSERT_EQ(OMX_SetupTunnel(dmx, 1, asink, 0), OMX_ErrorNone);
+    ASSERT_TRUE(omx_test_graph_state(rec, {vsink, asink, dmx}, OMX_StateIdle));
+    if (before) before();
+    ASSERT_TRUE(omx_test_graph_state(rec, {vsink, asink, dmx}, OMX_StateExecuting));
+    running = true;
+  }
+  void TearDown() override {
+    if (!running) return;
+    set(OMX_IndexVendorConfigPlaySpeed, 1.0f);  // a paused buffer thread leaves its wait
+    EXPECT_TRUE(omx_test_graph_state(rec, {dmx, vsink, asink}, OMX_StateIdle));
+    EXPECT_TRUE(omx_test_graph_state(rec, {dmx, vsink, asink}, OMX_StateLoaded));
+  }
+  template <typename T>
+  void set(OMX_U32 index, T value) {
+    uint32_t rec_[4] = {};
+    std::memcpy(rec_, &value, sizeof value);
+    ASSERT_EQ(dmx->SetConfig(dmx, OMX_INDEXTYPE(index), rec_), OMX_ErrorNone);
+  }
+  void seek_to_us(OMX_TICKS t) {
+    OMX_TIME_CONFIG_TIMESTAMPTYPE ts{};
+    setHeader(&ts, sizeof ts);
+    ts.nTimestamp = t;
+    ASSERT_EQ(dmx->SetConfig(dmx, OMX_IndexConfigTimePosition, &ts), OMX_ErrorNone);
+  }
+  bool ended() {
+    return rec.wait_for(vsink, OMX_EventBufferFlag, 0, OMX_BUFFERFLAG_EOS, 20000) &&
+           rec.wait_for(asink, OMX_EventBufferFlag, 0, OMX_BUFFERFLAG_EOS, 20000);
+  }
+  static std::vector<omx_test_received> filled(OMX_HANDLETYPE sink) {
+    std::vector<omx_test_received> out;
+    for (auto& b : received(sink))
+      if (!b.bytes.empty()) out.push_back(b);
+    return out;
+  }
+
+  std::unique_ptr<DemuxGraph> engine;
+  OmxEventRecorder rec;
+  OmxTestComponent dmx{conComponents, "OMX.soc.demuxer.cdk", &rec};
+  OmxTestComponent vsink{test_sinks(), "OMX.test.sink.video", &rec};
+  OmxTestComponent asink{test_sinks(), "OMX.test.sink", &rec};
+  bool running = false;
+};
+
+TEST_F(DemuxControl, SeekLandsOnTheKeyFrameAndTheAudioFollows) {
+  constexpr OMX_TICKS target = 1500000;
+  start("h264_aac.mkv", [&] { seek_to_us(target); });
+  ASSERT_TRUE(ended());
+  auto video = filled(vsink);
+  auto audio = filled(asink);
+  ASSERT_FALSE(video.empty());
+  ASSERT_FALSE(audio.empty());
+  // The container lands on the key frame at or before the target; the audio follows it.
+  EXPECT_LE(video[0].timeStamp, target);
+  EXPECT_GT(video[0].timeStamp, target - 1100000);
+  EXPECT_NEAR(double(audio[0].timeStamp), double(video[0].timeStamp), 100000);
+  for (auto& v : video) EXPECT_FALSE(v.flags & OMX_BUFFERFLAG_DECODEONLY);
+}
+
+TEST_F(DemuxControl, AccurateSeekShowsAndPlaysNothingBeforeTheTarget) {
+  constexpr OMX_TICKS target = 1500000;
+  start("h264_aac.mkv", [&] {
+    set(OMX_IndexVendorConfigAccurateSeek, int32_t(1));
+    seek_to_us(target);
+  });
+  ASSERT_TRUE(ended());
+  auto video = filled(vsink);
+  auto audio = filled(asink);
+  ASSERT_FALSE(video.empty());
+  EXPECT_LT(video[0].timeStamp, target);  // decoding starts at the key frame before it
+  bool shown = false;
+  for (auto& v : video) {
+    if (!(v.flags & OMX_BUFFERFLAG_DECODEONLY)) shown = true;
+    EXPECT_EQ(shown, v.timeStamp >= target) << v.timeStamp;
+  }
+  EXPECT_TRUE(shown);
+  size_t played = 0;
+  for (auto& a : audio) {
+    if (a.flags & OMX_BUFFERFLAG_DECODEONLY) continue;
+    ++played;
+    EXPECT_GE(a.timeStamp, target);
+  }
+  EXPECT_GT(played, 0u);
+}
+
+TEST_F(DemuxControl, StepFromPauseGivesExactlyOneVideoFrame) {
+  start("h264_aac.mkv", [&] { set(OMX_IndexVendorConfigPlaySpeed, 0.0f); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(filled(vsink).size(), 0u);
+  set(OMX_IndexVendorConfigStepCount, int32_t(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_EQ(filled(vsink).size(), 1u);
+}
+
+TEST_F(DemuxControl, BackScanFromTheStartEndsTheStream) {
+  start("h264_aac.mkv", [&] { set(OMX_IndexVendorConfigPlaySpeed, -4.0f); set(OMX_IndexVendorConfigScanFrameDone, int32_t(1)); });
+  EXPECT_TRUE(rec.wait_for(vsink, OMX_EventBufferFlag, 0, OMX_BUFFERFLAG_EOS, 5000));
+  int32_t eof = 0;
+  dmx->GetConfig(dmx, OMX_INDEXTYPE(OMX_IndexVendorGetDemuxerEOFState), &eof);
+  EXPECT_EQ(eof, CDKDMX_EOS_ALL);
+}
+
+TEST_F(DemuxControl, BackToNormalSpeedAfterAScanMarksTheNextAudioSync) {
+  start("h264_aac.mkv", [&] {
+    set(OMX_IndexVendorConfigPlaySpeed, 4.0f);
+    set(OMX_IndexVendorConfigPlaySpeed, 1.0f);
+  });
+  ASSERT_TRUE(ended());
+  auto audio = filled(asink);
+  ASSERT_GE(audio.size(), 2u);
+  size_t sync = 0;
+  for (auto& a : audio) sync += (a.flags & OMX_BUFFERFLAG_SYNCFRAME) != 0;
+  EXPECT_EQ(sync, 1u);
+}
+
+TEST_F(DemuxControl, TransportStreamStartsAtTheSequenceHeader) {
+  start("mpeg2_mp2.ts");
+  ASSERT_TRUE(ended());
+  auto video = filled(vsink);
+  ASSERT_FALSE(video.empty());
+  const std::vector<uint8_t> seq = {0, 0, 1, 0xB3};
+  EXPECT_NE(std::search(video[0].bytes.begin(), video[0].bytes.end(), seq.begin(), seq.end()), video[0].bytes.end());
+}
 
 TEST(DemuxStart, PlainAudioFileIsRefusedAndTheDemuxerStaysIdle) {
   DemuxGraph engine("tone.mp3");
