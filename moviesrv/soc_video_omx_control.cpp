@@ -197,6 +197,7 @@ void soc_video_omx_socdec_set_display_mode(int mode, int redraw) {
   OMX_Video_Dec_AppPriv* ctx = ctx_now();
   if (!ctx || ctx->app_state == SOC_APP_CLOSED || !ctx->renderer || ctx->display_mode == mode) return;
   ctx->display_mode = mode;
+  printf("%s %d display mode:%d redraw:%d\n", __func__, __LINE__, mode, redraw);
   uint32_t record[2] = {(uint32_t)redraw, (uint32_t)mode};
   OMX_COMPONENTTYPE* r = static_cast<OMX_COMPONENTTYPE*>(ctx->renderer);
   r->SetConfig(r, OMX_IndexVendorConfigDisplayMode, record);

@@ -66,7 +66,7 @@ bool graph_buildable() {
 
 TEST(PlayerCsPlay, PlaysPausesResumesAndEnds) {
   if (!graph_buildable()) GTEST_SKIP() << "the demuxer or the video decoder component is not built";
-  std::string file = on_device("h264_aac.mp4");
+  std::string file = on_device("h264_aac_640x480.mp4");
   ASSERT_FALSE(file.empty());
   std::string recording = sound_record_begin();
   CsFrontEnd fe;
@@ -74,11 +74,21 @@ TEST(PlayerCsPlay, PlaysPausesResumesAndEnds) {
   CS_VideoInfo& info = fe.info();
   ASSERT_EQ(fe.post(CS_CMD_PLAY, 0, file.c_str(), 10000), CS_EXE_DONE) << fe.log();
   EXPECT_EQ(cs_load(info.player_state), CS_STATE_PLAYING);
-  EXPECT_EQ(cs_load(info.media_info[CS_MEDIA_WIDTH]), 176u);
-  EXPECT_EQ(cs_load(info.media_info[CS_MEDIA_HEIGHT]), 144u);
+  EXPECT_EQ(cs_load(info.media_info[CS_MEDIA_WIDTH]), 640u);
+  EXPECT_EQ(cs_load(info.media_info[CS_MEDIA_HEIGHT]), 480u);
   ASSERT_TRUE(within(2000, [&] { return cs_load(info.current_time) > 200; })) << fe.log();
-  EXPECT_NEAR(cs_load(info.total_time), 2000u, 100u);
+  EXPECT_NEAR(cs_load(info.total_time), 4000u, 100u);
   EXPECT_GT(lit_pixels(), 1000u);
+
+  // The screen mode reaches the renderer: the whole panel is picture in FULL, not in FIT.
+  size_t fit = lit_pixels();
+  ASSERT_EQ(fe.post(CS_CMD_SET_SCREEN_MODE, CS_SCREEN_FULL), CS_EXE_DONE);
+  EXPECT_TRUE(within(1000, [&] { return lit_pixels() > fit + 20000; })) << fit << " " << lit_pixels();
+  ASSERT_EQ(fe.post(CS_CMD_SET_SCREEN_MODE, CS_SCREEN_FIT), CS_EXE_DONE);
+  EXPECT_TRUE(within(1000, [&] { return lit_pixels() < fit + 10000; }));
+  // A seek while playing goes on from the target.
+  ASSERT_EQ(fe.post(CS_CMD_SEEK, 1000), CS_EXE_DONE);
+  EXPECT_TRUE(within(1000, [&] { return cs_load(info.current_time) >= 1000; })) << cs_load(info.current_time);
 
   ASSERT_EQ(fe.post(CS_CMD_PAUSE), CS_EXE_DONE);
   // Frames already in the tunnels are still shown; then the time stands.
@@ -90,7 +100,7 @@ TEST(PlayerCsPlay, PlaysPausesResumesAndEnds) {
   ASSERT_EQ(fe.post(CS_CMD_RESUME), CS_EXE_DONE);
   EXPECT_TRUE(within(1500, [&] { return cs_load(info.current_time) > paused_at + 200; }));
 
-  ASSERT_TRUE(within(4000, [&] { return cs_load(info.end_of_file) == 1; })) << fe.log();
+  ASSERT_TRUE(within(5000, [&] { return cs_load(info.end_of_file) == 1; })) << fe.log();
   auto segs = sound_record_read(recording);
   ASSERT_FALSE(segs.empty());
   EXPECT_GT(segs[0].data.size(), 44100u * 4);  // more than a second of stereo sound
