@@ -1,21 +1,15 @@
-// The server's component table. The demuxer's entry answers that the component is not found
-// until it is wired in, so an open fails cleanly with every component created so far released.
+// The server's component table: the names the engine looks its components up by.
 #include "omx_alsasink_component.h"
 #include "omx_cdkadec_component.h"
+#include "omx_cdkdmx_component.h"
 #include "omx_cdkvdec_component.h"
 #include "omx_clocksrc_component.h"
 #include "omx_fbdev_sink_component.h"
 #include "omx_volume_component.h"
 #include "soc_video_omx.h"
 
-namespace {
-
-OMX_ERRORTYPE component_not_built(OMX_COMPONENTTYPE*) { return OMX_ErrorComponentNotFound; }
-
-}  // namespace
-
 const ComponentListEntry ComponentList[] = {
-    {0, "OMX.soc.demuxer.cdk", component_not_built},
+    {0, "OMX.soc.demuxer.cdk", omx_cdkdmx_component_Init},
     {1, "OMX.soc.video_decoder.cdk", omx_cdkvdec_component_Init},
     {2, "OMX.soc.audio_decoder.cdk", omx_cdkadec_component_Init},
     {3, "OMX.soc.volume.component", omx_volume_component_Init},

@@ -12,7 +12,6 @@
 #include "board/board_fb.h"
 #include "cs_front_end.h"
 #include "media_fixture.h"
-#include "soc_video_omx.h"
 #include "sound_fixture.h"
 
 namespace {
@@ -52,20 +51,7 @@ size_t lit_pixels() {
   return lit;
 }
 
-// Until the demuxer and the video decoder components are in the server's table no file plays.
-bool graph_buildable() {
-  for (const char* name : {"OMX.soc.demuxer.cdk", "OMX.soc.video_decoder.cdk"})
-    for (const ComponentListEntry* e = ComponentList; e->init; ++e) {
-      if (strcmp(e->name, name) != 0) continue;
-      OMX_COMPONENTTYPE c{};
-      if (e->init(&c) != OMX_ErrorNone) return false;
-      c.ComponentDeInit(&c);
-    }
-  return true;
-}
-
 TEST(PlayerCsPlay, PlaysPausesResumesAndEnds) {
-  if (!graph_buildable()) GTEST_SKIP() << "the demuxer or the video decoder component is not built";
   std::string file = on_device("h264_aac_640x480.mp4");
   ASSERT_FALSE(file.empty());
   std::string recording = sound_record_begin();
@@ -105,13 +91,14 @@ TEST(PlayerCsPlay, PlaysPausesResumesAndEnds) {
   ASSERT_FALSE(segs.empty());
   EXPECT_GT(segs[0].data.size(), 44100u * 4);  // more than a second of stereo sound
 
-  ASSERT_EQ(fe.post(CS_CMD_STOP), CS_EXE_DONE);
+  // After the end of the stream both decoders currently leave Executing only through the
+  // engine's bounded wait (5 s each), so the stop is given that long.
+  ASSERT_EQ(fe.post(CS_CMD_STOP, 0, nullptr, 15000), CS_EXE_DONE);
   EXPECT_EQ(fe.post(CS_CMD_EXIT), CS_EXE_DONE);
   EXPECT_EQ(fe.reap(), 0);
 }
 
 TEST(PlayerCsPlay, BrokenFileFailsAndTheNextPlayWorks) {
-  if (!graph_buildable()) GTEST_SKIP() << "the demuxer or the video decoder component is not built";
   std::string cut = on_device("h264_aac.mp4", 4096);
   std::string good = on_device("h264_aac.mp4");
   CsFrontEnd fe;

@@ -158,10 +158,12 @@ TEST_F(SocVideoEngine, FailedCreationGivesEverythingBack) {
   OMX_CALLBACKTYPE none{};
   ASSERT_EQ(soc_video_omx_socdec_gethandle(&clock, "OMX.soc.clocksrc", nullptr, &none), OMX_ErrorNone);
   soc_video_omx_socdec_freehandle(clock);
-  // The container and the kit were given back too: the file probes again on a fresh open.
+  // The container and the kit were given back too: the file opens on the server's own table.
   g_soc_video_component_table = ComponentList;
-  EXPECT_EQ((uint32_t)soc_video_omx_socdec_open(path.c_str(), 0), SOC_VIDEO_ERROR_COMPONENTS);
-  EXPECT_EQ(ctx_->container, CONTAINER_TYPE_MP4);
+  EXPECT_EQ(soc_video_omx_socdec_open(path.c_str(), 0), 0);
+  EXPECT_EQ(ctx_->app_state, SOC_APP_OPENED);
+  EXPECT_EQ(soc_video_omx_socdec_close(), 0);
+  EXPECT_EQ(ctx_->app_state, SOC_APP_CLOSED);
 }
 
 }  // namespace
