@@ -284,6 +284,22 @@ TEST(DemuxStart, PlainAudioFileIsRefusedAndTheDemuxerStaysIdle) {
   EXPECT_EQ(rec.count(dmx, OMX_EventError), 1u);
 }
 
+TEST(DemuxStart, FailedStreamSelectionIsReportedAndTheDemuxerStaysIdle) {
+  DemuxGraph engine("mpeg2_mp2.ts");
+  ASSERT_TRUE(engine.open());
+  OmxEventRecorder rec;
+  OmxTestComponent dmx(conComponents, "OMX.soc.demuxer.cdk", &rec);
+  engine.configure(dmx);
+  cdmx_sel_stream_t sel{CDMX_SEL_VIDEO | CDMX_SEL_AUDIO, 0x1FFE, 0x1FFD, 0, 0};  // no such streams
+  ASSERT_EQ(dmx->SetParameter(dmx, OMX_INDEXTYPE(OMX_IndexVendorConfigSelectStream), &sel), OMX_ErrorNone);
+  for (OMX_U32 port = 0; port < 3; ++port) ASSERT_TRUE(omx_test_disable_port(rec, dmx, port));
+  ASSERT_TRUE(omx_test_set_state(rec, dmx, OMX_StateIdle));
+  ASSERT_EQ(dmx->SendCommand(dmx, OMX_CommandStateSet, OMX_StateExecuting, nullptr), OMX_ErrorNone);
+  EXPECT_TRUE(rec.wait_for(dmx, OMX_EventError, kOmxAny, 0, 3000));
+  EXPECT_EQ(omx_test_get_state(dmx), OMX_StateIdle);
+  // The engine closes the front again at the end (the holder does): a repeated close is safe.
+}
+
 TEST(DemuxRecords, AnswersOfTheEngineRecords) {
   OmxEventRecorder rec;
   OmxTestComponent dmx(conComponents, "OMX.soc.demuxer.cdk", &rec);
