@@ -62,17 +62,23 @@ const char* seq_message(int codec) {
                              : "[OMX_CDKDMX]:VC1 Seq HDR found~!!! \n";
 }
 
+// Executing and not on the way to Idle: a wait that outlived the change to Idle would hold its
+// buffer while the state change waits for it.
+bool running(const omx_cdkdmx_component_Private* p) {
+  return p->state == OMX_StateExecuting && p->transientState != TRANSIENT_EXECUTING_TO_IDLE;
+}
+
 // The video waits of a call: step mode, pause, scan confirmation, forced sync.
 void video_waits(omx_cdkdmx_component_Private* p, OMX_BUFFERHEADERTYPE* h) {
   if (p->stepMode) {
-    while (p->stepMode && g_check_curr_step == g_check_prev_step && p->state == OMX_StateExecuting) usleep(conWaitUs);
+    while (p->stepMode && g_check_curr_step == g_check_prev_step && running(p)) usleep(conWaitUs);
     g_check_prev_step = g_check_curr_step.load();
     if (g_check_step_play) {
       h->nFlags = OMX_BUFFERFLAG_SYNCFRAME;
       g_check_step_play = 0;
     }
   }
-  while (p->speed == 0.0f && p->state == OMX_StateExecuting) {
+  while (p->speed == 0.0f && running(p)) {
     if (p->stepCount != 0) {
       p->speed = 1.0f;
       break;
@@ -80,7 +86,7 @@ void video_waits(omx_cdkdmx_component_Private* p, OMX_BUFFERHEADERTYPE* h) {
     usleep(conWaitUs);
   }
   if (!p->scanFrameDone)
-    while ((p->speed >= 2.0f || p->speed < 0.0f) && !p->scanFrameDone && p->state == OMX_StateExecuting)
+    while ((p->speed >= 2.0f || p->speed < 0.0f) && !p->scanFrameDone && running(p))
       usleep(conWaitUs);
   if (p->forceSync) {
     p->forceSync = 0;
