@@ -373,6 +373,16 @@ int __wrap_mkfifo(const char* path, mode_t mode) {
 int __wrap_rmdir(const char* path) { return board_on_path<int>(path, BOARD_NOFOLLOW, -1, ENOTDIR, __real_rmdir); }
 int __wrap_unlink(const char* path) { return board_on_path<int>(path, BOARD_NOFOLLOW, -1, EACCES, __real_unlink); }
 int __wrap_remove(const char* path) { return board_on_path<int>(path, BOARD_NOFOLLOW, -1, EACCES, __real_remove); }
+
+// The device's sync() flushes the device root's file system only, never the whole host.
+void __wrap_sync(void) {
+  const char* root = board_root();
+  if (!root || !*root) return;
+  int fd = __real_open(root, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  syncfs(fd);
+  __real_close(fd);
+}
 int __wrap_chdir(const char* path) { return board_on_path<int>(path, BOARD_FOLLOW, -1, ENOTDIR, __real_chdir); }
 
 int __wrap_rename(const char* from, const char* to) {

@@ -6,10 +6,13 @@
 #include <cctype>
 #include <functional>
 #include <memory>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
 
+#include "board/board.h"
 #include "cdk_core.h"
 #include "cdk_detect.h"
 #include "cdk_test_service.h"
@@ -267,6 +270,32 @@ TEST_F(DemuxControl, TransportStreamStartsAtTheSequenceHeader) {
   ASSERT_FALSE(video.empty());
   const std::vector<uint8_t> seq = {0, 0, 1, 0xB3};
   EXPECT_NE(std::search(video[0].bytes.begin(), video[0].bytes.end(), seq.begin(), seq.end()), video[0].bytes.end());
+}
+
+TEST_F(DemuxControl, TimingLogIsWrittenNextToTheMediaAtStop) {
+  std::string longPrefix = "/nand1/" + std::string(1016, 'p');  // the engine's 1023-byte path
+  // Sent once playing (the start resets the log), while the demuxer waits paused.
+  start("h264_aac.mkv", [&] { set(OMX_IndexVendorConfigPlaySpeed, 0.0f); });
+  ASSERT_EQ(dmx->SetConfig(dmx, OMX_INDEXTYPE(OMX_IndexVendorMeasureStart), longPrefix.data()), OMX_ErrorNone);
+  char prefix[] = "/nand1/clip";
+  ASSERT_EQ(dmx->SetConfig(dmx, OMX_INDEXTYPE(OMX_IndexVendorMeasureStart), prefix), OMX_ErrorNone);
+  set(OMX_IndexVendorConfigPlaySpeed, 1.0f);
+  ASSERT_TRUE(ended());
+  TearDown();
+  running = false;
+  FILE* f = std::fopen((std::string(board_root()) + "/nand1/clip_dmx.txt").c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  char line[64];
+  ASSERT_TRUE(std::fgets(line, sizeof line, f));
+  EXPECT_STREQ(line, "microsec\n");
+  int lines = 0, nonzero = 0;
+  while (std::fgets(line, sizeof line, f)) {
+    ++lines;
+    nonzero += std::atoll(line) != 0;
+  }
+  std::fclose(f);
+  EXPECT_EQ(lines, 1000);
+  EXPECT_GT(nonzero, 0);
 }
 
 TEST(DemuxStart, PlainAudioFileIsRefusedAndTheDemuxerStaysIdle) {
