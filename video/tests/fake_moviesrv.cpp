@@ -4,7 +4,8 @@
 //   <command code or *> <done|fail|silent> [delay ms] [path part]
 // No rule: done. A done play sets the player state to playing and clears the end-of-file flag;
 // a done stop sets it to stopped, pause and resume to paused and playing, the screen mode and
-// volume commands their status words; a play answered "ends <ms>" is done at once and reaches
+// volume commands their status words, HDMI open and close the output (HDMI 1280x720, as with a
+// cable in) and TV-out open and close the output TV; a play answered "ends <ms>" is done at once and reaches
 // its end <ms> later (total time <ms>, the position following); exit ends the process after
 // its answer. Every command taken
 // is appended to "/nand2/fake_moviesrv.log" as "<code> <argument> <path>".
@@ -98,6 +99,14 @@ int main() {
     if (done && cmd.command == CS_CMD_PAUSE) cs_store(info.player_state, CS_STATE_PAUSED);
     if (done && cmd.command == CS_CMD_RESUME) cs_store(info.player_state, CS_STATE_PLAYING);
     if (done && cmd.command == CS_CMD_SET_SCREEN_MODE) cs_store(info.screen_mode, cmd.argument);
+    if (done && cmd.command == CS_CMD_HDMI_OPEN) {
+      cs_store(info.output_width, 1280);
+      cs_store(info.output_height, 720);
+      cs_store(info.output, CS_OUTPUT_HDMI);
+    }
+    if (done && cmd.command == CS_CMD_TVOUT_OPEN) cs_store(info.output, CS_OUTPUT_TV);
+    if (done && (cmd.command == CS_CMD_HDMI_CLOSE || cmd.command == CS_CMD_TVOUT_CLOSE))
+      cs_store(info.output, CS_OUTPUT_LCD);
     WaitForSingleObject(sem, INFINITE);
     cs_store(block->exe_state, done ? CS_EXE_DONE : CS_EXE_FAILED);
     ReleaseSemaphore(sem, 1, nullptr);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "board/board.h"
 #include "test_support.h"
 #include "video_window.h"
 #include "zarnof/zarnof_device.h"
@@ -138,6 +139,124 @@ TEST_F(VideoProgram, WithoutFilesTheDialogChoosesAndStaysUntilLeft) {
   zar_input_touch(ZAR_TOUCH_DOWN, 70, 400);
   zar_input_touch(ZAR_TOUCH_UP, 70, 400);
   EXPECT_EQ(wait_exit(10000), 0);
+}
+
+RECT rect_of(int id) {
+  RECT r{};
+  GetWindowRect(GetDlgItem(FindWindowW(u"Video", u"Video"), id), &r);
+  return r;
+}
+
+bool at(int id, RECT want) {
+  RECT r = rect_of(id);
+  return r.left == want.left && r.top == want.top && r.right == want.right && r.bottom == want.bottom;
+}
+
+void press(int vk) {
+  zar_input_key(vk, TRUE);
+  zar_input_key(vk, FALSE);
+}
+
+void tap(int x, int y) {
+  zar_input_touch(ZAR_TOUCH_DOWN, x, y);
+  zar_input_touch(ZAR_TOUCH_UP, x, y);
+}
+
+TEST_F(VideoProgram, TvOutNeedsItsCableAndLeavesWhenItIsPulled) {
+  ASSERT_TRUE(test_write_file("/nand2/a.avi", "x"));
+  rules("1 ends 600000\n");
+  zar_knob_set("msgbox_answer", "1");
+  start("D:\\a.avi");
+  ASSERT_TRUE(until([] { return logged("1 0 /nand2/a.avi") && controls_shown(); }));
+  press(18);
+  ASSERT_TRUE(until([] { return IsWindowVisible(child(ID_TVOUT)) != 0; }));
+
+  // No cable: the message, nothing switched.
+  tap(757, 231);
+  ASSERT_TRUE(until([] { return test_read_file("/board/zarnof.msgbox.log").find("No TV cable") != std::string::npos; }));
+  EXPECT_FALSE(logged("9 0 "));
+  EXPECT_TRUE(at(ID_TIMEBAR, {32, 345, 768, 416}));
+
+  // With the cable: the TV layout at once, the time trackbar resized.
+  SetSystemMetrics(SM_ZAR_TVOUTCABLE, 1);
+  tap(757, 231);
+  ASSERT_TRUE(until([] { return logged("9 0 ") && at(ID_TIMEBAR, {142, 416, 596, 472}); }));
+  EXPECT_TRUE(at(ID_VOLUMEBAR, {142, 12, 596, 68}));
+  for (int id : {ID_PREV, ID_PLAY, ID_NEXT, ID_EXIT, ID_TOOLBAR, ID_SCREENMODE, ID_HDMI, ID_TVOUT, ID_REPEAT})
+    EXPECT_EQ(rect_of(id).left, 800) << id;
+
+  // The cable pulled: the LCD layout on the next tick and TV-out closed.
+  SetSystemMetrics(SM_ZAR_TVOUTCABLE, 0);
+  ASSERT_TRUE(until([] { return logged("10 0 ") && at(ID_TIMEBAR, {32, 345, 768, 416}); }));
+  EXPECT_TRUE(at(ID_VOLUMEBAR, {210, 4, 664, 60}));
+  EXPECT_TRUE(at(ID_PLAY, {367, 416, 431, 480}));
+  PostMessageW(FindWindowW(u"Video", u"Video"), WM_CLOSE, 0, 0);
+  EXPECT_EQ(wait_exit(10000), 0);
+}
+
+TEST_F(VideoProgram, HdmiMovesTheButtonsAwayAndBack) {
+  ASSERT_TRUE(test_write_file("/nand2/a.avi", "x"));
+  rules("1 ends 600000\n");
+  start("D:\\a.avi");
+  ASSERT_TRUE(until([] { return logged("1 0 /nand2/a.avi") && controls_shown(); }));
+  press(18);
+  ASSERT_TRUE(until([] { return IsWindowVisible(child(ID_HDMI)) != 0; }));
+  tap(757, 166);
+  ASSERT_TRUE(until([] { return logged("11 0 ") && rect_of(ID_PLAY).left == 800; }));
+  for (int id : {ID_PREV, ID_NEXT, ID_EXIT, ID_TOOLBAR}) EXPECT_EQ(rect_of(id).left, 800) << id;
+  EXPECT_TRUE(until([] { return !controls_shown(); }));
+  EXPECT_EQ(GetTimingtaskStaus(ZAR_TASK_PLAYBACK), ZAR_TASK_SUSPEND);
+  EXPECT_NE(test_read_file("/board/zarnof.hw.log").find("EnableInfrared 1"), std::string::npos);
+
+  // Key 27 leaves HDMI (it does not close): the LCD layout comes back with the output.
+  press(27);  // shows the hidden controls
+  press(27);
+  ASSERT_TRUE(until([] { return logged("12 0 ") && at(ID_PLAY, {367, 416, 431, 480}); }));
+  EXPECT_TRUE(at(ID_EXIT, {76, 0, 140, 64}));
+  EXPECT_TRUE(IsWindow(FindWindowW(u"Video", u"Video")));
+  PostMessageW(FindWindowW(u"Video", u"Video"), WM_CLOSE, 0, 0);
+  EXPECT_EQ(wait_exit(10000), 0);
+}
+
+TEST_F(VideoProgram, StatusBarShowsTheOverlaysBackgroundAndIsGivenBack) {
+  ASSERT_TRUE(test_install(NOTIFYBAR_STANDIN, "/nand1/programs/desktop"));
+  char path[] = "/nand1/programs/desktop";
+  char* argv[] = {path, nullptr};
+  pid_t desktop = board_spawn(path, argv);
+  ASSERT_GT(desktop, 0);
+  auto bar = [] { return FindWindowW(nullptr, u"Notifybar"); };
+  ASSERT_TRUE(until([&] { return bar() != 0; }));
+  ASSERT_EQ(GetWindowLayer(bar()), 1);
+
+  ASSERT_TRUE(test_write_file("/nand2/a.avi", "x"));
+  rules("1 ends 600000\n");
+  start("D:\\a.avi");
+  ASSERT_TRUE(until([] { return logged("1 0 /nand2/a.avi") && controls_shown(); }));
+  HWND front = child(ID_FRONT);
+  EXPECT_NE(test_read_file("/nand2/notifybar.log").find("bkwnd " + std::to_string(front) + "\n"), std::string::npos);
+  EXPECT_EQ(GetWindowLayer(bar()), 0);
+  // The bar's paint asks the overlay for its background: the top strip, as under the bar.
+  InvalidateRect(bar(), nullptr, TRUE);
+  auto pixel = [](HWND w, int x, int y) {
+    HDC dc = GetDC(w);
+    COLORREF c = GetPixel(dc, x, y);
+    ReleaseDC(w, dc);
+    return c;
+  };
+  ASSERT_TRUE(until([&] { return pixel(bar(), 10, 10) == pixel(front, 10, 10) && pixel(bar(), 10, 10) != 0 &&
+                          pixel(bar(), 88, 12) == 0xFFFFFF; }));
+
+  PostMessageW(FindWindowW(u"Video", u"Video"), WM_CLOSE, 0, 0);
+  EXPECT_EQ(wait_exit(10000), 0);
+  std::string log = test_read_file("/nand2/notifybar.log");
+  EXPECT_EQ(log.substr(log.size() - 8), "bkwnd 0\n");
+  EXPECT_EQ(GetWindowLayer(bar()), 1);
+  RECT r{};
+  GetWindowRect(bar(), &r);
+  EXPECT_EQ(r.left, 0);
+  EXPECT_EQ(r.top, 0);
+  PostMessageW(GetParent(bar()), WM_CLOSE, 0, 0);
+  test_wait(desktop, 5000);
 }
 
 }  // namespace
