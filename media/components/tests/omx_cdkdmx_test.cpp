@@ -233,6 +233,40 @@ TEST_F(DemuxControl, AccurateSeekShowsAndPlaysNothingBeforeTheTarget) {
   EXPECT_GT(played, 0u);
 }
 
+// A front whose seeks land past the target and whose second seek fails with -5.
+cdmx_func_t g_real_front;
+int g_seeks;
+int failing_reseek_front(int op, int unused, void* in, void* out) {
+  if (op == CDMX_SEEK && ++g_seeks == 2) return -5;
+  if (op == CDMX_SEEK) static_cast<cdmx_seek_t*>(in)->time_ms = 1100;  // the key frame after 500 ms
+  return g_real_front(op, unused, in, out);
+}
+
+TEST_F(DemuxControl, FailedAccurateReseekReadsOnWithoutASecondDivision) {
+  start("h264_aac.mkv", [&] {
+    OMX_VENDOR_AUDIOINFOTYPE skip{};
+    skip.nSkipAudio = 1;  // no audio reads while the front is swapped
+    ASSERT_EQ(dmx->SetParameter(dmx, OMX_INDEXTYPE(OMX_IndexVendorParamSkipAudio), &skip), OMX_ErrorNone);
+    set(OMX_IndexVendorConfigPlaySpeed, 0.0f);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));  // the buffer thread waits paused
+  auto* p = static_cast<omx_cdkdmx_component_Private*>(omx_base_private(dmx.get()));
+  g_real_front = p->front;
+  p->front = failing_reseek_front;
+  set(OMX_IndexVendorConfigAccurateSeek, int32_t(1));
+  seek_to_us(500000);
+  set(OMX_IndexVendorConfigPlaySpeed, 1.0f);  // published with the speed
+  ASSERT_TRUE(rec.wait_for(vsink, OMX_EventBufferFlag, 0, OMX_BUFFERFLAG_EOS, 20000));
+  EXPECT_EQ(g_seeks, 2);
+  auto video = filled(vsink);
+  ASSERT_FALSE(video.empty());
+  // Read on from where the first seek landed, shown, not from the start of the file.
+  for (auto& v : video) {
+    EXPECT_GE(v.timeStamp, 1000000) << v.timeStamp;
+    EXPECT_FALSE(v.flags & OMX_BUFFERFLAG_DECODEONLY);
+  }
+}
+
 TEST_F(DemuxControl, StepFromPauseGivesExactlyOneVideoFrame) {
   start("h264_aac.mkv", [&] { set(OMX_IndexVendorConfigPlaySpeed, 0.0f); });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
