@@ -78,6 +78,7 @@ void SubtitlePaint(HDC given, int clear, int force, int flush) {
           font = old;
         }
         SetTextColor(dc, conSubtitleColour);
+        SetBkColor(dc, 0);  // the band's own black behind an opaque text
         if (g_CS_OutputMode == CS_OUTPUT_HDMI) SetBkMode(dc, ZAR_BK_TRANSPARENT);
         RECT rect{band.left + conSideMargin, band.top, band.right - conSideMargin - (tv ? conTvRightMargin : 0),
                   band.bottom};
