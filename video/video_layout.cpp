@@ -84,11 +84,7 @@ void LeaveHDMIOut() {
   g_VideoUI.bHDMIMessageBox = 0;
 }
 
-void CloseHDMIOut() {
-  player_video_hdmi_close();
-  g_VideoUI.bHDMIOn = 0;
-  SetButtonImage(ID_HDMI, IDB_HDMI_OFF);
-}
+void CloseHDMIOut() { SwitchOutput(OUTPUT_SWITCH_HDMI, false); }
 
 void SetChildWindowPosForTV() {
   MoveChild(ID_VOLUMEBAR, 142, 12, conMoveKeepSize);
@@ -105,9 +101,7 @@ void RestoreChildWindowPos() {
 }
 
 void CloseTVOut() {
-  player_video_tvout_close();
-  g_VideoUI.bTVOn = 0;
-  SetButtonImage(ID_TVOUT, IDB_TV_OFF);
+  SwitchOutput(OUTPUT_SWITCH_TV, false);
   RestoreChildWindowPos();
   move_bar(0, 0);
   invalidate_bar_and_front();

@@ -43,6 +43,17 @@ constexpr int conToolbarLast = ID_REPEAT;
 UINT repeat_image(uint32_t mode) { return mode == 1 ? IDB_REPEAT_1 : mode == 2 ? IDB_REPEAT_2 : IDB_REPEAT_0; }
 UINT screen_image(uint32_t mode) { return mode == CS_SCREEN_FULL ? IDB_SCREEN_FULL : IDB_SCREEN_FIT; }
 
+// Class style 3, stock object 0 as the background.
+void register_class(const char16_t* name, WNDPROC proc, HINSTANCE instance) {
+  WNDCLASSW wc{};
+  wc.style = 3;
+  wc.lpfnWndProc = proc;
+  wc.hInstance = instance;
+  wc.hbrBackground = GetStockObject(WHITE_BRUSH);
+  wc.lpszClassName = name;
+  RegisterClassW(&wc);
+}
+
 void show_toolbar(bool show) {
   for (int id = conToolbarFirst; id <= conToolbarLast; ++id)
     ShowWindow(GetDlgItem(g_VideoUI.hwndMain, id), show ? SW_SHOW : SW_HIDE);
@@ -97,29 +108,17 @@ void on_command(HWND hwnd, int id) {
       RecalcOutVideoSize();
       break;
     case ID_HDMI:
-      if (g_VideoUI.bHDMIOn) {
-        player_video_hdmi_close();
-        SetButtonImage(ID_HDMI, IDB_HDMI_OFF);
-        g_VideoUI.bHDMIOn = 0;
-      } else {
-        player_video_hdmi_open();
-        SetButtonImage(ID_HDMI, IDB_HDMI_ON);
-        g_VideoUI.bHDMIOn = 1;
-      }
+      SwitchOutput(OUTPUT_SWITCH_HDMI, !g_VideoUI.bHDMIOn);
       break;
     case ID_TVOUT:
       if (g_VideoUI.bTVOn) {
-        player_video_tvout_close();
-        SetButtonImage(ID_TVOUT, IDB_TV_OFF);
-        g_VideoUI.bTVOn = 0;
+        SwitchOutput(OUTPUT_SWITCH_TV, false);
       } else {
         if (GetSystemMetrics(SM_ZAR_TVOUTCABLE) == 0) {
           VideoMessageBox(hwnd, IDS_NO_TV_CABLE, MB_ICONHAND);
           return;
         }
-        player_video_tvout_open();
-        SetButtonImage(ID_TVOUT, IDB_TV_ON);
-        g_VideoUI.bTVOn = 1;
+        SwitchOutput(OUTPUT_SWITCH_TV, true);
         SetChildWindowPosForTV();
         if (g_VideoUI.bToolbarShown) show_toolbar(false);
       }
@@ -317,6 +316,24 @@ void SetButtonImage(int id, UINT image) {
   InvalidateRect(button, nullptr, TRUE);
 }
 
+void SwitchOutput(int which, bool on) {
+  struct Switch {
+    uint32_t VideoUI::*flag;
+    int (*open)();
+    int (*close)();
+    int button;
+    UINT off, on;
+  };
+  static constexpr Switch conSwitches[] = {
+      {&VideoUI::bHDMIOn, player_video_hdmi_open, player_video_hdmi_close, ID_HDMI, IDB_HDMI_OFF, IDB_HDMI_ON},
+      {&VideoUI::bTVOn, player_video_tvout_open, player_video_tvout_close, ID_TVOUT, IDB_TV_OFF, IDB_TV_ON},
+  };
+  const Switch& s = conSwitches[which];
+  on ? s.open() : s.close();
+  g_VideoUI.*s.flag = on ? 1 : 0;
+  SetButtonImage(s.button, on ? s.on : s.off);
+}
+
 void UpdatePlayButton() {
   SetButtonImage(ID_PLAY, player_video_get_state() == CS_STATE_PAUSED ? IDB_PAUSED : IDB_PLAYING);
 }
@@ -334,13 +351,7 @@ void OnPlay() {
 }
 
 int CreateChildWindow(HWND main, HINSTANCE instance) {
-  WNDCLASSW wc{};
-  wc.style = 3;
-  wc.lpfnWndProc = WndFrontProc;
-  wc.hInstance = instance;
-  wc.hbrBackground = GetStockObject(WHITE_BRUSH);
-  wc.lpszClassName = u"Front";
-  RegisterClassW(&wc);
+  register_class(u"Front", WndFrontProc, instance);
   constexpr DWORD style = WS_CHILD | WS_VISIBLE;
   HWND front = CreateWindowExW(0, u"Front", u"Front", style, 0, 0, 800, 480, main, ID_FRONT, instance, nullptr);
   if (!front) return 0;
@@ -395,13 +406,7 @@ int Video(HINSTANCE instance, HINSTANCE, int show) {
   g_VideoUI.hInstance = instance;
   LoadOptions();
 
-  WNDCLASSW wc{};
-  wc.style = 3;
-  wc.lpfnWndProc = WndProc;
-  wc.hInstance = instance;
-  wc.hbrBackground = GetStockObject(WHITE_BRUSH);
-  wc.lpszClassName = u"Video";
-  RegisterClassW(&wc);
+  register_class(u"Video", WndProc, instance);
   HWND main = CreateWindowExW(0, u"Video", u"Video", 0xCF0000, 0, 0, 800, 480, 0, 0, instance, nullptr);
   if (!main) {
     CS_ERR("CreateWindow failed \n");

@@ -107,6 +107,9 @@ void RestartInputClock();
 int UpdateTimeTrackbar(int force, int redraw);
 void UpdateVolumeTrackbar(int range, int redraw);
 void SetButtonImage(int id, UINT image);
+// The user's HDMI or TV-out switch: the command, the flag and the button's image.
+enum : int { OUTPUT_SWITCH_HDMI = 0, OUTPUT_SWITCH_TV = 1 };
+void SwitchOutput(int which, bool on);
 void UpdatePlayButton();
 void RedrawFront();
 void PaintChildWindows();

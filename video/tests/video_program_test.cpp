@@ -47,6 +47,21 @@ class VideoProgram : public ::testing::Test {
   }
   static HWND child(int id) { return GetDlgItem(FindWindowW(u"Video", u"Video"), id); }
   static bool controls_shown() { return IsWindowVisible(child(ID_TIMEBAR)) != 0; }
+  // Started on D:\\a.avi with the tool bar shown.
+  void start_with_toolbar() {
+    ASSERT_TRUE(test_write_file("/nand2/a.avi", "x"));
+    rules("1 ends 600000\n");
+    start("D:\\a.avi");
+    ASSERT_TRUE(until([] { return logged("1 0 /nand2/a.avi") && controls_shown(); }));
+    zar_input_key(18, TRUE);
+    zar_input_key(18, FALSE);
+    ASSERT_TRUE(until([] { return IsWindowVisible(child(ID_HDMI)) != 0; }));
+  }
+  // Closes the window and expects the program's end.
+  void close_window() {
+    PostMessageW(FindWindowW(u"Video", u"Video"), WM_CLOSE, 0, 0);
+    EXPECT_EQ(wait_exit(10000), 0);
+  }
   static bool logged(const std::string& line) { return test_read_file(conLog).find(line + "\n") != std::string::npos; }
 
   pid_t pid_ = -1;
@@ -118,8 +133,7 @@ TEST_F(VideoProgram, OverlayScreenModeKeyAndRemovedCard) {
   ASSERT_TRUE(until([] { return logged("1 0 /nand2/v/b.avi"); }));
   std::string log = test_read_file(conLog);
   EXPECT_LT(log.find("13 2 \n"), log.find("1 0 /nand2/v/b.avi"));
-  PostMessageW(FindWindowW(u"Video", u"Video"), WM_CLOSE, 0, 0);
-  EXPECT_EQ(wait_exit(10000), 0);
+  close_window();
 }
 
 TEST_F(VideoProgram, WithoutFilesTheDialogChoosesAndStaysUntilLeft) {
@@ -163,13 +177,8 @@ void tap(int x, int y) {
 }
 
 TEST_F(VideoProgram, TvOutNeedsItsCableAndLeavesWhenItIsPulled) {
-  ASSERT_TRUE(test_write_file("/nand2/a.avi", "x"));
-  rules("1 ends 600000\n");
   zar_knob_set("msgbox_answer", "1");
-  start("D:\\a.avi");
-  ASSERT_TRUE(until([] { return logged("1 0 /nand2/a.avi") && controls_shown(); }));
-  press(18);
-  ASSERT_TRUE(until([] { return IsWindowVisible(child(ID_TVOUT)) != 0; }));
+  start_with_toolbar();
 
   // No cable: the message, nothing switched.
   tap(757, 231);
@@ -190,17 +199,11 @@ TEST_F(VideoProgram, TvOutNeedsItsCableAndLeavesWhenItIsPulled) {
   ASSERT_TRUE(until([] { return logged("10 0 ") && at(ID_TIMEBAR, {32, 345, 768, 416}); }));
   EXPECT_TRUE(at(ID_VOLUMEBAR, {210, 4, 664, 60}));
   EXPECT_TRUE(at(ID_PLAY, {367, 416, 431, 480}));
-  PostMessageW(FindWindowW(u"Video", u"Video"), WM_CLOSE, 0, 0);
-  EXPECT_EQ(wait_exit(10000), 0);
+  close_window();
 }
 
 TEST_F(VideoProgram, HdmiMovesTheButtonsAwayAndBack) {
-  ASSERT_TRUE(test_write_file("/nand2/a.avi", "x"));
-  rules("1 ends 600000\n");
-  start("D:\\a.avi");
-  ASSERT_TRUE(until([] { return logged("1 0 /nand2/a.avi") && controls_shown(); }));
-  press(18);
-  ASSERT_TRUE(until([] { return IsWindowVisible(child(ID_HDMI)) != 0; }));
+  start_with_toolbar();
   tap(757, 166);
   ASSERT_TRUE(until([] { return logged("11 0 ") && rect_of(ID_PLAY).left == 800; }));
   for (int id : {ID_PREV, ID_NEXT, ID_EXIT, ID_TOOLBAR}) EXPECT_EQ(rect_of(id).left, 800) << id;
@@ -214,8 +217,7 @@ TEST_F(VideoProgram, HdmiMovesTheButtonsAwayAndBack) {
   ASSERT_TRUE(until([] { return logged("12 0 ") && at(ID_PLAY, {367, 416, 431, 480}); }));
   EXPECT_TRUE(at(ID_EXIT, {76, 0, 140, 64}));
   EXPECT_TRUE(IsWindow(FindWindowW(u"Video", u"Video")));
-  PostMessageW(FindWindowW(u"Video", u"Video"), WM_CLOSE, 0, 0);
-  EXPECT_EQ(wait_exit(10000), 0);
+  close_window();
 }
 
 TEST_F(VideoProgram, StatusBarShowsTheOverlaysBackgroundAndIsGivenBack) {
@@ -246,8 +248,7 @@ TEST_F(VideoProgram, StatusBarShowsTheOverlaysBackgroundAndIsGivenBack) {
   ASSERT_TRUE(until([&] { return pixel(bar(), 10, 10) == pixel(front, 10, 10) && pixel(bar(), 10, 10) != 0 &&
                           pixel(bar(), 88, 12) == 0xFFFFFF; }));
 
-  PostMessageW(FindWindowW(u"Video", u"Video"), WM_CLOSE, 0, 0);
-  EXPECT_EQ(wait_exit(10000), 0);
+  close_window();
   std::string log = test_read_file("/nand2/notifybar.log");
   EXPECT_EQ(log.substr(log.size() - 8), "bkwnd 0\n");
   EXPECT_EQ(GetWindowLayer(bar()), 1);
