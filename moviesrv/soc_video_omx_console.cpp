@@ -250,6 +250,13 @@ void soc_video_omx_socdec_set_tvout_mode(int mode, int, int, int) {
   tc_lcdc_close_fb(fd);
 }
 
+void soc_video_omx_console_take_window(OMX_Video_Dec_AppPriv* ctx) {
+  if (!g_pending_window.pending) return;
+  memcpy(ctx->window, g_pending_window.rect, sizeof ctx->window);
+  ctx->window_pending = 1;
+  g_pending_window = pending_window{};
+}
+
 void soc_video_omx_socdec_mediainfo() {
   OMX_Video_Dec_AppPriv* ctx = ctx_now();
   if (!ctx) {

@@ -19,6 +19,10 @@ int soc_video_omx_socdec_set_outputmode(int mode);
 
 void soc_video_omx_socdec_set_screen_size();
 void soc_video_omx_socdec_set_destination_resolution(int left, int top, int width, int height);
+// An output window the console set while no context existed becomes the context's pending one
+// (the open sends it), once.
+struct OMX_Video_Dec_AppPriv;
+void soc_video_omx_console_take_window(OMX_Video_Dec_AppPriv* ctx);
 
 // The console's TV-out switch on "/dev/fb0": mode 0 back to the LCD; the other words are unused.
 void soc_video_omx_socdec_set_tvout_mode(int mode, int, int, int);

@@ -11,6 +11,7 @@
 #include "soc_mem.h"
 #include "soc_video_clock.h"
 #include "soc_video_omx.h"
+#include "soc_video_omx_console.h"
 
 namespace {
 
@@ -167,6 +168,7 @@ int open_configure(OMX_Video_Dec_AppPriv* ctx, uint32_t start_ms) {
     if (r == OMX_ErrorNone) r = soc_video_omx_wait(SOC_SLOT_CLOCK);
     if (r != OMX_ErrorNone) return (int)SOC_VIDEO_ERROR_CONFIG;
   }
+  soc_video_omx_console_take_window(ctx);
   if (ctx->window_pending) {
     OMX_CONFIG_RECTTYPE rect{};
     setHeader(&rect, sizeof rect);

@@ -68,6 +68,8 @@ class ConsolePlay : public ::testing::Test {
     g_pCS_VideoInfo = &block_.video_info;
     sound_record_begin();
     g_soc_video_component_table = conPlayComponents;
+    // Set before any context exists: the open sends it.
+    soc_video_omx_socdec_set_destination_resolution(8, 16, 320, 240);
     ASSERT_EQ(soc_video_omx_socdec_initialize(), 0);
     ctx_ = g_pOMX_Video_Dec_AppPriv;
     std::string clip = soc_test_media("h264_aac.mp4");
@@ -86,6 +88,17 @@ class ConsolePlay : public ::testing::Test {
   CS_CmdInfo block_;
   OMX_Video_Dec_AppPriv* ctx_ = nullptr;
 };
+
+TEST_F(ConsolePlay, AWindowSetWithoutAContextIsSentAtTheOpenOnce) {
+  EXPECT_EQ(ctx_->window_pending, 0);
+  EXPECT_EQ(ctx_->window[2], 320u);
+  EXPECT_EQ(ctx_->window[3], 240u);
+  // Forgotten after that open: the next one starts without it.
+  ctx_->window[2] = 0;
+  soc_video_omx_console_take_window(ctx_);
+  EXPECT_EQ(ctx_->window_pending, 0);
+  EXPECT_EQ(ctx_->window[2], 0u);
+}
 
 TEST_F(ConsolePlay, StepFromPausedShowsThatManyFrames) {
   ASSERT_TRUE(within(2000, [] { return frames_shown() > 3; }));
