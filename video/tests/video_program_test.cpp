@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -211,8 +212,19 @@ TEST_F(VideoProgram, HdmiMovesTheButtonsAwayAndBack) {
   EXPECT_EQ(GetTimingtaskStaus(ZAR_TASK_PLAYBACK), ZAR_TASK_SUSPEND);
   EXPECT_NE(test_read_file("/board/zarnof.hw.log").find("EnableInfrared 1"), std::string::npos);
 
+  // Volume up on HDMI goes to the next ten: the system value and the server's command agree.
+  SetSystemMetrics(SM_ZAR_VOLUME, 37);
+  press(38);  // on hidden controls: only shows them
+  ASSERT_TRUE(until(controls_shown));
+  press(38);
+  ASSERT_TRUE(until([] { return GetSystemMetrics(SM_ZAR_VOLUME) == 40; }));
+  ASSERT_TRUE(until([] {
+    std::string log = test_read_file(conLog);
+    size_t at = log.rfind("\n8 ");
+    return at != std::string::npos && (strtoul(log.c_str() + at + 3, nullptr, 10) >> 16) == 40;
+  }));
+
   // Key 27 leaves HDMI (it does not close): the LCD layout comes back with the output.
-  press(27);  // shows the hidden controls
   press(27);
   ASSERT_TRUE(until([] { return logged("12 0 ") && at(ID_PLAY, {367, 416, 431, 480}); }));
   EXPECT_TRUE(at(ID_EXIT, {76, 0, 140, 64}));
