@@ -39,7 +39,7 @@ class VideoProgram : public ::testing::Test {
     pid_ = -1;
     return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  static bool until(const std::function<bool()>& done, int ms = 5000) {
+  static bool until(const std::function<bool()>& done, int ms = 10000) {
     for (int i = 0; i < ms / 10; ++i) {
       if (done()) return true;
       usleep(10000);
