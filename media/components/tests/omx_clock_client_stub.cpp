@@ -13,7 +13,6 @@ namespace {
 
 struct clock_client_Private : omx_base_sink_Private {
   clock_client_state* client;
-  OMX_ERRORTYPE (*baseEmptyThisBuffer)(OMX_HANDLETYPE, OMX_BUFFERHEADERTYPE*);
 };
 
 clock_client_Private* client_of(OMX_HANDLETYPE component) {
@@ -29,7 +28,6 @@ void client_callback(OMX_COMPONENTTYPE* component, OMX_BUFFERHEADERTYPE* header)
     memcpy(&u.time, header->pBuffer, sizeof u.time);
     u.receivedUs = clocksrc_now_us();
     s->updates.push_back(u);
-    --s->inFlight;
     hold = s->holdMs;
   }
   s->cond.notify_all();
@@ -37,21 +35,23 @@ void client_callback(OMX_COMPONENTTYPE* component, OMX_BUFFERHEADERTYPE* header)
   header->nFilledLen = 0;
 }
 
-// The clock hands its buffer over inside the call that posted the update; counting it here
-// lets a test wait for exactly what was sent, however slowly the stub's thread runs.
-OMX_ERRORTYPE client_empty_this_buffer(OMX_HANDLETYPE component, OMX_BUFFERHEADERTYPE* header) {
-  clock_client_Private* p = client_of(component);
-  // Only a filled buffer in Executing reaches the callback.
-  bool update = header && header->nFilledLen > 0 && p->state == OMX_StateExecuting;
-  if (update) {
-    std::lock_guard<std::mutex> g(p->client->mutex);
-    ++p->client->inFlight;
+// The base flush leaves clock ports out of the hand-shake, but the base sink loop serving this
+// port takes part in it: without the flushing side, a loop that saw bFlushing waits on
+// flushDoneSem for ever (a stuck Executing-to-Idle). The hand-shake is made here.
+OMX_ERRORTYPE client_flush(base_port_Record* port) {
+  clock_client_Private* p = client_of(port->hComponent);
+  bool handshake = p->bufferThreadResult == 0 && p->bBufferThreadAlive;
+  pthread_mutex_lock(&p->flushMutex);
+  port->bFlushing = 1;
+  if (handshake) {
+    if (omx_tsem_count(p->bufferSem) == 0) tsem_up(p->bufferSem);
+    tsem_signal(p->stateSem);
   }
-  OMX_ERRORTYPE err = p->baseEmptyThisBuffer(component, header);
-  if (update && err != OMX_ErrorNone) {
-    std::lock_guard<std::mutex> g(p->client->mutex);
-    --p->client->inFlight;
-  }
+  pthread_mutex_unlock(&p->flushMutex);
+  // An ending thread posts flushAllSem too.
+  if (handshake) tsem_down(p->flushAllSem);
+  OMX_ERRORTYPE err = base_port_FlushProcessingBuffers(port);
+  if (handshake) tsem_up(p->flushDoneSem);
   return err;
 }
 
@@ -82,10 +82,9 @@ OMX_ERRORTYPE clock_client_stub_Init(OMX_COMPONENTTYPE* component) {
   if (p->ports == nullptr) return OMX_ErrorInsufficientResources;
   err = base_clock_port_Constructor(component, &p->ports[0], 0, OMX_TRUE);
   if (err != OMX_ErrorNone) return err;
+  p->ports[0]->FlushProcessingBuffers = client_flush;
   p->BufferMgmtCallback = client_callback;
   p->Destructor = client_destructor;
-  p->baseEmptyThisBuffer = component->EmptyThisBuffer;
-  component->EmptyThisBuffer = client_empty_this_buffer;
   return OMX_ErrorNone;
 }
 
@@ -94,7 +93,7 @@ clock_client_state* clock_client_state_of(OMX_HANDLETYPE component) { return cli
 bool clock_client_wait(OMX_HANDLETYPE component, size_t n, int timeoutMs) {
   clock_client_state* s = clock_client_state_of(component);
   std::unique_lock<std::mutex> g(s->mutex);
-  return s->cond.wait_for(g, std::chrono::milliseconds(timeoutMs), [&] { return s->updates.size() >= n && s->inFlight <= 0; });
+  return s->cond.wait_for(g, std::chrono::milliseconds(timeoutMs), [&] { return s->updates.size() >= n; });
 }
 
 std::vector<clock_client_update> clock_client_updates(OMX_HANDLETYPE component) {

@@ -21,12 +21,10 @@ struct clock_client_state {
   std::condition_variable cond;
   std::vector<clock_client_update> updates;
   std::atomic<int> holdMs{0};  // keeps each buffer this long before giving it back
-  int inFlight = 0;            // buffers the clock handed over that are not recorded yet
 };
 
 OMX_ERRORTYPE clock_client_stub_Init(OMX_COMPONENTTYPE* component);
 clock_client_state* clock_client_state_of(OMX_HANDLETYPE component);
-// Waits until the stub has received at least n updates and recorded every buffer the clock
-// handed it; false after timeoutMs.
+// Waits until the stub has received at least n updates; false after timeoutMs.
 bool clock_client_wait(OMX_HANDLETYPE component, size_t n, int timeoutMs = 2000);
 std::vector<clock_client_update> clock_client_updates(OMX_HANDLETYPE component);

@@ -139,20 +139,25 @@ class ClockTest : public ::testing::Test {
     pthread_mutex_unlock(&p->updateMutex);
     return type != CLOCKSRC_NO_UPDATE;
   }
-  void wait_delivered(OMX_U32 port) {
-    for (int i = 0; i < 2000 && pending_on_clock(port); ++i) std::this_thread::sleep_for(ms(1));
+  // Nothing pending and the port's one buffer back on the clock: the client records an update
+  // before it returns the buffer, so every update sent to it is recorded.
+  bool settled(OMX_U32 port) {
+    auto* p = static_cast<omx_clocksrc_component_Private*>(omx_base_private(clock.get()));
+    return !pending_on_clock(port) && omx_tsem_count(p->ports[port]->queueSem) > 0;
   }
-  // The client records an update on its own thread, after the clock handed it over; these
-  // wait until every update sent to the port is recorded.
+  void wait_settled(OMX_U32 port) {
+    auto t0 = std::chrono::steady_clock::now();
+    while (!settled(port) && ms_since(t0) < 2000) std::this_thread::sleep_for(ms(1));
+    EXPECT_TRUE(settled(port)) << port;
+  }
   size_t updates(OMX_U32 port) {
-    wait_delivered(port);
-    EXPECT_TRUE(clock_client_wait(*client[port], 0));
+    wait_settled(port);
     return clock_client_updates(*client[port]).size();
   }
   OMX_TIME_MEDIATIMETYPE last(OMX_U32 port) {
-    wait_delivered(port);
-    EXPECT_TRUE(clock_client_wait(*client[port], 1));
+    wait_settled(port);
     auto all = clock_client_updates(*client[port]);
+    EXPECT_FALSE(all.empty()) << port;
     return all.empty() ? OMX_TIME_MEDIATIMETYPE{} : all.back().time;
   }
 };
@@ -310,10 +315,11 @@ TEST_F(ClockTest, NoRequestWaitsWithoutEnd) {
   ASSERT_EQ(set_scale(0x10000), OMX_ErrorNone);
 
   // A client that keeps its one buffer holds its own update back, not the requester.
+  size_t video_updates = updates(0);
   clock_client_state_of(*client[0])->holdMs = 400;
   ASSERT_EQ(set_time(OMX_IndexConfigTimeCurrentVideoReference, 0, 0), OMX_ErrorNone);
   ASSERT_EQ(request(OMX_IndexVendorConfigClockSyncRequest, 0, 20000), OMX_ErrorNone);
-  size_t video_updates = updates(0);
+  ASSERT_TRUE(clock_client_wait(*client[0], ++video_updates));  // the client keeps this buffer
   t0 = std::chrono::steady_clock::now();
   ASSERT_EQ(request(OMX_IndexVendorConfigClockSyncRequest, 0, 40000), OMX_ErrorNone);
   EXPECT_LT(ms_since(t0), 200);
