@@ -99,18 +99,39 @@ void copy_plane(uint8_t* dst, int dst_stride, const uint8_t* src, int src_stride
 }
 }  // namespace
 
-void kit_copy_nv12(const AVFrame* f, uint8_t* y, uint8_t* cbcr, int stride, int w, int h) {
-  copy_plane(y, stride, f->data[0], f->linesize[0], w, h);
-  int cw = (w + 1) / 2, ch = (h + 1) / 2;
-  for (int r = 0; r < ch; ++r) {
-    const uint8_t* u = f->data[1] + static_cast<ptrdiff_t>(r) * f->linesize[1];
-    const uint8_t* v = f->data[2] + static_cast<ptrdiff_t>(r) * f->linesize[2];
-    uint8_t* d = cbcr + static_cast<ptrdiff_t>(r) * stride;
-    for (int c = 0; c < cw; ++c) {
-      d[2 * c] = u[c];
-      d[2 * c + 1] = v[c];
-    }
+// Interleaves one row of Cb and Cr, 16 pairs at a time in vector registers.
+void kit_interleave_row(uint8_t* __restrict d, const uint8_t* __restrict u, const uint8_t* __restrict v, int n) {
+  typedef uint8_t v16 __attribute__((vector_size(16)));
+  constexpr v16 lo = {0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23};
+  constexpr v16 hi = {8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31};
+  int c = 0;
+  for (; c + 16 <= n; c += 16) {
+    v16 a, b;
+    std::memcpy(&a, u + c, 16);
+    std::memcpy(&b, v + c, 16);
+    v16 x = __builtin_shuffle(a, b, lo), y = __builtin_shuffle(a, b, hi);
+    std::memcpy(d + 2 * c, &x, 16);
+    std::memcpy(d + 2 * c + 16, &y, 16);
   }
+  for (; c < n; ++c) {
+    d[2 * c] = u[c];
+    d[2 * c + 1] = v[c];
+  }
+}
+
+void kit_copy_cbcr(const AVFrame* f, uint8_t* cbcr, int stride, int w, int h) {
+  int cw = (w + 1) / 2, ch = (h + 1) / 2;
+  for (int r = 0; r < ch; ++r)
+    kit_interleave_row(cbcr + static_cast<ptrdiff_t>(r) * stride, f->data[1] + static_cast<ptrdiff_t>(r) * f->linesize[1],
+                       f->data[2] + static_cast<ptrdiff_t>(r) * f->linesize[2], cw);
+}
+
+void kit_copy_nv12(const AVFrame* f, uint8_t* y, uint8_t* cbcr, int stride, int w, int h) {
+  if (f->linesize[0] == stride && w == stride)
+    std::memcpy(y, f->data[0], static_cast<size_t>(stride) * static_cast<size_t>(h));
+  else
+    copy_plane(y, stride, f->data[0], f->linesize[0], w, h);
+  kit_copy_cbcr(f, cbcr, stride, w, h);
 }
 
 void kit_copy_i420(const AVFrame* f, uint8_t* y, uint8_t* u, uint8_t* v, int y_stride, int c_stride, int w, int h) {

@@ -27,7 +27,11 @@ int kit_lavc_send(kit_lavc_t* d, const uint8_t* data, int len, int64_t pts);
 // 1 a picture in d->frame, 0 none yet, -1 a decoding error.
 int kit_lavc_receive(kit_lavc_t* d);
 
+// Interleaves n bytes of u and v into 2n bytes of d.
+void kit_interleave_row(uint8_t* d, const uint8_t* u, const uint8_t* v, int n);
 // Copies the picture (cut to w x h) into a Y plane and one interleaved CbCr plane.
 void kit_copy_nv12(const AVFrame* f, uint8_t* y, uint8_t* cbcr, int stride, int w, int h);
+// Only the chroma part of kit_copy_nv12.
+void kit_copy_cbcr(const AVFrame* f, uint8_t* cbcr, int stride, int w, int h);
 // Copies the picture into planar 4:2:0 planes of the given strides.
 void kit_copy_i420(const AVFrame* f, uint8_t* y, uint8_t* u, uint8_t* v, int y_stride, int c_stride, int w, int h);

@@ -21,7 +21,8 @@ constexpr uint32_t kMagic = 0x56505544;  // "VPUD"
 enum slot_state_t : uint8_t { SLOT_FREE, SLOT_DECODING, SLOT_SHOWN };
 struct slot_t {
   slot_state_t state;
-  int64_t seq;  // decode number of the picture it was taken for
+  int64_t seq;    // decode number of the picture it was taken for
+  bool lav_held;  // libavcodec decoded the luma into it and still references it
 };
 
 // Lives at the start of the bit-work buffer, as the hardware's state would.
@@ -40,6 +41,11 @@ struct vpu_dec_t {
   slot_t slot[kMaxFrames];
   int64_t seq;
   int prev_disp;
+  int refs;     // reference pictures the stream keeps (H.264), counted into the minimum
+  int pending;  // slot the picture being decoded may take directly, -1 none
+  int lav_held; // slots with lav_held set
+  AVBufferPool* chroma_pool;
+  int chroma_pool_size;
 };
 static_assert(sizeof(vpu_dec_t) < 0xE5000);
 
@@ -71,7 +77,7 @@ vpu_frame_addr_t frame_addr(const vpu_dec_t* s, int i) {
 
 int free_slot(const vpu_dec_t* s) {
   for (int i = 0; i < s->buf.count; ++i)
-    if (s->slot[i].state == SLOT_FREE) return i;
+    if (s->slot[i].state == SLOT_FREE && !s->slot[i].lav_held) return i;
   return -1;
 }
 
@@ -82,6 +88,80 @@ void expire_slots(vpu_dec_t* s) {
     if (s->slot[i].state == SLOT_DECODING && s->slot[i].seq < s->seq - (s->depth + 4)) s->slot[i].state = SLOT_FREE;
 }
 
+// H.264 decodes its luma straight into the frame buffer taken for the picture (the chroma into
+// a scratch plane pair, interleaved when the picture is handed out). libavcodec keeps such a
+// buffer as a reference after it is shown and cleared: the slot stays out of use until
+// libavcodec lets it go (lav_held). The minimum count holds the stream's references, and
+// direct use stops while six slots are not clear of libavcodec, so decoding never waits on it.
+constexpr int kUnheldSlots = 6;
+
+int slot_of(const vpu_dec_t* s, const uint8_t* y) {
+  if (!s->registered || !s->frame_size || y < s->buf.frame_virt) return -1;
+  size_t off = static_cast<size_t>(y - s->buf.frame_virt);
+  if (off % s->frame_size) return -1;
+  size_t i = off / s->frame_size;
+  return i < static_cast<size_t>(s->buf.count) ? static_cast<int>(i) : -1;
+}
+
+void release_luma(void* opaque, uint8_t* y) {
+  auto* s = static_cast<vpu_dec_t*>(opaque);
+  int i = slot_of(s, y);
+  if (i >= 0 && s->slot[i].lav_held) {
+    s->slot[i].lav_held = false;
+    --s->lav_held;
+  }
+}
+
+int get_buffer(AVCodecContext* c, AVFrame* f, int flags) {
+  auto* s = static_cast<vpu_dec_t*>(c->opaque);
+  int i = s->pending;
+  if (i < 0 || f->format != AV_PIX_FMT_YUV420P || s->slot[i].lav_held || s->lav_held >= s->buf.count - kUnheldSlots)
+    return avcodec_default_get_buffer2(c, f, flags);
+  int w = f->width, h = f->height;
+  int align[AV_NUM_DATA_POINTERS];
+  avcodec_align_dimensions2(c, &w, &h, align);
+  uint8_t* y = frame_addr(s, i).virt[0];
+  // The rows past the picture the decoder may touch lie in the buffer's own CbCr plane, which
+  // is written only when the picture is handed out.
+  if (w > s->stride || static_cast<uint64_t>(h) * static_cast<uint64_t>(s->stride) > s->frame_size ||
+      s->stride % align[0] || reinterpret_cast<uintptr_t>(y) % 64)
+    return avcodec_default_get_buffer2(c, f, flags);
+  int cstride = (s->stride / 2 + 63) & ~63;
+  int cplane = cstride * (h / 2 + 2);
+  if (!s->chroma_pool || s->chroma_pool_size != 2 * cplane) {
+    av_buffer_pool_uninit(&s->chroma_pool);  // freed once its last buffer comes back
+    s->chroma_pool = av_buffer_pool_init(2 * cplane + 64, nullptr);
+    s->chroma_pool_size = 2 * cplane;
+    if (!s->chroma_pool) return AVERROR(ENOMEM);
+  }
+  f->buf[1] = av_buffer_pool_get(s->chroma_pool);
+  f->buf[0] = av_buffer_create(y, static_cast<size_t>(h) * static_cast<size_t>(s->stride), release_luma, s, 0);
+  if (!f->buf[0] || !f->buf[1]) {
+    av_buffer_unref(&f->buf[0]);
+    av_buffer_unref(&f->buf[1]);
+    return AVERROR(ENOMEM);
+  }
+  f->data[0] = y;
+  f->linesize[0] = s->stride;
+  f->data[1] = f->buf[1]->data;
+  f->data[2] = f->data[1] + cplane;
+  f->linesize[1] = f->linesize[2] = cstride;
+  f->extended_data = f->data;
+  s->slot[i].lav_held = true;
+  ++s->lav_held;
+  s->pending = -1;
+  return 0;
+}
+
+int open_decoder(vpu_dec_t* s) {
+  if (kit_lavc_open(&s->dec, s->codec, s->init.width, s->init.height, nullptr, 0) < 0) return -1;
+  if (s->init.codec == STD_H264 && (s->codec->capabilities & AV_CODEC_CAP_DR1)) {
+    s->dec.ctx->opaque = s;
+    s->dec.ctx->get_buffer2 = get_buffer;
+  }
+  return 0;
+}
+
 // Puts the decoder's picture into its frame buffer and fills the display words. False when
 // the picture cannot be shown (no buffer, a size beyond the registered buffers).
 bool emit(vpu_dec_t* s, vpu_dec_output_t* out) {
@@ -89,6 +169,15 @@ bool emit(vpu_dec_t* s, vpu_dec_output_t* out) {
   int i = -1;
   for (int k = 0; k < s->buf.count; ++k)
     if (s->slot[k].state == SLOT_DECODING && s->slot[k].seq == f->pts) i = k;
+  int direct = f->buf[0] && f->buf[0]->data == f->data[0] ? slot_of(s, f->data[0]) : -1;
+  if (direct >= 0 && !s->slot[direct].lav_held) direct = -1;
+  if (direct >= 0) {
+    if (i >= 0 && i != direct) s->slot[i].state = SLOT_FREE;
+    i = direct;
+  } else if (i >= 0 && s->slot[i].lav_held) {
+    s->slot[i].state = SLOT_FREE;  // libavcodec holds another picture there
+    i = -1;
+  }
   if (i < 0) i = free_slot(s);
   bool planar = f->format == AV_PIX_FMT_YUV420P || f->format == AV_PIX_FMT_YUVJ420P;
   if (i < 0 || !planar || f->width > s->stride || f->height > s->rows) {
@@ -98,7 +187,10 @@ bool emit(vpu_dec_t* s, vpu_dec_output_t* out) {
     return false;
   }
   vpu_frame_addr_t a = frame_addr(s, i);
-  kit_copy_nv12(f, a.virt[0], a.virt[1], s->stride, f->width, f->height);
+  if (i == direct)
+    kit_copy_cbcr(f, a.virt[1], s->stride, f->width, f->height);
+  else
+    kit_copy_nv12(f, a.virt[0], a.virt[1], s->stride, f->width, f->height);
   s->slot[i].state = SLOT_SHOWN;
   out->output_status = 1;
   out->disp_index = i;
@@ -139,6 +231,7 @@ int dec_init(void** handle, const vpu_dec_init_t* init) {
   s->init = *init;
   s->codec = codec;
   s->prev_disp = -1;
+  s->pending = -1;
   *handle = s;
   return VPU_RET_OK;
 }
@@ -181,17 +274,18 @@ int dec_seq_header(vpu_dec_t* s, const int32_t* bytes, vpu_dec_initial_info_t* i
   n.profile = profile_code(s->init.codec, c->profile);
   n.level = c->level < 0 ? 0 : c->level;
   n.aspect_ratio = c->sample_aspect_ratio.num > 0 ? 1 : 0;
+  s->refs = s->init.codec == STD_H264 && c->refs > 0 ? (c->refs > 16 ? 16 : c->refs) + 1 : 0;
   kit_lavc_close(&probe);
   if (!sent || n.width <= 0 || n.height <= 0) return VPU_RET_NO_SEQUENCE;
   n.interlace = interlaced ? 1 : 0;
-  n.min_frame_count = s->depth + 2;
+  n.min_frame_count = s->depth + 2 + s->refs;
   n.frame_delay = s->depth;
   s->stride = align16(n.width);
   s->rows = align16(n.height);
   uint64_t size = static_cast<uint64_t>(s->stride) * static_cast<uint64_t>(s->rows) * 3 / 2;
   n.min_frame_size = size > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int32_t>(size);
   kit_lavc_close(&s->dec);
-  if (kit_lavc_open(&s->dec, s->codec, s->init.width, s->init.height, nullptr, 0) < 0) return VPU_RET_FAILURE;
+  if (open_decoder(s) < 0) return VPU_RET_FAILURE;
   s->info = n;
   s->have_seq = true;
   s->registered = false;
@@ -203,9 +297,13 @@ int dec_register(vpu_dec_t* s, const vpu_dec_buffer_t* b) {
   if (!s->have_seq) return VPU_RET_WRONG_CALL_SEQUENCE;
   if (!b || !b->frame_virt || b->count > kMaxFrames) return VPU_RET_INVALID_PARAM;
   if (b->count < s->info.min_frame_count) return VPU_RET_INSUFFICIENT_FRAME_BUFFERS;
+  if (s->lav_held > 0) {  // pictures in the old buffers: a fresh decoder lets them go
+    kit_lavc_close(&s->dec);
+    if (open_decoder(s) < 0) return VPU_RET_FAILURE;
+  }
   s->buf = *b;
   s->frame_size = static_cast<uint32_t>(s->info.min_frame_size);
-  for (slot_t& sl : s->slot) sl = {SLOT_FREE, 0};
+  for (slot_t& sl : s->slot) sl = {SLOT_FREE, 0, false};
   s->prev_disp = -1;
   s->registered = true;
   return VPU_RET_OK;
@@ -243,19 +341,24 @@ int dec_decode(vpu_dec_t* s, const vpu_dec_input_t* in, vpu_dec_output_t* out) {
       receive_one(s, out);
       return VPU_RET_OK;
     }
-    s->slot[d] = {SLOT_DECODING, ++s->seq};
+    s->slot[d].state = SLOT_DECODING;
+    s->slot[d].seq = ++s->seq;
   }
   int64_t tag = d >= 0 ? s->seq : AV_NOPTS_VALUE;
+  s->pending = d;
   int r = kit_lavc_send(&s->dec, data, in->size, tag);
   if (r == 1) {  // the decoder holds a picture out: hand it out, then the unit goes in
     receive_one(s, out);
+    s->pending = d;
     r = kit_lavc_send(&s->dec, data, in->size, tag);
     if (r == 1) {
+      s->pending = -1;
       if (d >= 0) s->slot[d].state = SLOT_FREE;
       out->decoding_status = 4;
       return VPU_RET_OK;
     }
   }
+  s->pending = -1;
   if (r < 0) {
     if (d >= 0) s->slot[d].state = SLOT_FREE;
     out->error = 1;
@@ -279,6 +382,7 @@ int dec_clear(vpu_dec_t* s, const int32_t* index) {
 
 int dec_close(void** handle, vpu_dec_t* s) {
   kit_lavc_close(&s->dec);
+  av_buffer_pool_uninit(&s->chroma_pool);
   s->magic = 0;
   s->~vpu_dec_t();
   *handle = nullptr;

@@ -112,6 +112,20 @@ TEST_F(VdecFront, PicturesMatchLibavcodecInDisplayOrder) {
   }
 }
 
+// H.264 decodes into the frame buffers themselves: a buffer shown and cleared at once still
+// serves the decoder as a reference and must not take a new picture while it does.
+TEST_F(VdecFront, ClearedBuffersTheDecoderStillReferencesAreNotReused) {
+  for (const char* name : {"h264_320x240.h264", "bars_640x360.h264"}) {
+    SCOPED_TRACE(name);
+    s_ = {};
+    ASSERT_TRUE(load(name));
+    std::vector<std::string> ref = vdec_test_reference(s_);
+    front_run_t r = run(0);
+    EXPECT_EQ(r.errors, 0);
+    EXPECT_EQ(r.md5, ref);
+  }
+}
+
 TEST_F(VdecFront, HeldBuffersStopTheDecoderUntilOneIsCleared) {
   ASSERT_TRUE(load("h264_bf.h264"));
   ASSERT_EQ(open(), 0);
