@@ -4,6 +4,14 @@
 #include <ctime>
 
 bool omx_tsem_down_ms(tsem_t* sem, unsigned ms) {
+  if (ms == 0) {
+    // A poll: a timed wait on a deadline already past still enters the kernel and may sleep.
+    pthread_mutex_lock(&sem->mutex);
+    bool taken = sem->count > 0;
+    if (taken) sem->count--;
+    pthread_mutex_unlock(&sem->mutex);
+    return taken;
+  }
   // tsem_init sets up the condition on the monotonic clock.
   timespec deadline;
   clock_gettime(CLOCK_MONOTONIC, &deadline);
