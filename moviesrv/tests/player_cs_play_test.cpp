@@ -83,8 +83,16 @@ TEST(PlayerCsPlay, PlaysPausesResumesAndEnds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(cs_load(info.current_time), paused_at);
   EXPECT_EQ(cs_load(info.player_state), CS_STATE_PAUSED);
+  // A seek while paused shows one picture near the target and stays paused.
+  ASSERT_EQ(fe.post(CS_CMD_SEEK, 3000), CS_EXE_DONE);
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  uint32_t seek_at = cs_load(info.current_time);
+  EXPECT_NEAR(seek_at, 3000u, 250u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_EQ(cs_load(info.current_time), seek_at);
+  EXPECT_EQ(cs_load(info.player_state), CS_STATE_PAUSED);
   ASSERT_EQ(fe.post(CS_CMD_RESUME), CS_EXE_DONE);
-  EXPECT_TRUE(within(1500, [&] { return cs_load(info.current_time) > paused_at + 200; }));
+  EXPECT_TRUE(within(1500, [&] { return cs_load(info.current_time) > seek_at + 200 || cs_load(info.end_of_file); }));
 
   ASSERT_TRUE(within(5000, [&] { return cs_load(info.end_of_file) == 1; })) << fe.log();
   auto segs = sound_record_read(recording);
