@@ -8,6 +8,7 @@
 
 #include "cdmx_types.h"
 #include "kit_lavc.h"
+#include "kit_vpu_adapt.h"
 #include "kit_video.h"
 #include "kit_vpu_pic.h"
 #include "sys_reg.h"
@@ -46,7 +47,10 @@ struct vpu_dec_t {
   int lav_held; // slots with lav_held set
   AVBufferPool* chroma_pool;
   int chroma_pool_size;
+  kit_adapt_t adapt;  // VC-1 and RealVideo layouts
 };
+
+bool adapted(const vpu_dec_t* s) { return s->init.codec == STD_VC1 || s->init.codec == STD_RV; }
 static_assert(sizeof(vpu_dec_t) < 0xE5000);
 
 vpu_dec_t* state_of(void** handle) {
@@ -154,7 +158,9 @@ int get_buffer(AVCodecContext* c, AVFrame* f, int flags) {
 }
 
 int open_decoder(vpu_dec_t* s) {
-  if (kit_lavc_open(&s->dec, s->codec, s->init.width, s->init.height, nullptr, 0) < 0) return -1;
+  int w = s->adapt.width > 0 ? s->adapt.width : s->init.width;
+  int h = s->adapt.height > 0 ? s->adapt.height : s->init.height;
+  if (kit_lavc_open(&s->dec, s->codec, w, h, s->adapt.extra, s->adapt.extra_len) < 0) return -1;
   if (s->init.codec == STD_H264 && (s->codec->capabilities & AV_CODEC_CAP_DR1)) {
     s->dec.ctx->opaque = s;
     s->dec.ctx->get_buffer2 = get_buffer;
@@ -223,9 +229,7 @@ void clear_output(vpu_dec_output_t* out) {
 int dec_init(void** handle, const vpu_dec_init_t* init) {
   if (!handle || !init || !init->bit_work_virt || !init->bs_virt || init->bs_size <= 0) return VPU_RET_INVALID_PARAM;
   const AVCodec* codec = kit_lavc_find(init->codec, 0);
-  if (!codec || init->codec == STD_WMV78 || init->codec == STD_SORENSON263 || init->codec == STD_VC1 ||
-      init->codec == STD_RV)
-    return VPU_RET_CODEC_UNSUPPORTED;
+  if (!codec || init->codec == STD_WMV78 || init->codec == STD_SORENSON263) return VPU_RET_CODEC_UNSUPPORTED;
   vpu_dec_t* s = new (init->bit_work_virt) vpu_dec_t{};
   s->magic = kMagic;
   s->init = *init;
@@ -258,10 +262,22 @@ int profile_code(int codec, int p) {
 int dec_seq_header(vpu_dec_t* s, const int32_t* bytes, vpu_dec_initial_info_t* info) {
   if (!bytes || *bytes <= 0 || *bytes > s->init.bs_size) return VPU_RET_INVALID_PARAM;
   run_hw(s);
+  const uint8_t* unit = s->init.bs_virt;
+  int unit_len = *bytes;
+  if (adapted(s)) {  // the sequence header travels as extra data; the frame decodes bare
+    if (kit_adapt_seq(&s->adapt, s->init.codec, unit, unit_len) < 0 ||
+        !kit_adapt_unit(&s->adapt, s->init.codec, unit, unit_len, &unit, &unit_len))
+      return VPU_RET_NO_SEQUENCE;
+    s->codec = kit_lavc_find(s->init.codec, s->adapt.fourcc);
+  }
   // A probe decoder reads the headers; the stream then decodes from its start in a fresh one.
   kit_lavc_t probe;
-  if (kit_lavc_open(&probe, s->codec, s->init.width, s->init.height, nullptr, 0) < 0) return VPU_RET_FAILURE;
-  bool sent = kit_lavc_send(&probe, s->init.bs_virt, *bytes, 0) == 0;
+  int pw = s->adapt.width > 0 ? s->adapt.width : s->init.width;
+  int ph = s->adapt.height > 0 ? s->adapt.height : s->init.height;
+  if (kit_lavc_open(&probe, s->codec, pw, ph, s->adapt.extra, s->adapt.extra_len) < 0) return VPU_RET_NO_SEQUENCE;
+  // A VC-1 or RealVideo sequence is known from its header alone: a frame that fails still
+  // leaves the size.
+  bool sent = kit_lavc_send(&probe, unit, unit_len, 0) == 0 || adapted(s);
   bool interlaced = false;
   if (sent && kit_lavc_receive(&probe) == 1) interlaced = probe.frame->interlaced_frame;
   AVCodecContext* c = probe.ctx;
@@ -324,8 +340,13 @@ int dec_decode(vpu_dec_t* s, const vpu_dec_input_t* in, vpu_dec_output_t* out) {
   const uint8_t* data = in->bs_virt ? in->bs_virt : s->init.bs_virt;
   if (in->size < 0 || in->size > s->init.bs_size) return VPU_RET_INVALID_PARAM;
   if (in->size == 0) return dec_drain(s, out);
+  int size = in->size;
+  if (adapted(s) && !kit_adapt_unit(&s->adapt, s->init.codec, data, size, &data, &size)) {
+    out->error = 1;
+    return VPU_RET_FAILURE;
+  }
   expire_slots(s);
-  kit_pic_scan_t pic = kit_vpu_pic_scan(s->init.codec, data, in->size);
+  kit_pic_scan_t pic = kit_vpu_pic_scan(s->init.codec, data, size);
   out->pic_type = pic.type;
   bool skip = in->skip_mode == 3 || (in->frame_search > 0 && pic.has_picture && !pic.key) ||
               (in->skip_mode == 2 && pic.type == 2);
@@ -346,11 +367,11 @@ int dec_decode(vpu_dec_t* s, const vpu_dec_input_t* in, vpu_dec_output_t* out) {
   }
   int64_t tag = d >= 0 ? s->seq : AV_NOPTS_VALUE;
   s->pending = d;
-  int r = kit_lavc_send(&s->dec, data, in->size, tag);
+  int r = kit_lavc_send(&s->dec, data, size, tag);
   if (r == 1) {  // the decoder holds a picture out: hand it out, then the unit goes in
     receive_one(s, out);
     s->pending = d;
-    r = kit_lavc_send(&s->dec, data, in->size, tag);
+    r = kit_lavc_send(&s->dec, data, size, tag);
     if (r == 1) {
       s->pending = -1;
       if (d >= 0) s->slot[d].state = SLOT_FREE;
@@ -383,6 +404,7 @@ int dec_clear(vpu_dec_t* s, const int32_t* index) {
 int dec_close(void** handle, vpu_dec_t* s) {
   kit_lavc_close(&s->dec);
   av_buffer_pool_uninit(&s->chroma_pool);
+  kit_adapt_free(&s->adapt);
   s->magic = 0;
   s->~vpu_dec_t();
   *handle = nullptr;
