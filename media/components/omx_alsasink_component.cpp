@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "omx_base_component_ports.h"
 #include "omx_base_port_kinds.h"
 #include "omx_component_instance.h"
 #include "omx_vendor.h"
@@ -179,13 +180,9 @@ OMX_ERRORTYPE omx_alsasink_component_Constructor(OMX_COMPONENTTYPE* component, c
   p->portTypes[OMX_PORTDOMAIN_OTHER].nPorts = 1;
   p->portTypes[OMX_PORTDOMAIN_OTHER].nStartPortNumber = ALSASINK_CLOCK_PORT;
   if (p->ports == nullptr) {
-    p->ports = static_cast<base_port_Record**>(SOC_calloc(2, sizeof(base_port_Record*)));
-    if (p->ports == nullptr) return OMX_ErrorInsufficientResources;
-    if (base_audio_port_Constructor(component, &p->ports[ALSASINK_AUDIO_PORT], ALSASINK_AUDIO_PORT, OMX_TRUE) !=
-            OMX_ErrorNone ||
-        base_clock_port_Constructor(component, &p->ports[ALSASINK_CLOCK_PORT], ALSASINK_CLOCK_PORT, OMX_TRUE) !=
-            OMX_ErrorNone)
-      return OMX_ErrorInsufficientResources;
+    static_assert(ALSASINK_AUDIO_PORT == 0 && ALSASINK_CLOCK_PORT == 1);
+    constexpr base_port_Kind kinds[] = {{base_audio_port_Constructor, OMX_TRUE}, {base_clock_port_Constructor, OMX_TRUE}};
+    if (omx_base_component_ports_create(component, kinds, 2) != OMX_ErrorNone) return OMX_ErrorInsufficientResources;
   }
   base_audio_port_Record* audio = audio_port(p);
   audio->portDef.nBufferSize = 0x40000;
@@ -216,13 +213,7 @@ OMX_ERRORTYPE omx_alsasink_component_Constructor(OMX_COMPONENTTYPE* component, c
 OMX_ERRORTYPE omx_alsasink_component_Destructor(OMX_COMPONENTTYPE* component) {
   omx_alsasink_component_Private* p = sink_of(component);
   omx_alsasink_close_device(p);
-  if (p->ports) {
-    OMX_U32 count = p->portTypes[OMX_PORTDOMAIN_AUDIO].nPorts + p->portTypes[OMX_PORTDOMAIN_OTHER].nPorts;
-    for (OMX_U32 i = 0; i < count; ++i)
-      if (p->ports[i]) p->ports[i]->Destructor(p->ports[i]);
-    SOC_free(p->ports);
-    p->ports = nullptr;
-  }
+  omx_base_component_ports_destroy(p);
   pthread_mutex_destroy(&p->pcmMutex);
   omx_component_instance_release(g_noAlsasinkInstance, p->counted);
   return omx_base_sink_Destructor(component);

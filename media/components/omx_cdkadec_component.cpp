@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "omx_base_component_ports.h"
 #include "omx_base_port_kinds.h"
 #include "omx_vendor.h"
 #include "soc_mem.h"
@@ -285,14 +286,9 @@ OMX_ERRORTYPE omx_cdkadec_component_Constructor(OMX_COMPONENTTYPE* c, const char
   OMX_PORT_PARAM_TYPE& audio = p->portTypes[OMX_PORTDOMAIN_AUDIO];
   audio.nStartPortNumber = 0;
   audio.nPorts = 2;
-  p->ports = static_cast<base_port_Record**>(SOC_calloc(2, sizeof(base_port_Record*)));
-  if (!p->ports) {
-    audio.nPorts = 0;
-    return OMX_ErrorInsufficientResources;
-  }
+  constexpr base_port_Kind kinds[] = {{base_audio_port_Constructor, OMX_TRUE}, {base_audio_port_Constructor, OMX_FALSE}};
+  if (omx_base_component_ports_create(c, kinds, 2) != OMX_ErrorNone) return OMX_ErrorInsufficientResources;
   for (OMX_U32 i = 0; i < 2; ++i) {
-    err = base_audio_port_Constructor(c, &p->ports[i], i, i == 0 ? OMX_TRUE : OMX_FALSE);
-    if (err != OMX_ErrorNone) return OMX_ErrorInsufficientResources;
     auto* port = static_cast<base_audio_port_Record*>(p->ports[i]);
     port->portDef.nBufferSize = ADEC_PORT_BUFFER_SIZE;
     port->portDef.format.audio.eEncoding = OMX_AUDIO_CodingPCM;
@@ -330,12 +326,7 @@ OMX_ERRORTYPE omx_cdkadec_component_Destructor(OMX_COMPONENTTYPE* c) {
     SOC_free(p->sem);
     p->sem = nullptr;
   }
-  if (p->ports) {
-    for (OMX_U32 i = 0; i < 2; ++i)
-      if (p->ports[i]) p->ports[i]->Destructor(p->ports[i]);
-    SOC_free(p->ports);
-    p->ports = nullptr;
-  }
+  omx_base_component_ports_destroy(p);
   free_buffers(p);
   // Destroyed without going back to Loaded: the holding buffer and the codec go too.
   free_hold(p);

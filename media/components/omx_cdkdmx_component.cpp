@@ -7,6 +7,7 @@
 #include "cdk_audio.h"
 #include "cdk_core.h"
 #include "cdk_detect.h"
+#include "omx_base_component_ports.h"
 #include "omx_base_port_kinds.h"
 #include "omx_component_instance.h"
 #include "omx_vendor.h"
@@ -422,12 +423,10 @@ OMX_ERRORTYPE omx_cdkdmx_component_Constructor(OMX_COMPONENTTYPE* c, const char*
     p->portTypes[domains[i]].nPorts = 1;
     p->portTypes[domains[i]].nStartPortNumber = i;
   }
-  p->ports = static_cast<base_port_Record**>(SOC_calloc(3, sizeof(base_port_Record*)));
-  if (!p->ports) return OMX_ErrorInsufficientResources;
-  if (base_video_port_Constructor(c, &p->ports[0], 0, OMX_FALSE) != OMX_ErrorNone ||
-      base_audio_port_Constructor(c, &p->ports[1], 1, OMX_FALSE) != OMX_ErrorNone ||
-      base_clock_port_Constructor(c, &p->ports[2], 2, OMX_TRUE) != OMX_ErrorNone)
-    return OMX_ErrorInsufficientResources;
+  constexpr base_port_Kind kinds[] = {{base_video_port_Constructor, OMX_FALSE},
+                                      {base_audio_port_Constructor, OMX_FALSE},
+                                      {base_clock_port_Constructor, OMX_TRUE}};
+  if (omx_base_component_ports_create(c, kinds, 3) != OMX_ErrorNone) return OMX_ErrorInsufficientResources;
   p->ports[0]->portDef.nBufferSize = CDKDMX_VIDEO_BUFFER_SIZE;
   p->ports[1]->portDef.nBufferSize = CDKDMX_AUDIO_BUFFER_SIZE;
   p->BufferMgmtFunction = omx_base_source_twoport_BufferMgmtFunction;
@@ -469,12 +468,7 @@ OMX_ERRORTYPE omx_cdkdmx_component_Destructor(OMX_COMPONENTTYPE* c) {
   p->fileName = nullptr;
   SOC_free(p->request.buffer);
   p->request.buffer = nullptr;
-  if (p->ports) {
-    for (OMX_U32 i = 0; i < 3; ++i)
-      if (p->ports[i]) p->ports[i]->Destructor(p->ports[i]);
-    SOC_free(p->ports);
-    p->ports = nullptr;
-  }
+  omx_base_component_ports_destroy(p);
   omx_component_instance_release(notsParserInstance, p->counted);
   return omx_base_source_Destructor(c);
 }

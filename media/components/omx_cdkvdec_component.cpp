@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "omx_base_component_ports.h"
 #include "omx_base_port_kinds.h"
 #include "omx_vendor.h"
 #include "soc_mem.h"
@@ -348,14 +349,9 @@ OMX_ERRORTYPE omx_cdkvdec_component_Constructor(OMX_COMPONENTTYPE* c, const char
   OMX_PORT_PARAM_TYPE& video = p->portTypes[OMX_PORTDOMAIN_VIDEO];
   video.nStartPortNumber = 0;
   video.nPorts = 2;
-  p->ports = static_cast<base_port_Record**>(SOC_calloc(2, sizeof(base_port_Record*)));
-  if (!p->ports) {
-    video.nPorts = 0;
-    return OMX_ErrorInsufficientResources;
-  }
+  constexpr base_port_Kind kinds[] = {{base_video_port_Constructor, OMX_TRUE}, {base_video_port_Constructor, OMX_FALSE}};
+  if (omx_base_component_ports_create(c, kinds, 2) != OMX_ErrorNone) return OMX_ErrorInsufficientResources;
   for (OMX_U32 i = 0; i < 2; ++i) {
-    if (base_video_port_Constructor(c, &p->ports[i], i, i == 0 ? OMX_TRUE : OMX_FALSE) != OMX_ErrorNone)
-      return OMX_ErrorInsufficientResources;
     base_video_port_Record* port = video_port(p, i);
     port->portDef.format.video.xFramerate = 30;
     port->portFormat.xFramerate = 30;
@@ -409,12 +405,7 @@ OMX_ERRORTYPE omx_cdkvdec_component_Destructor(OMX_COMPONENTTYPE* c) {
     SOC_free(p->readySem);
     p->readySem = nullptr;
   }
-  if (p->ports) {
-    for (OMX_U32 i = 0; i < 2; ++i)
-      if (p->ports[i]) p->ports[i]->Destructor(p->ports[i]);
-    SOC_free(p->ports);
-    p->ports = nullptr;
-  }
+  omx_base_component_ports_destroy(p);
   if (p->counted) g_cdkvdec.instances.fetch_sub(1);
   p->counted = false;
   return omx_base_filter_Destructor(c);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <new>
 
+#include "omx_base_component_ports.h"
 #include "omx_base_port_kinds.h"
 #include "omx_component_instance.h"
 #include "omx_vendor.h"
@@ -566,11 +567,11 @@ OMX_ERRORTYPE omx_clocksrc_component_Constructor(OMX_COMPONENTTYPE* component, c
   if (omx_base_source_Constructor(component, name) != OMX_ErrorNone) return OMX_ErrorInsufficientResources;
   p->portTypes[OMX_PORTDOMAIN_OTHER].nPorts = CLOCKSRC_PORTS;
   p->portTypes[OMX_PORTDOMAIN_OTHER].nStartPortNumber = 0;
-  p->ports = static_cast<base_port_Record**>(SOC_calloc(CLOCKSRC_PORTS, sizeof(base_port_Record*)));
-  if (p->ports == nullptr) return OMX_ErrorInsufficientResources;
+  base_port_Kind kinds[CLOCKSRC_PORTS];
+  for (base_port_Kind& kind : kinds) kind = {base_clock_port_Constructor, OMX_FALSE};
+  if (omx_base_component_ports_create(component, kinds, CLOCKSRC_PORTS) != OMX_ErrorNone)
+    return OMX_ErrorInsufficientResources;
   for (OMX_U32 i = 0; i < CLOCKSRC_PORTS; ++i) {
-    if (base_clock_port_Constructor(component, &p->ports[i], i, OMX_FALSE) != OMX_ErrorNone)
-      return OMX_ErrorInsufficientResources;
     p->ports[i]->FlushProcessingBuffers = clocksrc_port_FlushProcessingBuffers;
     p->ports[i]->SendBufferFunction = clocksrc_port_SendBufferFunction;
     clock_port(p, i)->mediaTime.eUpdateType = OMX_TIME_UPDATETYPE(CLOCKSRC_NO_UPDATE);
@@ -594,12 +595,7 @@ OMX_ERRORTYPE omx_clocksrc_component_Constructor(OMX_COMPONENTTYPE* component, c
 OMX_ERRORTYPE omx_clocksrc_component_Destructor(OMX_COMPONENTTYPE* component) {
   omx_clocksrc_component_Private* p = clock_of(component);
   p->clockState.eState = OMX_TIME_CLOCKSTATE(0x7FFFFFFF);
-  if (p->ports) {
-    for (OMX_U32 i = 0; i < CLOCKSRC_PORTS; ++i)
-      if (p->ports[i]) p->ports[i]->Destructor(p->ports[i]);
-    SOC_free(p->ports);
-    p->ports = nullptr;
-  }
+  omx_base_component_ports_destroy(p);
   if (p->eventSem) {
     tsem_deinit(p->eventSem);
     SOC_free(p->eventSem);

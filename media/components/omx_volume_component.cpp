@@ -3,7 +3,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
+#include "omx_base_component_ports.h"
 #include "omx_base_port_kinds.h"
 #include "omx_component_instance.h"
 #include "omx_volume_process.h"
@@ -124,11 +126,11 @@ OMX_ERRORTYPE omx_volume_component_Constructor(OMX_COMPONENTTYPE* component, con
   if (err != OMX_ErrorNone) return err;
   p->portTypes[OMX_PORTDOMAIN_AUDIO].nPorts = conPorts;
   p->portTypes[OMX_PORTDOMAIN_AUDIO].nStartPortNumber = 0;
-  p->ports = static_cast<base_port_Record**>(SOC_calloc(conPorts, sizeof(base_port_Record*)));
-  if (p->ports == nullptr) return OMX_ErrorInsufficientResources;
+  constexpr base_port_Kind kinds[] = {{base_audio_port_Constructor, OMX_TRUE}, {base_audio_port_Constructor, OMX_FALSE}};
+  static_assert(std::size(kinds) == conPorts);
+  if (omx_base_component_ports_create(component, kinds, conPorts) != OMX_ErrorNone)
+    return OMX_ErrorInsufficientResources;
   for (OMX_U32 i = 0; i < conPorts; ++i) {
-    if (base_audio_port_Constructor(component, &p->ports[i], i, i == 0 ? OMX_TRUE : OMX_FALSE) != OMX_ErrorNone)
-      return OMX_ErrorInsufficientResources;
     p->ports[i]->portDef.nBufferSize = 0x40000;
   }
   p->gain = 100.0f;
@@ -145,12 +147,7 @@ OMX_ERRORTYPE omx_volume_component_Constructor(OMX_COMPONENTTYPE* component, con
 
 OMX_ERRORTYPE omx_volume_component_Destructor(OMX_COMPONENTTYPE* component) {
   omx_volume_component_Private* p = volume_of(component);
-  if (p->ports) {
-    for (OMX_U32 i = 0; i < conPorts; ++i)
-      if (p->ports[i]) p->ports[i]->Destructor(p->ports[i]);
-    SOC_free(p->ports);
-    p->ports = nullptr;
-  }
+  omx_base_component_ports_destroy(p);
   omx_component_instance_release(g_noVolumeCompInstance, p->counted);
   return omx_base_filter_Destructor(component);
 }
