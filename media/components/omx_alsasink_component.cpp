@@ -168,11 +168,8 @@ OMX_ERRORTYPE omx_alsasink_component_Init(OMX_COMPONENTTYPE* component) {
 }
 
 OMX_ERRORTYPE omx_alsasink_component_Constructor(OMX_COMPONENTTYPE* component, const char* name) {
-  if (component->pComponentPrivate == nullptr) {
-    component->pComponentPrivate = SOC_calloc(1, sizeof(omx_alsasink_component_Private));
-    if (component->pComponentPrivate == nullptr) return OMX_ErrorInsufficientResources;
-  }
-  auto* p = static_cast<omx_alsasink_component_Private*>(component->pComponentPrivate);
+  auto* p = omx_base_component_private_alloc<omx_alsasink_component_Private>(component);
+  if (p == nullptr) return OMX_ErrorInsufficientResources;
   pthread_mutex_init(&p->pcmMutex, nullptr);
   if (omx_base_sink_Constructor(component, name) != OMX_ErrorNone) return OMX_ErrorInsufficientResources;
   p->portTypes[OMX_PORTDOMAIN_AUDIO].nPorts = 1;

@@ -274,11 +274,8 @@ OMX_ERRORTYPE omx_cdkadec_component_Constructor(OMX_COMPONENTTYPE* c, const char
     role = 0;
   else
     return OMX_ErrorInvalidComponentName;
-  if (!c->pComponentPrivate) {
-    c->pComponentPrivate = SOC_calloc(1, sizeof(omx_cdkadec_component_Private));
-    if (!c->pComponentPrivate) return OMX_ErrorInsufficientResources;
-  }
-  omx_cdkadec_component_Private* p = priv_of(c);
+  auto* p = omx_base_component_private_alloc<omx_cdkadec_component_Private>(c);
+  if (p == nullptr) return OMX_ErrorInsufficientResources;
   OMX_ERRORTYPE err = omx_base_filter_Constructor(c, name);
   p->Destructor = omx_cdkadec_component_Destructor;
   if (err != OMX_ErrorNone) return err;

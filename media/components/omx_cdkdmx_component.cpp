@@ -410,11 +410,8 @@ OMX_ERRORTYPE omx_cdkdmx_component_Deinit(OMX_COMPONENTTYPE* c) {
 OMX_ERRORTYPE omx_cdkdmx_component_Init(OMX_COMPONENTTYPE* c) { return omx_cdkdmx_component_Constructor(c, kName); }
 
 OMX_ERRORTYPE omx_cdkdmx_component_Constructor(OMX_COMPONENTTYPE* c, const char* name) {
-  if (!c->pComponentPrivate) {
-    c->pComponentPrivate = SOC_calloc(1, sizeof(omx_cdkdmx_component_Private));
-    if (!c->pComponentPrivate) return OMX_ErrorInsufficientResources;
-  }
-  omx_cdkdmx_component_Private* p = priv_of(c);
+  auto* p = omx_base_component_private_alloc<omx_cdkdmx_component_Private>(c);
+  if (p == nullptr) return OMX_ErrorInsufficientResources;
   OMX_ERRORTYPE err = omx_base_source_Constructor(c, name);
   p->Destructor = omx_cdkdmx_component_Destructor;
   if (err != OMX_ErrorNone) return err;

@@ -337,11 +337,8 @@ OMX_ERRORTYPE omx_cdkvdec_component_Constructor(OMX_COMPONENTTYPE* c, const char
     role = 0;
   else
     return OMX_ErrorInvalidComponentName;
-  if (!c->pComponentPrivate) {
-    c->pComponentPrivate = SOC_calloc(1, sizeof(omx_cdkvdec_component_Private));
-    if (!c->pComponentPrivate) return OMX_ErrorInsufficientResources;
-  }
-  omx_cdkvdec_component_Private* p = priv_of(c);
+  auto* p = omx_base_component_private_alloc<omx_cdkvdec_component_Private>(c);
+  if (p == nullptr) return OMX_ErrorInsufficientResources;
   OMX_ERRORTYPE err = omx_base_filter_Constructor(c, name);
   p->Destructor = omx_cdkvdec_component_Destructor;
   if (err != OMX_ErrorNone) return err;

@@ -117,11 +117,8 @@ OMX_ERRORTYPE omx_volume_component_Init(OMX_COMPONENTTYPE* component) {
 }
 
 OMX_ERRORTYPE omx_volume_component_Constructor(OMX_COMPONENTTYPE* component, const char* name) {
-  if (component->pComponentPrivate == nullptr) {
-    component->pComponentPrivate = SOC_calloc(1, sizeof(omx_volume_component_Private));
-    if (component->pComponentPrivate == nullptr) return OMX_ErrorInsufficientResources;
-  }
-  auto* p = static_cast<omx_volume_component_Private*>(component->pComponentPrivate);
+  auto* p = omx_base_component_private_alloc<omx_volume_component_Private>(component);
+  if (p == nullptr) return OMX_ErrorInsufficientResources;
   OMX_ERRORTYPE err = omx_base_filter_Constructor(component, name);
   if (err != OMX_ErrorNone) return err;
   p->portTypes[OMX_PORTDOMAIN_AUDIO].nPorts = conPorts;

@@ -8,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "omx_base_component_ports.h"
 #include "omx_vendor.h"
 #include "soc_mem.h"
 #include "soc_viqe.h"
@@ -164,11 +165,8 @@ OMX_ERRORTYPE omx_fbdev_sink_component_Init(OMX_COMPONENTTYPE* component) {
 }
 
 OMX_ERRORTYPE omx_fbdev_sink_component_Constructor(OMX_COMPONENTTYPE* component, const char* name) {
-  if (component->pComponentPrivate == nullptr) {
-    component->pComponentPrivate = SOC_calloc(1, sizeof(omx_fbdev_sink_component_Private));
-    if (component->pComponentPrivate == nullptr) return OMX_ErrorInsufficientResources;
-  }
-  auto* p = static_cast<omx_fbdev_sink_component_Private*>(component->pComponentPrivate);
+  auto* p = omx_base_component_private_alloc<omx_fbdev_sink_component_Private>(component);
+  if (p == nullptr) return OMX_ErrorInsufficientResources;
   p->timestamp_multiplier = 1;
   p->software_decoder = 1;
   p->fd = -1;
@@ -178,16 +176,10 @@ OMX_ERRORTYPE omx_fbdev_sink_component_Constructor(OMX_COMPONENTTYPE* component,
   p->portTypes[OMX_PORTDOMAIN_OTHER].nPorts = 1;
   p->portTypes[OMX_PORTDOMAIN_OTHER].nStartPortNumber = FBSINK_CLOCK_PORT;
   if (p->ports == nullptr) {
-    p->ports = static_cast<base_port_Record**>(SOC_calloc(2, sizeof(base_port_Record*)));
-    if (p->ports == nullptr) return OMX_ErrorInsufficientResources;
-    p->ports[FBSINK_VIDEO_PORT] = static_cast<base_port_Record*>(SOC_calloc(1, sizeof(fbdev_video_port_Record)));
-    p->ports[FBSINK_CLOCK_PORT] = static_cast<base_port_Record*>(SOC_calloc(1, sizeof(base_clock_port_Record)));
-    if (!p->ports[FBSINK_VIDEO_PORT] || !p->ports[FBSINK_CLOCK_PORT] ||
-        base_video_port_Constructor(component, &p->ports[FBSINK_VIDEO_PORT], FBSINK_VIDEO_PORT, OMX_TRUE) !=
-            OMX_ErrorNone ||
-        base_clock_port_Constructor(component, &p->ports[FBSINK_CLOCK_PORT], FBSINK_CLOCK_PORT, OMX_TRUE) !=
-            OMX_ErrorNone)
-      return OMX_ErrorInsufficientResources;
+    static_assert(FBSINK_VIDEO_PORT == 0 && FBSINK_CLOCK_PORT == 1);
+    constexpr base_port_Kind kinds[] = {{base_video_port_Constructor, OMX_TRUE, sizeof(fbdev_video_port_Record)},
+                                        {base_clock_port_Constructor, OMX_TRUE, 0}};
+    if (omx_base_component_ports_create(component, kinds, 2) != OMX_ErrorNone) return OMX_ErrorInsufficientResources;
   }
   port_defaults(video_port(p));
   p->Destructor = omx_fbdev_sink_component_Destructor;
@@ -225,12 +217,7 @@ OMX_ERRORTYPE omx_fbdev_sink_component_Destructor(OMX_COMPONENTTYPE* component) 
     SOC_free(p->displayReadySem);
     p->displayReadySem = nullptr;
   }
-  if (p->ports) {
-    for (OMX_U32 i = 0; i < 2; ++i)
-      if (p->ports[i]) p->ports[i]->Destructor(p->ports[i]);
-    SOC_free(p->ports);
-    p->ports = nullptr;
-  }
+  omx_base_component_ports_destroy(p);
   OMX_ERRORTYPE err = omx_base_sink_Destructor(component);
   --nofbdev_sinkInstance;
   return err;
