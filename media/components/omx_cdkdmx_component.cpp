@@ -360,6 +360,7 @@ OMX_ERRORTYPE omx_cdkdmx_component_Initialize(OMX_COMPONENTTYPE* c) {
   cdkdmx_log_reset();
   p->eosState = 0;
   p->eosSent = 0;
+  p->handedBackUs[0] = p->handedBackUs[1] = 0;
   g_check_curr_step = 0;
   g_check_prev_step = 1;
   g_check_step_play = 0;

@@ -65,6 +65,7 @@ struct omx_cdkdmx_component_Private : omx_base_source_Private {
   std::atomic<int32_t> skipAudio;
   int32_t bothStarted;
   std::atomic<uint32_t> eosSent;  // bit 0 video port, bit 1 audio port: its EOS went out
+  int64_t handedBackUs[2];        // when an ended port last gave a header back (monotonic)
   bool counted;
 };
 

@@ -380,18 +380,28 @@ void fill_one(omx_cdkdmx_component_Private* p, OMX_BUFFERHEADERTYPE* h) {
 
 }  // namespace
 
-// Each port sends one EOS buffer; after it the port keeps its header empty, so an ended
-// branch does not cycle EOS buffers while the other stream plays on. The loop then waits for
-// the other port's buffers; only when both have ended does it come round at once, and the
-// 10 ms pause keeps that idle.
+// Each port sends one EOS buffer; after it the port's headers go back empty and unflagged, at
+// most one per 10 ms, so an ended branch neither cycles EOS buffers nor spins while the other
+// stream plays on, yet the decoder that lent them (it supplies the tunnel) gets them home when
+// it leaves Executing before the demuxer does. Only when both have ended does the loop come
+// round at once, and the 10 ms pause keeps that idle.
 void omx_cdkdmx_component_BufferMgmtCallback(OMX_COMPONENTTYPE* c, OMX_BUFFERHEADERTYPE* h) {
   auto* p = static_cast<omx_cdkdmx_component_Private*>(c->pComponentPrivate);
-  const uint32_t bit = h->nOutputPortIndex == CDKDMX_VIDEO_PORT ? 1u : 2u;
+  const bool video = h->nOutputPortIndex == CDKDMX_VIDEO_PORT;
+  const uint32_t bit = video ? 1u : 2u;
   if (p->eosSent & bit) {
     h->nFilledLen = 0;
     h->nFlags = 0;
     if (p->eosSent == 3) usleep(conEndWaitUs);
     if ((p->eosState & 3) == 3) p->eosState = CDKDMX_EOS_ALL;
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const int64_t us = int64_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+    int64_t& last = p->handedBackUs[video ? 0 : 1];
+    if (us - last >= int64_t(conEndWaitUs)) {
+      last = us;
+      p->handBackEmpty |= 1u << h->nOutputPortIndex;
+    }
     return;
   }
   fill_one(p, h);

@@ -52,6 +52,9 @@ struct omx_base_component_Private {
   OMX_U32 nGroupPriority;
   OMX_U32 nGroupID;
   std::atomic<uint32_t> eosSent;
+  // Two-port source loop: bit n set by the callback hands port n's header back though it stays
+  // empty (a supplying peer leaving Executing waits for every header it lent).
+  uint32_t handBackEmpty;
   OMX_MARKTYPE pendingMark;  // guarded by flushMutex (written by commands, read by the loop)
   pthread_mutex_t flushMutex;
   tsem_t* flushAllSem;

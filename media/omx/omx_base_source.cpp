@@ -66,11 +66,14 @@ void* omx_base_source_twoport_BufferMgmtFunction(void* component) {
       header->nOutputPortIndex = portIndex;
       omx_loop_apply_pending_mark(priv, header, false);
       report_own_mark(priv, header, portIndex);
+      const OMX_U32 bit = 1u << portIndex;
+      priv->handBackEmpty &= ~bit;
       fill(priv, c, header);
       if (header->nFlags == OMX_BUFFERFLAG_EOS && header->nFilledLen == 0)
         omx_base_component_report(priv, OMX_EventBufferFlag, portIndex, 1, nullptr);
       omx_loop_pause_gate(priv, slots, 2);
-      if (header->nFilledLen > 0 || header->nFlags == OMX_BUFFERFLAG_EOS || header->nFlags == OMX_BUFFERFLAG_LASTKEYFRAME)
+      if (header->nFilledLen > 0 || header->nFlags == OMX_BUFFERFLAG_EOS || header->nFlags == OMX_BUFFERFLAG_LASTKEYFRAME ||
+          (priv->handBackEmpty & bit))
         omx_loop_release(&slot);
     }
     pthread_mutex_lock(&priv->flushMutex);

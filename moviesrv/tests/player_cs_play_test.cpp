@@ -99,9 +99,33 @@ TEST(PlayerCsPlay, PlaysPausesResumesAndEnds) {
   ASSERT_FALSE(segs.empty());
   EXPECT_GT(segs[0].data.size(), 44100u * 4);  // more than a second of stereo sound
 
-  // After the end of the stream both decoders currently leave Executing only through the
-  // engine's bounded wait (5 s each), so the stop is given that long.
   ASSERT_EQ(fe.post(CS_CMD_STOP, 0, nullptr, 15000), CS_EXE_DONE);
+  EXPECT_EQ(fe.post(CS_CMD_EXIT), CS_EXE_DONE);
+  EXPECT_EQ(fe.reap(), 0);
+}
+
+// A stop takes the graph down at once wherever playing stands: mid-file, paused, and after both
+// streams ended (their decoders wait for the headers the demuxer keeps once its ports ended).
+TEST(PlayerCsPlay, StopAnswersQuicklyMidFilePausedAndAtTheEnd) {
+  std::string file = on_device("h264_aac_640x480.mp4");
+  ASSERT_FALSE(file.empty());
+  sound_record_begin();
+  CsFrontEnd fe;
+  fe.start(std::string(board_root()) + "/moviesrv.log");
+  CS_VideoInfo& info = fe.info();
+  for (const char* when : {"playing", "paused", "ended"}) {
+    SCOPED_TRACE(when);
+    ASSERT_EQ(fe.post(CS_CMD_PLAY, 0, file.c_str(), 10000), CS_EXE_DONE) << fe.log();
+    ASSERT_TRUE(within(2000, [&] { return cs_load(info.current_time) > 200; })) << fe.log();
+    if (when[0] == 'p' && when[1] == 'a') {
+      ASSERT_EQ(fe.post(CS_CMD_PAUSE), CS_EXE_DONE);
+    }
+    if (when[0] == 'e') {
+      ASSERT_TRUE(within(8000, [&] { return cs_load(info.end_of_file) == 1; })) << fe.log();
+    }
+    ASSERT_EQ(fe.post(CS_CMD_STOP, 0, nullptr, 15000), CS_EXE_DONE) << fe.log();
+    EXPECT_LT(fe.answered_ms(), 2000) << fe.log();
+  }
   EXPECT_EQ(fe.post(CS_CMD_EXIT), CS_EXE_DONE);
   EXPECT_EQ(fe.reap(), 0);
 }
