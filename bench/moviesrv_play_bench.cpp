@@ -5,7 +5,11 @@
 //      short 176x144 and the one-minute 720p H.264/AAC samples;
 //  (a) CPU time of the server playing the one-minute 720p file to its end on a card that does
 //      not pace (the media clock then runs as fast as the sound is written), against
-//      `ffmpeg -i FILE -vf scale=800:480 -f null -` on the same file.
+//      `ffmpeg -i FILE -vf scale=800:480 -f null -` on the same file;
+//  (c) a 20-second 1080p H.264/AAC file played in real time on the pacing test card: the
+//      pictures the renderer put into the video layer against the video frames in the file
+//      (the renderer draws late frames too, so every frame not drawn was dropped upstream),
+//      and the wall time against the file's length (a late picture stretches the play).
 #include <spawn.h>
 #include <sys/resource.h>
 
@@ -78,6 +82,55 @@ double ffmpeg_cpu(const std::string& file) {
   return children_cpu() - before;
 }
 
+// Video frames in the file as the host's ffprobe counts its packets, or -1.
+long ffprobe_frames(const std::string& file) {
+  int fd[2];
+  if (pipe(fd) != 0) return -1;
+  const char* argv[] = {"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
+                        "stream=nb_read_packets", "-of", "csv=p=0", file.c_str(), nullptr};
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, fd[1], 1);
+  posix_spawn_file_actions_addclose(&fa, fd[0]);
+  pid_t pid;
+  int rc = posix_spawnp(&pid, "ffprobe", &fa, nullptr, const_cast<char* const*>(argv), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  close(fd[1]);
+  char out[32] = {};
+  ssize_t n = rc == 0 ? read(fd[0], out, sizeof out - 1) : -1;
+  close(fd[0]);
+  int status = 0;
+  if (rc != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || n <= 0) return -1;
+  return strtol(out, nullptr, 10);
+}
+
+// (c) One real-time play of the file to its end by a fresh server; false when it did not play.
+bool realtime_play(const std::string& dir, const std::string& host_file, const std::string& dev_file) {
+  long frames = ffprobe_frames(host_file);
+  CsFrontEnd fe;
+  fe.start(dir + "/moviesrv3.log");
+  size_t before = video_layer_flips();
+  auto t0 = std::chrono::steady_clock::now();
+  if (fe.post(CS_CMD_PLAY, 0, dev_file.c_str(), 10000) != CS_EXE_DONE) {
+    fprintf(stderr, "moviesrv_play_bench: the server did not play the 1080p file (see %s/moviesrv3.log)\n", dir.c_str());
+    return false;
+  }
+  while (!cs_load(fe.info().end_of_file) && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(90))
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  double length = cs_load(fe.info().total_time) / 1000.0;
+  fe.post(CS_CMD_STOP, 0, nullptr, 10000);
+  fe.post(CS_CMD_EXIT);
+  fe.reap(10000);
+  long drawn = long(video_layer_flips() - before);
+  long dropped = frames > drawn ? frames - drawn : 0;
+  printf("Real-time 1920x1080 H.264/AAC play on the pacing test card\n");
+  printf("  frames in file %ld, drawn %ld, dropped %ld (%.2f %%, target < 1 %%)\n", frames, drawn, dropped,
+         frames > 0 ? 100.0 * double(dropped) / double(frames) : 0.0);
+  printf("  wall time to the end of file %.2f s for %.2f s of video\n", wall, length);
+  return true;
+}
+
 }  // namespace
 
 int main() {
@@ -95,6 +148,12 @@ int main() {
   }
   std::string small_dev = on_device(small, "small.mp4");
   std::string big_dev = on_device(big, "bench_720p.mp4");
+  std::string hd = soc_test_media("bench_1080p.mp4");
+  if (hd.empty()) {
+    fprintf(stderr, "moviesrv_play_bench: no 1080p sample\n");
+    return 1;
+  }
+  std::string hd_dev = on_device(hd, "bench_1080p.mp4");
 
   CsFrontEnd fe;
   fe.start(std::string(dir) + "/moviesrv.log");
@@ -129,6 +188,9 @@ int main() {
   printf("  moviesrv CPU       %7.2f s\n", server);
   printf("  ffmpeg -vf scale=800:480 -f null  %7.2f s\n", ffmpeg);
   printf("  ratio moviesrv / ffmpeg: %.2f (target <= 1.30)\n", ffmpeg > 0 ? server / ffmpeg : 0.0);
+
+  unsetenv(SOUND_NO_PACE_ENV);
+  if (!realtime_play(dir, hd, hd_dev)) return 1;
   std::filesystem::remove_all(dir);
   return 0;
 }

@@ -110,6 +110,11 @@ constexpr soc_media_recipe_t conMediaRecipes[] = {
      "-fflags +bitexact -map_metadata -1 -c:v libx264 -preset ultrafast -g 50 -pix_fmt yuv420p -c:a aac -b:a 96k -f mp4",
      "-f lavfi -i testsrc=size=1280x720:rate=25:duration=60 -f lavfi -i sine=frequency=440:sample_rate=44100:duration=60",
      false},
+    {"bench_1080p.mp4",
+     "-fflags +bitexact -map_metadata -1 -c:v libx264 -preset veryfast -bf 2 -g 50 -pix_fmt yuv420p -c:a aac -b:a 128k"
+     " -f mp4",
+     "-f lavfi -i testsrc=size=1920x1080:rate=25:duration=20 -f lavfi -i sine=frequency=440:sample_rate=44100:duration=20",
+     false},
 };
 
 std::vector<std::string> split(const char* s) {
