@@ -19,6 +19,7 @@
 #include "omx_clocksrc_component.h"
 #include "omx_fbdev_sink_component.h"
 #include "cdk_core.h"
+#include "fbdev_sink_graph_fixture.h"
 #include "media_fixture.h"
 #include "panel_png.h"
 #include "sys_physical.h"
@@ -26,12 +27,6 @@
 #include "vdec_test_util.h"
 
 namespace {
-
-const ComponentListEntry conComponents[] = {
-    {0, "OMX.soc.fbdev.fbdev_sink", omx_fbdev_sink_component_Init},
-    {1, "OMX.soc.clocksrc", omx_clocksrc_component_Init},
-    {-1, "", nullptr},
-};
 
 // 75% colour bars (Y, Cb, Cr): white, yellow, cyan, green, magenta, red, blue, black.
 constexpr uint8_t conBars[8][3] = {{180, 128, 128}, {162, 44, 142}, {131, 156, 44}, {112, 72, 58},
@@ -104,87 +99,23 @@ Panel panel() {
   return ::testing::AssertionSuccess();
 }
 
-class RendererTest : public ::testing::Test {
+class RendererTest : public ::testing::Test, public FbdevSinkGraph {
  protected:
-  OmxEventRecorder rec;
-  OmxTestComponent sink{conComponents, "OMX.soc.fbdev.fbdev_sink", &rec};
-  OmxTestComponent clock{conComponents, "OMX.soc.clocksrc", &rec};
-  std::vector<OMX_BUFFERHEADERTYPE*> headers;
-  size_t sent = 0;
-  std::mutex mutex;
-  std::vector<int32_t> released;
   bool running = false;
 
-  void SetUp() override {
-    rec.onEvent = [this](const omx_test_event& e) {
-      if (e.event == OMX_EVENTTYPE(OMX_EventVendorReleaseDisplayIndex)) {
-        std::lock_guard<std::mutex> hold(mutex);
-        released.push_back(*static_cast<int32_t*>(e.data));
-      }
-    };
-  }
-
-  OMX_ERRORTYPE set(OMX_U32 index, void* config) { return sink->SetConfig(sink, OMX_INDEXTYPE(index), config); }
-
-  void configure(bool planar, uint32_t mode) {
-    ASSERT_EQ(sink.init_result(), OMX_ErrorNone);
-    OMX_PARAM_PORTDEFINITIONTYPE def = omx_test_port_definition(sink, 0);
-    def.format.video.nFrameWidth = conW;
-    def.format.video.nFrameHeight = conH;
-    ASSERT_EQ(sink->SetParameter(sink, OMX_IndexParamPortDefinition, &def), OMX_ErrorNone);
-    uint32_t size[2] = {conPicW, conPicH};
-    ASSERT_EQ(set(OMX_IndexVendorConfigInputSize, size), OMX_ErrorNone);
-    uint32_t software = planar ? 1 : 0;
-    ASSERT_EQ(set(OMX_IndexVendorConfigSoftwareDecoder, &software), OMX_ErrorNone);
-    uint32_t dm[2] = {0, mode};
-    ASSERT_EQ(set(OMX_IndexVendorConfigDisplayMode, dm), OMX_ErrorNone);
-  }
+  void configure(bool planar, uint32_t mode) { configure_sink(conW, conH, conPicW, conPicH, planar, mode); }
 
   void run() {
-    ASSERT_TRUE(omx_test_disable_port(rec, clock, 1));
-    ASSERT_TRUE(omx_test_disable_port(rec, clock, 2));
-    ASSERT_EQ(OMX_SetupTunnel(clock, 0, sink, 1), OMX_ErrorNone);
-    OMX_TIME_CONFIG_CLOCKSTATETYPE wait{};
-    setHeader(&wait, sizeof wait);
-    wait.eState = OMX_TIME_ClockStateWaitingForStartTime;
-    wait.nWaitMask = 0x1;
-    ASSERT_EQ(clock->SetConfig(clock, OMX_IndexConfigTimeClockState, &wait), OMX_ErrorNone);
-    ASSERT_EQ(sink->SendCommand(sink, OMX_CommandStateSet, OMX_StateIdle, nullptr), OMX_ErrorNone);
-    ASSERT_EQ(clock->SendCommand(clock, OMX_CommandStateSet, OMX_StateIdle, nullptr), OMX_ErrorNone);
-    headers = omx_test_allocate(sink, 0);
-    ASSERT_FALSE(headers.empty());
-    ASSERT_TRUE(rec.wait_state(sink, OMX_StateIdle));
-    ASSERT_TRUE(rec.wait_state(clock, OMX_StateIdle));
-    ASSERT_TRUE(omx_test_graph_state(rec, {sink, clock}, OMX_StateExecuting));
-    running = true;
+    start_graph();
+    if (!HasFatalFailure()) running = true;
   }
 
   void TearDown() override {
-    if (!running) return;
-    EXPECT_TRUE(omx_test_graph_state(rec, {sink, clock}, OMX_StateIdle));
-    ASSERT_EQ(sink->SendCommand(sink, OMX_CommandStateSet, OMX_StateLoaded, nullptr), OMX_ErrorNone);
-    ASSERT_EQ(clock->SendCommand(clock, OMX_CommandStateSet, OMX_StateLoaded, nullptr), OMX_ErrorNone);
-    omx_test_free(sink, 0, headers);
-    EXPECT_TRUE(rec.wait_state(sink, OMX_StateLoaded));
-    EXPECT_TRUE(rec.wait_state(clock, OMX_StateLoaded));
+    if (running) stop_graph();
   }
 
-  // Sends one descriptor as the video decoder does and waits until it came back.
   void feed(const std::vector<uint8_t>& bytes, OMX_TICKS t, OMX_U32 flags) {
-    if (sent >= headers.size()) {
-      ASSERT_TRUE(rec.wait_done(true, sent - headers.size() + 1));
-    }
-    OMX_BUFFERHEADERTYPE* h = headers[sent % headers.size()];
-    memcpy(h->pBuffer, bytes.data(), bytes.size());
-    h->nFilledLen = (OMX_U32)bytes.size();
-    h->nOffset = 0;
-    h->nFlags = flags;
-    h->nTimeStamp = t;
-    h->fPlaySpeed = 1.0f;
-    h->nInputPortIndex = 0;
-    ASSERT_EQ(sink->EmptyThisBuffer(sink, h), OMX_ErrorNone);
-    ++sent;
-    ASSERT_TRUE(rec.wait_done(true, sent));
+    feed_bytes(bytes.data(), bytes.size(), t, flags);
   }
 
   // Frames 0..n-1 at 40 ms, each with display index 10 + i.
@@ -196,10 +127,6 @@ class RendererTest : public ::testing::Test {
     }
   }
 
-  std::vector<int32_t> releases() {
-    std::lock_guard<std::mutex> hold(mutex);
-    return released;
-  }
 };
 
 struct ModeCase {
@@ -531,10 +458,10 @@ TEST_F(RendererTest, ConfigurationsAndInstances) {
   EXPECT_EQ(thumb[0], 0xBDF7);  // the 75 % white bar: RGB 190, 190, 190
 
   // Two renderers may exist; a third is refused.
-  OmxTestComponent second{conComponents, "OMX.soc.fbdev.fbdev_sink", &rec};
+  OmxTestComponent second{conFbdevGraphComponents, "OMX.soc.fbdev.fbdev_sink", &rec};
   EXPECT_EQ(second.init_result(), OMX_ErrorNone);
   testing::internal::CaptureStderr();
-  OmxTestComponent third{conComponents, "OMX.soc.fbdev.fbdev_sink", &rec};
+  OmxTestComponent third{conFbdevGraphComponents, "OMX.soc.fbdev.fbdev_sink", &rec};
   EXPECT_EQ(third.init_result(), OMX_ErrorInsufficientResources);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("Reached Max Instances 3"), std::string::npos);
 }

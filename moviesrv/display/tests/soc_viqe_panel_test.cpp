@@ -12,6 +12,7 @@
 #include "board/board_fb.h"
 #include "board/board_viqe.h"
 #include "cdk_core.h"
+#include "fbdev_sink_graph_fixture.h"
 #include "media_fixture.h"
 #include "omx_audio_test_support.h"
 #include "omx_clocksrc_component.h"
@@ -22,12 +23,6 @@
 #include "vdec_test_util.h"
 
 namespace {
-
-const ComponentListEntry conComponents[] = {
-    {0, "OMX.soc.fbdev.fbdev_sink", omx_fbdev_sink_component_Init},
-    {1, "OMX.soc.clocksrc", omx_clocksrc_component_Init},
-    {-1, "", nullptr},
-};
 
 // The clip is 320x240; FIT shows it at 640x480 from panel column 80.
 constexpr uint32_t conLeft = 80, conRight = 720;
@@ -59,85 +54,19 @@ struct ClipCase {
 
 void PrintTo(const ClipCase& c, std::ostream* os) { *os << c.name; }
 
-class ViqePanel : public ::testing::TestWithParam<ClipCase> {
+class ViqePanel : public ::testing::TestWithParam<ClipCase>, public FbdevSinkGraph {
  protected:
-  OmxEventRecorder rec;
-  OmxTestComponent sink{conComponents, "OMX.soc.fbdev.fbdev_sink", &rec};
-  OmxTestComponent clock{conComponents, "OMX.soc.clocksrc", &rec};
-  std::vector<OMX_BUFFERHEADERTYPE*> headers;
-  std::mutex mutex;
-  std::vector<int32_t> released;
-  size_t sent = 0;
-
-  void SetUp() override {
-    rec.onEvent = [this](const omx_test_event& e) {
-      if (e.event != OMX_EVENTTYPE(OMX_EventVendorReleaseDisplayIndex)) return;
-      std::lock_guard<std::mutex> hold(mutex);
-      released.push_back(*static_cast<int32_t*>(e.data));
-    };
-  }
-
-  OMX_ERRORTYPE set(OMX_U32 index, void* config) { return sink->SetConfig(sink, OMX_INDEXTYPE(index), config); }
-
   void start(uint32_t w, uint32_t h) {
-    ASSERT_EQ(sink.init_result(), OMX_ErrorNone);
-    OMX_PARAM_PORTDEFINITIONTYPE def = omx_test_port_definition(sink, 0);
-    def.format.video.nFrameWidth = w;
-    def.format.video.nFrameHeight = h;
-    ASSERT_EQ(sink->SetParameter(sink, OMX_IndexParamPortDefinition, &def), OMX_ErrorNone);
-    uint32_t size[2] = {w, h};
-    ASSERT_EQ(set(OMX_IndexVendorConfigInputSize, size), OMX_ErrorNone);
-    uint32_t software = 0;
-    ASSERT_EQ(set(OMX_IndexVendorConfigSoftwareDecoder, &software), OMX_ErrorNone);
-    uint32_t dm[2] = {0, FB_DISPMODE_FIT};
-    ASSERT_EQ(set(OMX_IndexVendorConfigDisplayMode, dm), OMX_ErrorNone);
-    ASSERT_TRUE(omx_test_disable_port(rec, clock, 1));
-    ASSERT_TRUE(omx_test_disable_port(rec, clock, 2));
-    ASSERT_EQ(OMX_SetupTunnel(clock, 0, sink, 1), OMX_ErrorNone);
-    OMX_TIME_CONFIG_CLOCKSTATETYPE wait{};
-    setHeader(&wait, sizeof wait);
-    wait.eState = OMX_TIME_ClockStateWaitingForStartTime;
-    wait.nWaitMask = 0x1;
-    ASSERT_EQ(clock->SetConfig(clock, OMX_IndexConfigTimeClockState, &wait), OMX_ErrorNone);
-    ASSERT_EQ(sink->SendCommand(sink, OMX_CommandStateSet, OMX_StateIdle, nullptr), OMX_ErrorNone);
-    ASSERT_EQ(clock->SendCommand(clock, OMX_CommandStateSet, OMX_StateIdle, nullptr), OMX_ErrorNone);
-    headers = omx_test_allocate(sink, 0);
-    ASSERT_FALSE(headers.empty());
-    ASSERT_TRUE(rec.wait_state(sink, OMX_StateIdle));
-    ASSERT_TRUE(rec.wait_state(clock, OMX_StateIdle));
-    ASSERT_TRUE(omx_test_graph_state(rec, {sink, clock}, OMX_StateExecuting));
+    configure_sink(w, h, w, h, false, FB_DISPMODE_FIT);
+    if (!HasFatalFailure()) start_graph();
   }
 
   // Executing to Idle completes (the VIQE holds nothing), then back to Loaded.
-  void stop() {
-    EXPECT_TRUE(omx_test_graph_state(rec, {sink, clock}, OMX_StateIdle));
-    ASSERT_EQ(sink->SendCommand(sink, OMX_CommandStateSet, OMX_StateLoaded, nullptr), OMX_ErrorNone);
-    ASSERT_EQ(clock->SendCommand(clock, OMX_CommandStateSet, OMX_StateLoaded, nullptr), OMX_ErrorNone);
-    omx_test_free(sink, 0, headers);
-    EXPECT_TRUE(rec.wait_state(sink, OMX_StateLoaded));
-    EXPECT_TRUE(rec.wait_state(clock, OMX_StateLoaded));
-  }
+  void stop() { stop_graph(); }
 
   void feed(const vpu_frame_addr_t& a, int32_t index, OMX_TICKS t, OMX_U32 flags) {
-    if (sent >= headers.size()) {
-      ASSERT_TRUE(rec.wait_done(true, sent - headers.size() + 1));
-    }
-    OMX_BUFFERHEADERTYPE* h = headers[sent % headers.size()];
     uint32_t words[8] = {a.phys[0], a.phys[1], a.phys[2], a.phys[0], a.phys[1], a.phys[2], (uint32_t)index, 0};
-    memcpy(h->pBuffer, words, sizeof words);
-    h->nFilledLen = 32;
-    h->nOffset = 0;
-    h->nFlags = flags;
-    h->nTimeStamp = t;
-    h->fPlaySpeed = 1.0f;
-    ASSERT_EQ(sink->EmptyThisBuffer(sink, h), OMX_ErrorNone);
-    ++sent;
-    ASSERT_TRUE(rec.wait_done(true, sent));
-  }
-
-  std::vector<int32_t> releases() {
-    std::lock_guard<std::mutex> hold(mutex);
-    return released;
+    feed_bytes(words, sizeof words, t, flags);
   }
 };
 
