@@ -20,29 +20,7 @@
 #include "panel_png.h"
 #include "zarnof/zarnof.h"
 #include "zarnof/zarnof_device.h"
-
-
-struct Panel {
-  std::vector<uint8_t> rgb;
-  uint32_t w = 0, h = 0;
-  // Red, green, blue at a point.
-  uint32_t at(int x, int y) const {
-    const uint8_t* p = &rgb[((size_t)y * w + x) * 3];
-    return (uint32_t)p[0] << 16 | p[1] << 8 | p[2];
-  }
-  bool dark(int x, int y) const {
-    uint32_t v = at(x, y);
-    return (v >> 16) + ((v >> 8) & 255) + (v & 255) < 3 * 128;
-  }
-};
-
-inline Panel panel() {
-  Panel p;
-  std::string path = std::string(board_root()) + "/panel.png";
-  EXPECT_TRUE(panel_save_png(BOARD_LCDC_LCD, path.c_str()));
-  EXPECT_TRUE(panel_load_png(path.c_str(), &p.rgb, &p.w, &p.h));
-  return p;
-}
+#include "zarnof_panel_session.h"
 
 // The video layer shows one grey (Y 180, no colour) everywhere.
 inline void video_pattern() {
@@ -54,12 +32,6 @@ inline void video_pattern() {
   uint8_t* b = static_cast<uint8_t*>(m);
   for (size_t i = 0; i < 800 * 480 * 2; i += 2) b[i] = 180, b[i + 1] = 128;
   munmap(m, 800 * 480 * 2);
-}
-
-// A colour as a layer holds it (RGB 5:6:5) and the panel shows it again.
-inline uint32_t q(uint32_t rgb) {
-  uint32_t r = rgb >> 19, g = (rgb >> 10) & 63, b = (rgb >> 3) & 31;
-  return (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
 }
 
 inline bool is_video(uint32_t rgb) {
@@ -80,15 +52,8 @@ inline LRESULT record_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 class Screen : public ::testing::Test {
  protected:
   void SetUp() override {
-    mkdir("/nand1/programs", 0755);
-    FILE* in = fopen(ZARNOF_TEST_RES, "rb");
-    FILE* out = fopen("/nand1/programs/screentest.res", "wb");
-    ASSERT_TRUE(in && out);
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, in)) > 0;) fwrite(buf, 1, n, out);
-    fclose(in);
-    fclose(out);
-    ASSERT_TRUE(sysUserSessionLocalInit("/nand1/programs/screentest"));
+    open_program_session(ZARNOF_TEST_RES, "screentest");
+    if (HasFatalFailure()) return;
     WNDCLASSW wc{};
     wc.lpfnWndProc = record_proc;
     wc.lpszClassName = u"Rec";
