@@ -104,30 +104,43 @@ long ffprobe_frames(const std::string& file) {
   return strtol(out, nullptr, 10);
 }
 
-// (c) One real-time play of the file to its end by a fresh server; false when it did not play.
-bool realtime_play(const std::string& dir, const std::string& host_file, const std::string& dev_file) {
-  long frames = ffprobe_frames(host_file);
+struct PlayedFile {
+  double wall_s;    // post of the play to the end-of-file flag
+  double length_s;  // the file's total time as the server reports it
+};
+
+// A fresh server plays the file to its end (at most 90 s), stops and exits; false when the
+// play failed. Its CPU is counted into the children's once it is reaped.
+bool play_to_end(const std::string& log, const std::string& dev_file, PlayedFile* out) {
   CsFrontEnd fe;
-  fe.start(dir + "/moviesrv3.log");
-  size_t before = video_layer_flips();
+  fe.start(log);
   auto t0 = std::chrono::steady_clock::now();
   if (fe.post(CS_CMD_PLAY, 0, dev_file.c_str(), 10000) != CS_EXE_DONE) {
-    fprintf(stderr, "moviesrv_play_bench: the server did not play the 1080p file (see %s/moviesrv3.log)\n", dir.c_str());
+    fprintf(stderr, "moviesrv_play_bench: the server did not play %s (see %s)\n", dev_file.c_str(), log.c_str());
     return false;
   }
   while (!cs_load(fe.info().end_of_file) && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(90))
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  double length = cs_load(fe.info().total_time) / 1000.0;
+  out->wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  out->length_s = cs_load(fe.info().total_time) / 1000.0;
   fe.post(CS_CMD_STOP, 0, nullptr, 10000);
   fe.post(CS_CMD_EXIT);
   fe.reap(10000);
+  return true;
+}
+
+// (c) One real-time play of the file to its end; false when it did not play.
+bool realtime_play(const std::string& dir, const std::string& host_file, const std::string& dev_file) {
+  long frames = ffprobe_frames(host_file);
+  size_t before = video_layer_flips();
+  PlayedFile played;
+  if (!play_to_end(dir + "/moviesrv3.log", dev_file, &played)) return false;
   long drawn = long(video_layer_flips() - before);
   long dropped = frames > drawn ? frames - drawn : 0;
   printf("Real-time 1920x1080 H.264/AAC play on the pacing test card\n");
   printf("  frames in file %ld, drawn %ld, dropped %ld (%.2f %%, target < 1 %%)\n", frames, drawn, dropped,
          frames > 0 ? 100.0 * double(dropped) / double(frames) : 0.0);
-  printf("  wall time to the end of file %.2f s for %.2f s of video\n", wall, length);
+  printf("  wall time to the end of file %.2f s for %.2f s of video\n", played.wall_s, played.length_s);
   return true;
 }
 
@@ -169,22 +182,11 @@ int main() {
   // (a) a fresh server plays the whole file; its CPU is counted when it is reaped.
   setenv(SOUND_NO_PACE_ENV, "1", 1);
   double before = children_cpu();
-  CsFrontEnd fe2;
-  fe2.start(std::string(dir) + "/moviesrv2.log");
-  auto t0 = std::chrono::steady_clock::now();
-  if (fe2.post(CS_CMD_PLAY, 0, big_dev.c_str(), 10000) != CS_EXE_DONE) {
-    fprintf(stderr, "moviesrv_play_bench: the server did not play the file (see %s/moviesrv2.log)\n", dir);
-    return 1;
-  }
-  while (!cs_load(fe2.info().end_of_file) && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(90))
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  fe2.post(CS_CMD_STOP, 0, nullptr, 10000);
-  fe2.post(CS_CMD_EXIT);
-  fe2.reap(10000);
+  PlayedFile played;
+  if (!play_to_end(std::string(dir) + "/moviesrv2.log", big_dev, &played)) return 1;
   double server = children_cpu() - before;
   double ffmpeg = ffmpeg_cpu(big);
-  printf("One-minute 1280x720 H.264/AAC file to its end (%.1f s wall)\n", wall);
+  printf("One-minute 1280x720 H.264/AAC file to its end (%.1f s wall)\n", played.wall_s);
   printf("  moviesrv CPU       %7.2f s\n", server);
   printf("  ffmpeg -vf scale=800:480 -f null  %7.2f s\n", ffmpeg);
   printf("  ratio moviesrv / ffmpeg: %.2f (target <= 1.30)\n", ffmpeg > 0 ? server / ffmpeg : 0.0);
