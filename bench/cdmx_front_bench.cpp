@@ -14,6 +14,7 @@ extern "C" {
 
 #include "cdk_core.h"
 #include "cdk_detect.h"
+#include "cdk_test_service.h"
 #include "cdmx_front.h"
 #include "media_fixture.h"
 #include "soc_file.h"
@@ -110,30 +111,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no sample file\n");
     return 1;
   }
-  cdk_service_table_t table = {};
-  table.malloc = SOC_malloc;
-  table.nc_malloc = SOC_malloc;
-  table.free = SOC_free;
-  table.nc_free = SOC_free;
-  table.memcpy = std::memcpy;
-  table.memset = std::memset;
-  table.realloc = SOC_realloc;
-  table.memmove = std::memmove;
-  table.calloc = SOC_calloc;
-  table.fopen = SOC_fopen;
-  table.fread = SOC_fread;
-  table.fseek = SOC_fseek;
-  table.ftell = SOC_ftell;
-  table.fwrite = SOC_fwrite;
-  table.fclose = SOC_fclose;
-  table.feof = SOC_feof;
-  table.fflush = SOC_fflush;
-  table.fseek64 = SOC_fseeko;
-  table.ftell64 = SOC_ftello;
-  void* handle = nullptr;
-  SOC_CDK_PROC(CDK_COMMAND_CREATE, &handle, nullptr);
-  cdk_set_service_arg_t arg = {3, &table, 1, 1, 1, 0, 1, 1};
-  SOC_CDK_PROC(CDK_COMMAND_SET_SERVICE, &handle, &arg);
+  cdk_service_table_t table = cdk_test_board_service_table();
+  cdk_test_register(&table);
 
   // Quiet the front's per-open lines; keep the best of several runs of each (warm cache).
   FILE* saved = stdout;

@@ -6,42 +6,13 @@
 #include <cstring>
 
 #include "cdk_core.h"
+#include "cdk_test_service.h"
 #include "soc_file.h"
 #include "soc_mem.h"
 #include "sys_physical.h"
 
-namespace {
-cdk_service_table_t moviesrv_table() {
-  cdk_service_table_t t = {};
-  t.malloc = SOC_malloc;
-  t.nc_malloc = SOC_malloc;
-  t.free = SOC_free;
-  t.nc_free = SOC_free;
-  t.memcpy = std::memcpy;
-  t.memset = std::memset;
-  t.realloc = SOC_realloc;
-  t.memmove = std::memmove;
-  t.calloc = SOC_calloc;
-  t.sys_malloc_physical_addr = sys_malloc_physical_addr;
-  t.sys_free_physical_addr = sys_free_physical_addr;
-  t.sys_malloc_virtual_addr = sys_malloc_virtual_addr;
-  t.sys_free_virtual_addr = sys_free_virtual_addr;
-  t.fopen = SOC_fopen;
-  t.fread = SOC_fread;
-  t.fseek = SOC_fseek;
-  t.ftell = SOC_ftell;
-  t.fwrite = SOC_fwrite;
-  t.fclose = SOC_fclose;
-  t.feof = SOC_feof;
-  t.fflush = SOC_fflush;
-  t.fseek64 = SOC_fseeko;
-  t.ftell64 = SOC_ftello;
-  return t;
-}
-}  // namespace
-
 TEST(CdkCoreBoard, SetUpAndTearDownInTheEnginesOrder) {
-  cdk_service_table_t table = moviesrv_table();
+  cdk_service_table_t table = cdk_test_board_service_table();
   void* handle = nullptr;
   ASSERT_EQ(SOC_CDK_PROC(CDK_COMMAND_CREATE, &handle, nullptr), 0);
   cdk_set_service_arg_t arg = {3, &table, 1, 1, 1, 0, 1, 1};
