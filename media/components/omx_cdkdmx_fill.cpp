@@ -306,7 +306,11 @@ void fill_one(omx_cdkdmx_component_Private* p, OMX_BUFFERHEADERTYPE* h) {
   if (video) {
     p->request.wanted_type = CDMX_TYPE_VIDEO;
   } else {
-    if (g_accurate_audio_seek_wait_flag) return;
+    // A seek is taken on the video header; an audio header coming round first stays empty
+    // until then, or it would carry a frame from before the seek (an ended video port takes
+    // no seek, so the audio reads on).
+    const bool seekPending = p->seekRequest.nTimestamp != CDKDMX_NO_SEEK && !(p->eosSent & 1u);
+    if (g_accurate_audio_seek_wait_flag || seekPending) return;
     p->request.wanted_type = CDMX_TYPE_AUDIO;
   }
   if (video) video_waits(p, h);
