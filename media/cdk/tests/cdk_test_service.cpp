@@ -1,5 +1,7 @@
 #include "cdk_test_service.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -97,6 +99,12 @@ void* cdk_test_register(cdk_service_table_t* table) {
   cdk_set_service_arg_t arg = {3, table, 1, 1, 1, 0, 1, 1};
   SOC_CDK_PROC(CDK_COMMAND_SET_SERVICE, &handle, &arg);
   return handle;
+}
+
+std::string cdk_test_case_name(const char* file) {
+  std::string n = file;
+  std::replace_if(n.begin(), n.end(), [](char ch) { return !isalnum((unsigned char)ch); }, '_');
+  return n;
 }
 
 std::string cdk_test_write_file(const char* name, const void* data, size_t len) {

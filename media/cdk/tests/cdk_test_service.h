@@ -20,5 +20,7 @@ cdk_service_table_t cdk_test_service_table();
 cdk_service_table_t cdk_test_board_service_table();
 // Creates the kit instance and registers the table (kept alive by the caller).
 void* cdk_test_register(cdk_service_table_t* table);
+// A test case name from a file name: every character but letters and digits becomes "_".
+std::string cdk_test_case_name(const char* file);
 // Writes bytes to a file in the test's device root and returns its host path.
 std::string cdk_test_write_file(const char* name, const void* data, size_t len);

@@ -239,11 +239,7 @@ TEST_P(ContainerTest, SeeksToTheKeyFrameAtOrBefore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ContainerTest, ::testing::ValuesIn(conFiles),
-                         [](const ::testing::TestParamInfo<file_case_t>& i) {
-                           std::string n = i.param.file;
-                           std::replace_if(n.begin(), n.end(), [](char ch) { return !isalnum(ch); }, '_');
-                           return n;
-                         });
+                         [](const ::testing::TestParamInfo<file_case_t>& i) { return cdk_test_case_name(i.param.file); });
 
 namespace {
 class ContainerFileTest : public ::testing::Test {

@@ -204,11 +204,7 @@ TEST_P(StreamContainerTest, SeeksToTheKeyFrameAtOrBefore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, StreamContainerTest, ::testing::ValuesIn(conStreamFiles),
-                         [](const ::testing::TestParamInfo<stream_file_t>& i) {
-                           std::string n = i.param.file;
-                           std::replace_if(n.begin(), n.end(), [](char ch) { return !isalnum(ch); }, '_');
-                           return n;
-                         });
+                         [](const ::testing::TestParamInfo<stream_file_t>& i) { return cdk_test_case_name(i.param.file); });
 
 namespace {
 class StreamFileTest : public ::testing::Test {
