@@ -27,19 +27,6 @@ base_clock_port_Record* clock_port(omx_alsasink_component_Private* p) {
   return reinterpret_cast<base_clock_port_Record*>(p->ports[ALSASINK_CLOCK_PORT]);
 }
 
-void pcm_defaults(OMX_AUDIO_PARAM_PCMMODETYPE& pcm) {
-  memset(&pcm, 0, sizeof pcm);
-  setHeader(&pcm, sizeof pcm);
-  pcm.nPortIndex = ALSASINK_AUDIO_PORT;
-  pcm.nChannels = 2;
-  pcm.eNumData = OMX_NumericalDataSigned;
-  pcm.eEndian = OMX_EndianLittle;
-  pcm.bInterleaved = OMX_TRUE;
-  pcm.nBitPerSample = 16;
-  pcm.nSamplingRate = 44100;
-  pcm.ePCMMode = OMX_AUDIO_PCMModeLinear;
-}
-
 OMX_ERRORTYPE sanity(OMX_HANDLETYPE component, OMX_U32 port, OMX_PTR param, OMX_U32 size) {
   OMX_ERRORTYPE err = omx_base_component_ParameterSanityCheck(component, port, param, size);
   if (err != OMX_ErrorNone) printf("In %s Parameter Check Error=%x\n", "omx_alsasink_component_SetParameter", unsigned(err));
@@ -191,7 +178,7 @@ OMX_ERRORTYPE omx_alsasink_component_Constructor(OMX_COMPONENTTYPE* component, c
   p->BufferMgmtCallback = omx_alsasink_component_BufferMgmtCallback;
   p->MessageHandler = omx_alsasink_component_MessageHandler;
   p->Destructor = omx_alsasink_component_Destructor;
-  pcm_defaults(p->sPCMModeParam);
+  base_audio_pcm_defaults(&p->sPCMModeParam, ALSASINK_AUDIO_PORT);
   if (!omx_component_instance_claim(g_noAlsasinkInstance)) return OMX_ErrorInsufficientResources;
   p->counted = true;
   component->GetParameter = omx_alsasink_component_GetParameter;

@@ -251,16 +251,7 @@ void free_buffers(omx_cdkadec_component_Private* p) {
 void omx_cdkadec_pcm_defaults(omx_cdkadec_component_Private* p) {
   for (OMX_U32 i = 0; i < 2; ++i) {
     OMX_AUDIO_PARAM_PCMMODETYPE& r = p->pcmParam[i];
-    std::memset(&r, 0, sizeof r);
-    setHeader(&r, sizeof r);
-    r.nPortIndex = i;
-    r.nChannels = 2;
-    r.eNumData = OMX_NumericalDataSigned;
-    r.eEndian = OMX_EndianLittle;
-    r.bInterleaved = OMX_TRUE;
-    r.nBitPerSample = 16;
-    r.nSamplingRate = 44100;
-    r.ePCMMode = OMX_AUDIO_PCMModeLinear;
+    base_audio_pcm_defaults(&r, i);
     r.eChannelMapping[0] = OMX_AUDIO_ChannelLF;
     r.eChannelMapping[1] = OMX_AUDIO_ChannelRF;
   }

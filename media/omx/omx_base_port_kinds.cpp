@@ -2,6 +2,7 @@
 #include "omx_base_port_kinds.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "soc_mem.h"
 
@@ -126,4 +127,17 @@ OMX_ERRORTYPE base_video_port_Destructor(base_port_Record* port) {
 
 OMX_ERRORTYPE base_clock_port_SendBufferFunction(base_port_Record* port, OMX_BUFFERHEADERTYPE* header) {
   return base_port_send_buffer(port, header, true);
+}
+
+void base_audio_pcm_defaults(OMX_AUDIO_PARAM_PCMMODETYPE* pcm, OMX_U32 port) {
+  std::memset(pcm, 0, sizeof *pcm);
+  setHeader(pcm, sizeof *pcm);
+  pcm->nPortIndex = port;
+  pcm->nChannels = 2;
+  pcm->eNumData = OMX_NumericalDataSigned;
+  pcm->eEndian = OMX_EndianLittle;
+  pcm->bInterleaved = OMX_TRUE;
+  pcm->nBitPerSample = 16;
+  pcm->nSamplingRate = 44100;
+  pcm->ePCMMode = OMX_AUDIO_PCMModeLinear;
 }

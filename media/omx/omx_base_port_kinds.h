@@ -25,6 +25,9 @@ OMX_ERRORTYPE base_video_port_Constructor(OMX_COMPONENTTYPE* component, base_por
                                           OMX_BOOL isInput);
 OMX_ERRORTYPE base_clock_port_Constructor(OMX_COMPONENTTYPE* component, base_port_Record** port, OMX_U32 index,
                                           OMX_BOOL isInput);
+// The PCM record of an audio port before any client sets it: linear 16-bit signed little-endian
+// interleaved stereo at 44100 Hz, no channel mapping.
+void base_audio_pcm_defaults(OMX_AUDIO_PARAM_PCMMODETYPE* pcm, OMX_U32 port);
 // Frees the MIME string, then the base destructor.
 OMX_ERRORTYPE base_audio_port_Destructor(base_port_Record* port);
 OMX_ERRORTYPE base_video_port_Destructor(base_port_Record* port);
