@@ -48,19 +48,10 @@ class AdecRun {
     a.nErrorDetect = error_detect;
     c->SetParameter(c, OMX_IndexVendorParamContainerType, &a);
     c->SetParameter(c, OMX_IndexVendorParamErrorDetect, &a);
-    EXPECT_EQ(c->SendCommand(c, OMX_CommandStateSet, OMX_StateIdle, nullptr), OMX_ErrorNone);
-    in_ = omx_test_allocate(c, 0);
-    out_ = omx_test_allocate(c, 1);
-    EXPECT_TRUE(rec.wait_state(c, OMX_StateIdle));
-    EXPECT_TRUE(omx_test_set_state(rec, c, OMX_StateExecuting));
-    for (OMX_BUFFERHEADERTYPE* h : out_) c->FillThisBuffer(c, h);
+    EXPECT_TRUE(omx_test_filter_start(rec, c, in_, out_));
   }
   ~AdecRun() {
-    omx_test_set_state(rec, c, OMX_StateIdle);
-    c->SendCommand(c, OMX_CommandStateSet, OMX_StateLoaded, nullptr);
-    omx_test_free(c, 0, in_);
-    omx_test_free(c, 1, out_);
-    rec.wait_state(c, OMX_StateLoaded);
+    omx_test_filter_stop(rec, c, in_, out_);
   }
   void config(OMX_INDEXTYPE index, OMX_VENDOR_AUDIOINFOTYPE a) { c->SetConfig(c, index, &a); }
 

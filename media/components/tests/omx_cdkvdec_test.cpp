@@ -54,19 +54,10 @@ class VdecRun {
     info_.video_extra = s.extra.empty() ? nullptr : const_cast<uint8_t*>(s.extra.data());
     info_.video_extra_len = static_cast<int32_t>(s.extra.size());
     EXPECT_EQ(c->SetParameter(c, OMX_IndexVendorParamCDKDMXInfo, &info_), OMX_ErrorNone);
-    EXPECT_EQ(c->SendCommand(c, OMX_CommandStateSet, OMX_StateIdle, nullptr), OMX_ErrorNone);
-    in_ = omx_test_allocate(c, 0);
-    out_ = omx_test_allocate(c, 1);
-    EXPECT_TRUE(rec.wait_state(c, OMX_StateIdle));
-    EXPECT_TRUE(omx_test_set_state(rec, c, OMX_StateExecuting));
-    for (OMX_BUFFERHEADERTYPE* h : out_) c->FillThisBuffer(c, h);
+    EXPECT_TRUE(omx_test_filter_start(rec, c, in_, out_));
   }
   ~VdecRun() {
-    omx_test_set_state(rec, c, OMX_StateIdle);
-    c->SendCommand(c, OMX_CommandStateSet, OMX_StateLoaded, nullptr);
-    omx_test_free(c, 0, in_);
-    omx_test_free(c, 1, out_);
-    rec.wait_state(c, OMX_StateLoaded);
+    omx_test_filter_stop(rec, c, in_, out_);
   }
 
   bool hardware() const { return !cdkvdec_is_software(s_.codec); }

@@ -355,6 +355,28 @@ std::vector<OMX_BUFFERHEADERTYPE*> omx_test_allocate(OMX_HANDLETYPE component, O
   return headers;
 }
 
+bool omx_test_filter_start(OmxEventRecorder& rec, OMX_HANDLETYPE component, std::vector<OMX_BUFFERHEADERTYPE*>& in,
+                           std::vector<OMX_BUFFERHEADERTYPE*>& out) {
+  auto* c = static_cast<OMX_COMPONENTTYPE*>(component);
+  bool sent = c->SendCommand(c, OMX_CommandStateSet, OMX_StateIdle, nullptr) == OMX_ErrorNone;
+  in = omx_test_allocate(c, 0);
+  out = omx_test_allocate(c, 1);
+  bool idle = rec.wait_state(c, OMX_StateIdle);
+  bool executing = omx_test_set_state(rec, c, OMX_StateExecuting);
+  for (OMX_BUFFERHEADERTYPE* h : out) c->FillThisBuffer(c, h);
+  return sent && idle && executing;
+}
+
+void omx_test_filter_stop(OmxEventRecorder& rec, OMX_HANDLETYPE component, std::vector<OMX_BUFFERHEADERTYPE*>& in,
+                          std::vector<OMX_BUFFERHEADERTYPE*>& out) {
+  auto* c = static_cast<OMX_COMPONENTTYPE*>(component);
+  omx_test_set_state(rec, c, OMX_StateIdle);
+  c->SendCommand(c, OMX_CommandStateSet, OMX_StateLoaded, nullptr);
+  omx_test_free(c, 0, in);
+  omx_test_free(c, 1, out);
+  rec.wait_state(c, OMX_StateLoaded);
+}
+
 void omx_test_free(OMX_HANDLETYPE component, OMX_U32 port, std::vector<OMX_BUFFERHEADERTYPE*>& headers) {
   auto* c = static_cast<OMX_COMPONENTTYPE*>(component);
   for (OMX_BUFFERHEADERTYPE* h : headers) c->FreeBuffer(c, port, h);

@@ -144,3 +144,10 @@ bool omx_test_set_state(OmxEventRecorder& rec, OMX_HANDLETYPE component, OMX_STA
 std::vector<OMX_BUFFERHEADERTYPE*> omx_test_allocate(OMX_HANDLETYPE component, OMX_U32 port);
 void omx_test_free(OMX_HANDLETYPE component, OMX_U32 port, std::vector<OMX_BUFFERHEADERTYPE*>& headers);
 OMX_PARAM_PORTDEFINITIONTYPE omx_test_port_definition(OMX_HANDLETYPE component, OMX_U32 port);
+// An untunnelled filter (input port 0, output port 1) to Executing with client buffers on both
+// ports, every output buffer handed to it; false when a state change fails.
+bool omx_test_filter_start(OmxEventRecorder& rec, OMX_HANDLETYPE component, std::vector<OMX_BUFFERHEADERTYPE*>& in,
+                           std::vector<OMX_BUFFERHEADERTYPE*>& out);
+// The filter back to Idle and Loaded, its buffers freed.
+void omx_test_filter_stop(OmxEventRecorder& rec, OMX_HANDLETYPE component, std::vector<OMX_BUFFERHEADERTYPE*>& in,
+                          std::vector<OMX_BUFFERHEADERTYPE*>& out);
