@@ -64,7 +64,7 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data);
 BOOL FindNextFileW(HANDLE find, LPWIN32_FIND_DATAW data);
 BOOL FindClose(HANDLE find);
 
-// S_OK (0) when the name matches the spec: '*' and '?', without regard to case; a list
+// S_OK (0) when the name matches the pattern: '*' and '?', without regard to case; a list
 // separated by ';' is accepted with any flags.
 enum : DWORD { PMSF_NORMAL = 0, PMSF_MULTIPLE = 1, PMSF_DONT_STRIP_SPACES = 0x10000 };
 inline constexpr long S_OK = 0;
