@@ -265,17 +265,9 @@ OMX_ERRORTYPE omx_cdkadec_component_Constructor(OMX_COMPONENTTYPE* c, const char
     role = 0;
   else
     return OMX_ErrorInvalidComponentName;
-  auto* p = omx_base_component_private_alloc<omx_cdkadec_component_Private>(c);
-  if (p == nullptr) return OMX_ErrorInsufficientResources;
-  OMX_ERRORTYPE err = omx_base_filter_Constructor(c, name);
-  p->Destructor = omx_cdkadec_component_Destructor;
-  if (err != OMX_ErrorNone) return err;
-
-  OMX_PORT_PARAM_TYPE& audio = p->portTypes[OMX_PORTDOMAIN_AUDIO];
-  audio.nStartPortNumber = 0;
-  audio.nPorts = 2;
-  constexpr base_port_Kind kinds[] = {{base_audio_port_Constructor, OMX_TRUE}, {base_audio_port_Constructor, OMX_FALSE}};
-  if (omx_base_component_ports_create(c, kinds, 2) != OMX_ErrorNone) return OMX_ErrorInsufficientResources;
+  OMX_ERRORTYPE err;
+  auto* p = omx_base_filter_two_port_create<omx_cdkadec_component_Private>(c, name, OMX_PORTDOMAIN_AUDIO, base_audio_port_Constructor, omx_cdkadec_component_Destructor, &err);
+  if (p == nullptr) return err;
   for (OMX_U32 i = 0; i < 2; ++i) {
     auto* port = static_cast<base_audio_port_Record*>(p->ports[i]);
     port->portDef.nBufferSize = ADEC_PORT_BUFFER_SIZE;

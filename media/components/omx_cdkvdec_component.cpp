@@ -337,17 +337,9 @@ OMX_ERRORTYPE omx_cdkvdec_component_Constructor(OMX_COMPONENTTYPE* c, const char
     role = 0;
   else
     return OMX_ErrorInvalidComponentName;
-  auto* p = omx_base_component_private_alloc<omx_cdkvdec_component_Private>(c);
-  if (p == nullptr) return OMX_ErrorInsufficientResources;
-  OMX_ERRORTYPE err = omx_base_filter_Constructor(c, name);
-  p->Destructor = omx_cdkvdec_component_Destructor;
-  if (err != OMX_ErrorNone) return err;
-
-  OMX_PORT_PARAM_TYPE& video = p->portTypes[OMX_PORTDOMAIN_VIDEO];
-  video.nStartPortNumber = 0;
-  video.nPorts = 2;
-  constexpr base_port_Kind kinds[] = {{base_video_port_Constructor, OMX_TRUE}, {base_video_port_Constructor, OMX_FALSE}};
-  if (omx_base_component_ports_create(c, kinds, 2) != OMX_ErrorNone) return OMX_ErrorInsufficientResources;
+  OMX_ERRORTYPE err;
+  auto* p = omx_base_filter_two_port_create<omx_cdkvdec_component_Private>(c, name, OMX_PORTDOMAIN_VIDEO, base_video_port_Constructor, omx_cdkvdec_component_Destructor, &err);
+  if (p == nullptr) return err;
   for (OMX_U32 i = 0; i < 2; ++i) {
     base_video_port_Record* port = video_port(p, i);
     port->portDef.format.video.xFramerate = 30;
