@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine_context_fixture.h"
 #include "board/board_fb.h"
 #include "hdmi_interface.h"
 #include "omx_cdkdmx_component.h"
@@ -39,14 +40,11 @@ OMX_ERRORTYPE read_config(OMX_HANDLETYPE, OMX_INDEXTYPE index, OMX_PTR data) {
   return OMX_ErrorNone;
 }
 
-class ConsoleOps : public ::testing::Test {
+class ConsoleOps : public EngineContextTest {
  protected:
   void SetUp() override {
-    block_ = CS_CmdInfo{};
-    g_pCS_CmdInfo = &block_;
-    g_pCS_VideoInfo = &block_.video_info;
-    ASSERT_EQ(soc_video_omx_socdec_initialize(), 0);
-    ctx_ = g_pOMX_Video_Dec_AppPriv;
+    EngineContextTest::SetUp();
+    if (HasFatalFailure()) return;
     for (auto* c : {&demuxer_, &vdec_, &renderer_, &clock_, &adec_}) {
       c->SetConfig = record_config;
       c->SetParameter = record_config;
@@ -58,10 +56,8 @@ class ConsoleOps : public ::testing::Test {
     g_eof_state = 0;
   }
   void TearDown() override {
-    ctx_->demuxer = ctx_->vdec = ctx_->renderer = ctx_->clock = ctx_->adec = nullptr;
-    soc_video_omx_socdec_deinitialize();
-    g_pCS_VideoInfo = nullptr;
-    g_pCS_CmdInfo = nullptr;
+    if (ctx_) ctx_->demuxer = ctx_->vdec = ctx_->renderer = ctx_->clock = ctx_->adec = nullptr;
+    EngineContextTest::TearDown();
   }
   // Words sent to h with index, in order.
   std::vector<uint32_t> sent_to(OMX_HANDLETYPE h, uint32_t index) {
@@ -70,8 +66,6 @@ class ConsoleOps : public ::testing::Test {
       if (s.to == h && s.index == index) v.push_back(s.words[0]);
     return v;
   }
-  CS_CmdInfo block_;
-  OMX_Video_Dec_AppPriv* ctx_ = nullptr;
   OMX_COMPONENTTYPE demuxer_{}, vdec_{}, renderer_{}, clock_{}, adec_{};
 };
 
@@ -181,23 +175,7 @@ TEST_F(ConsoleOps, ScreenSizeCyclesTheDisplayModes) {
 
 namespace {
 
-class ConsoleThumbnail : public ::testing::Test {
- protected:
-  void SetUp() override {
-    block_ = CS_CmdInfo{};
-    g_pCS_CmdInfo = &block_;
-    g_pCS_VideoInfo = &block_.video_info;
-    ASSERT_EQ(soc_video_omx_socdec_initialize(), 0);
-    ctx_ = g_pOMX_Video_Dec_AppPriv;
-  }
-  void TearDown() override {
-    soc_video_omx_socdec_deinitialize();
-    g_pCS_VideoInfo = nullptr;
-    g_pCS_CmdInfo = nullptr;
-  }
-  CS_CmdInfo block_;
-  OMX_Video_Dec_AppPriv* ctx_ = nullptr;
-};
+using ConsoleThumbnail = EngineContextTest;
 
 TEST_F(ConsoleThumbnail, RefusedWhileAFileIsOpenAndForSizesBeyondTheScalerArea) {
   std::vector<uint16_t> out(64 * 48);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "board/board.h"
+#include "engine_context_fixture.h"
 #include "media_fixture.h"
 #include "player_cs.h"
 #include "soc_video_omx.h"
@@ -16,24 +17,7 @@
 
 namespace {
 
-class SocVideoEngine : public ::testing::Test {
- protected:
-  void SetUp() override {
-    block_ = CS_CmdInfo{};
-    g_pCS_CmdInfo = &block_;
-    g_pCS_VideoInfo = &block_.video_info;
-    ASSERT_EQ(soc_video_omx_socdec_initialize(), 0);
-    ctx_ = g_pOMX_Video_Dec_AppPriv;
-  }
-  void TearDown() override {
-    g_soc_video_component_table = ComponentList;
-    soc_video_omx_socdec_deinitialize();
-    g_pCS_VideoInfo = nullptr;
-    g_pCS_CmdInfo = nullptr;
-  }
-  CS_CmdInfo block_;
-  OMX_Video_Dec_AppPriv* ctx_ = nullptr;
-};
+using SocVideoEngine = EngineContextTest;
 
 TEST_F(SocVideoEngine, OperationsNotAllowedInTheStateChangeNothing) {
   enum Op { PLAY, PAUSE, SEEK, STOP };
