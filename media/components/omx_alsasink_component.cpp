@@ -170,6 +170,9 @@ OMX_ERRORTYPE omx_alsasink_component_Constructor(OMX_COMPONENTTYPE* component, c
   }
   base_audio_port_Record* audio = audio_port(p);
   audio->portDef.nBufferSize = 0x40000;
+  // Writing to the card is much quicker than decoding: decoded headers gather before the loop
+  // wakes.
+  audio->nGatherWake = ALSASINK_AUDIO_GATHER;
   audio->portDef.format.audio.eEncoding = OMX_AUDIO_CodingPCM;
   audio->portFormat.nPortIndex = ALSASINK_AUDIO_PORT;
   audio->portFormat.nIndex = 0;

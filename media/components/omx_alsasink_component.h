@@ -15,6 +15,9 @@ inline constexpr OMX_U32 ALSASINK_AUDIO_PORT = 0;
 inline constexpr OMX_U32 ALSASINK_CLOCK_PORT = 1;
 // Buffers between two media-time requests to the clock.
 inline constexpr uint32_t ALSASINK_REQUEST_EVERY = 15;
+// Decoded headers that gather before the loop wakes (of the port's four; the decoder keeps one
+// to fill).
+inline constexpr OMX_U32 ALSASINK_AUDIO_GATHER = 3;
 
 struct omx_alsasink_component_Private : omx_base_sink_Private {
   OMX_AUDIO_PARAM_PCMMODETYPE sPCMModeParam;  // the format to configure

@@ -427,6 +427,10 @@ OMX_ERRORTYPE omx_cdkdmx_component_Constructor(OMX_COMPONENTTYPE* c, const char*
   if (omx_base_component_ports_create(c, kinds, 3) != OMX_ErrorNone) return OMX_ErrorInsufficientResources;
   p->ports[0]->portDef.nBufferSize = CDKDMX_VIDEO_BUFFER_SIZE;
   p->ports[1]->portDef.nBufferSize = CDKDMX_AUDIO_BUFFER_SIZE;
+  // Reading the file is much quicker than decoding it: emptied headers gather before the loop
+  // wakes.
+  p->ports[0]->nGatherWake = CDKDMX_GATHER;
+  p->ports[1]->nGatherWake = CDKDMX_GATHER;
   p->BufferMgmtFunction = omx_base_source_twoport_BufferMgmtFunction;
   p->BufferMgmtCallback = omx_cdkdmx_component_BufferMgmtCallback;
   p->MessageHandler = message_handler;

@@ -15,6 +15,9 @@ inline constexpr OMX_U32 CDKDMX_AUDIO_PORT = 1;
 inline constexpr OMX_U32 CDKDMX_CLOCK_PORT = 2;
 inline constexpr OMX_U32 CDKDMX_VIDEO_BUFFER_SIZE = 0x100000;
 inline constexpr OMX_U32 CDKDMX_AUDIO_BUFFER_SIZE = 0x40000;
+// Emptied headers that gather on each output port before the loop wakes (of its four; the
+// decoder keeps one to work on).
+inline constexpr OMX_U32 CDKDMX_GATHER = 3;
 inline constexpr uint32_t CDKDMX_READ_BUFFER_SIZE = 0x100000;
 inline constexpr OMX_TICKS CDKDMX_NO_SEEK = INT64_MAX;
 // End-of-stream state: bit 0 audio ended, bit 1 video ended, 4 both passed on.

@@ -79,6 +79,11 @@ struct omx_base_component_Private {
   std::atomic<uint32_t> bStopMessages;
   // The buffer thread's body has not returned yet.
   std::atomic<uint32_t> bBufferThreadAlive;
+  // Gathered wake-up (omx_base_wake.h), guarded by bufferSem's mutex: the port the buffer
+  // thread sleeps for, the headers it waits to see queued there, and the posts held back.
+  base_port_Record* gatherPort;
+  uint32_t gatherWant;
+  uint32_t gatherDeferred;
 };
 
 // Helpers of every component.

@@ -1,6 +1,7 @@
 // Base component: SendCommand, the message thread that runs one command at a time, and the
 // state machine with its buffer-population rules.
 #include <cstdio>
+#include <cstring>
 
 #include "omx_base_component.h"
 #include "omx_base_port.h"
@@ -177,10 +178,22 @@ static void join_buffer_thread(omx_base_component_Private* priv) {
   priv->bufferThreadResult = -1;
 }
 
+// Names the thread after the component for profilers and debuggers: "OMX.soc.demuxer.cdk" shows
+// as "demuxer.cdk" (at most 15 characters).
+static void name_buffer_thread(const char* name) {
+  if (name == nullptr) return;
+  const char* shown = std::strncmp(name, "OMX.", 4) == 0 ? std::strchr(name + 4, '.') : nullptr;
+  shown = shown != nullptr ? shown + 1 : name;
+  char thread[16];
+  std::snprintf(thread, sizeof thread, "%s", shown);
+  pthread_setname_np(pthread_self(), thread);
+}
+
 // Runs the body of the buffer thread and notes when it returns (a flush then has nobody to
 // hand-shake with).
 static void* buffer_thread_main(void* component) {
   omx_base_component_Private* priv = omx_base_private(component);
+  name_buffer_thread(priv->name);
   priv->BufferMgmtFunction(component);
   priv->bBufferThreadAlive = 0;
   tsem_up(priv->flushAllSem);

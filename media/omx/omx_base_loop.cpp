@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "omx_base_wake.h"
+
 bool omx_loop_running(omx_base_component_Private* priv) {
   OMX_STATETYPE state = priv->state;
   return state == OMX_StateIdle || state == OMX_StateExecuting || state == OMX_StatePause ||
@@ -27,11 +29,11 @@ static bool needs_and_none_queued(omx_loop_slot* slot) {
 bool omx_loop_wait(omx_base_component_Private* priv, omx_loop_slot* first, omx_loop_slot* second) {
   if (needs_and_none_queued(first)) {
     if (omx_loop_below_idle(priv)) return false;
-    tsem_down(priv->bufferSem);
+    omx_wake_sleep(priv, first->port);
   }
   if (omx_loop_below_idle(priv)) return false;
   if (needs_and_none_queued(second) && !first->port->bFlushing && !second->port->bFlushing) {
-    tsem_down(priv->bufferSem);
+    omx_wake_sleep(priv, second->port);
     if (omx_loop_below_idle(priv)) return false;
   }
   return true;
@@ -57,6 +59,9 @@ void omx_loop_release(omx_loop_slot* slot) {
 }
 
 void omx_loop_flush_handshake(omx_base_component_Private* priv, omx_loop_slot* slots, int count) {
+  // A flush that starts after this look is met at the next round, as one starting just after
+  // the locked test below would be.
+  if (!omx_loop_any_flushing(slots, count)) return;
   pthread_mutex_lock(&priv->flushMutex);
   while (omx_loop_any_flushing(slots, count)) {
     pthread_mutex_unlock(&priv->flushMutex);
@@ -71,6 +76,7 @@ void omx_loop_flush_handshake(omx_base_component_Private* priv, omx_loop_slot* s
 
 void omx_loop_pause_gate(omx_base_component_Private* priv, const omx_loop_slot* slots, int count) {
   // The test and the wait happen under the semaphore's mutex, so a wake-up is never lost.
+  if (priv->state != OMX_StatePause) return;  // the common case, without the lock
   tsem_t* sem = priv->stateSem;
   pthread_mutex_lock(&sem->mutex);
   while (priv->state == OMX_StatePause && !omx_loop_any_flushing(slots, count))

@@ -5,16 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "omx_base_wake.h"
 #include "soc_mem.h"
 
 static_assert(sizeof(void*) != 4 || sizeof(OMX_PARAM_PORTDEFINITIONTYPE) == 96);
 
-uint32_t omx_tsem_count(tsem_t* sem) {
-  pthread_mutex_lock(&sem->mutex);
-  uint32_t count = sem->count;
-  pthread_mutex_unlock(&sem->mutex);
-  return count;
-}
+uint32_t omx_tsem_count(tsem_t* sem) { return sem->count.load(); }
 
 // bEnabled and bPopulated stay plain fields of the standard record; other threads reach them
 // through atomic references.
@@ -340,7 +336,7 @@ OMX_ERRORTYPE base_port_send_buffer(base_port_Record* port, OMX_BUFFERHEADERTYPE
   }
   queue(port->bufferQueue, header);
   tsem_up(port->queueSem);
-  tsem_up(priv->bufferSem);
+  omx_wake_posted(priv, port, header);
   return OMX_ErrorNone;
 }
 

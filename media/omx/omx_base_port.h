@@ -58,6 +58,9 @@ struct base_port_Record {
 
   // Entries in headers and bufferStates (nBufferCountActual when the tables were made).
   uint32_t nTableSize;
+  // Set by a component whose loop is faster than this port's peer: the headers that may gather
+  // before the loop is woken (omx_base_wake.h); 0 wakes it for every header.
+  uint32_t nGatherWake;
 };
 
 OMX_ERRORTYPE base_port_Constructor(OMX_COMPONENTTYPE* component, base_port_Record** port, OMX_U32 index,
@@ -106,5 +109,5 @@ void base_port_post_queued(base_port_Record* port);
 // Waits on allocSem until every buffer is present (all) or none is; false when teardown
 // cancelled the wait.
 bool base_port_wait_buffers(base_port_Record* port, bool all);
-// Count of a semaphore, read under its mutex.
+// Count of a semaphore at this moment (changes happen under its mutex).
 uint32_t omx_tsem_count(tsem_t* sem);

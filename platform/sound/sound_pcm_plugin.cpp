@@ -45,6 +45,7 @@ struct card {
   bool anchored = false;
   timespec anchor{};    // when the first frame since the anchor was due
   uint64_t anchored_frames = 0;
+  bool no_pace = false;  // the knob, read when the card opens
 };
 
 int64_t ns_of(const timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
@@ -87,7 +88,7 @@ int64_t lead_ns(const card* c) {
 // silence, never an under-run.
 int64_t pace(card* c, snd_pcm_uframes_t frames, int64_t lead) {
   int64_t now = now_ns();
-  if (env_long(SOUND_NO_PACE_ENV, 0) == 1) return now;
+  if (c->no_pace) return now;
   if (!c->anchored || ns_of(c->anchor) + frames_ns(c, c->anchored_frames) < now) {
     c->anchor = ts_of(now);
     c->anchored_frames = 0;
@@ -280,6 +281,7 @@ SND_PCM_PLUGIN_DEFINE_FUNC(soccard) {
 
   auto* c = new card;
   snprintf(c->device, sizeof c->device, "%s", device);
+  c->no_pace = env_long(SOUND_NO_PACE_ENV, 0) == 1;
   c->poll_fd = eventfd(1, EFD_CLOEXEC | EFD_NONBLOCK);
   if (stream == SND_PCM_STREAM_PLAYBACK) c->record_fd = open_record(c->device);
   if (stream == SND_PCM_STREAM_CAPTURE) {

@@ -62,6 +62,8 @@ bool dmx_audio_graph::start(const cdmx_info_t& info, int container) {
       dmx->SetParameter(dmx, OMX_INDEXTYPE(OMX_IndexVendorParamCDKDMXInfo), &copy) != OMX_ErrorNone ||
       dec->SetParameter(dec, OMX_INDEXTYPE(OMX_IndexVendorParamCDKDMXInfo), &copy) != OMX_ErrorNone)
     return false;
+  // The null video sink empties frames far quicker than the demuxer sends them: they gather.
+  omx_base_private(vsink.get())->ports[0]->nGatherWake = 3;
   // No renderer: the clock's video port is off.
   if (clock->SendCommand(clock, OMX_CommandPortDisable, 0, nullptr) != OMX_ErrorNone ||
       !rec.wait_for(clock, OMX_EventCmdComplete, OMX_CommandPortDisable, 0))
