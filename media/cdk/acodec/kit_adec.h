@@ -4,12 +4,23 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "cdk_audio.h"
 
 struct kit_adec_desc_t;
 struct kit_pcm_convert_t;
+
+// Grows a byte buffer without zeroing it: its users write every byte before reading it.
+struct kit_uninit_alloc : std::allocator<uint8_t> {
+  template <typename U>
+  struct rebind {
+    using other = std::allocator<U>;
+  };
+  void construct(uint8_t* p) noexcept { (void)p; }
+  void construct(uint8_t* p, uint8_t v) noexcept { *p = v; }
+};
 
 // One open decoder (the kit handle).
 struct kit_adec_t {
@@ -26,7 +37,7 @@ struct kit_adec_t {
   std::vector<uint8_t> extra;  // a copy, so the container's buffer may go away
   intptr_t params[32];
   // Decoded PCM not handed out yet: interleaved frames of out_channels x out_bits.
-  std::vector<uint8_t> pending;
+  std::vector<uint8_t, kit_uninit_alloc> pending;
   size_t pending_pos;
   int32_t out_rate;
   int32_t out_channels;

@@ -17,12 +17,15 @@ struct lavc_state_t {
   AVCodecParserContext* parser = nullptr;
   AVPacket* pkt = nullptr;
   AVFrame* frame = nullptr;
+  AVBufferRef* data = nullptr;  // padded packet memory, reused while the decoder holds no reference
 };
 
 lavc_state_t* state_of(kit_adec_t* d) { return static_cast<lavc_state_t*>(d->lib); }
 
 // Largest packet of the WAV family: whole blocks of about 16 KiB.
 constexpr uint32_t kBlockPacket = 16384;
+// Smallest packet memory kept: a compressed audio frame usually fits.
+constexpr size_t kPacketMemory = 16384;
 
 void lavc_close(kit_adec_t* d) {
   lavc_state_t* s = state_of(d);
@@ -31,6 +34,7 @@ void lavc_close(kit_adec_t* d) {
   avcodec_free_context(&s->ctx);
   av_packet_free(&s->pkt);
   av_frame_free(&s->frame);
+  av_buffer_unref(&s->data);
   delete s;
   d->lib = nullptr;
 }
@@ -76,10 +80,22 @@ int lavc_open(kit_adec_t* d) {
 
 // Sends one packet and hands every frame it gives to the pending PCM.
 int send(kit_adec_t* d, lavc_state_t* s, const uint8_t* data, int size) {
-  // The packet is copied into padded memory: the decoders read a little past its end.
-  if (av_new_packet(s->pkt, size) < 0) return -1;
-  std::memcpy(s->pkt->data, data, static_cast<size_t>(size));
+  // The packet is copied into padded memory (the decoders read a little past its end), kept
+  // from one packet to the next.
+  const size_t need = static_cast<size_t>(size) + AV_INPUT_BUFFER_PADDING_SIZE;
+  if (s->data == nullptr || s->data->size < need || !av_buffer_is_writable(s->data)) {
+    av_buffer_unref(&s->data);
+    s->data = av_buffer_alloc(std::max<size_t>(need, kPacketMemory));
+    if (s->data == nullptr) return -1;
+  }
+  std::memcpy(s->data->data, data, static_cast<size_t>(size));
+  std::memset(s->data->data + size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+  // The packet lends the memory for the call: the decoder takes its own reference.
+  s->pkt->buf = s->data;
+  s->pkt->data = s->data->data;
+  s->pkt->size = size;
   int r = avcodec_send_packet(s->ctx, s->pkt);
+  s->pkt->buf = nullptr;
   av_packet_unref(s->pkt);
   if (r < 0 && r != AVERROR(EAGAIN)) return -1;
   for (;;) {

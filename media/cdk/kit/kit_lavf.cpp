@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <vector>
 #include <limits>
 
 extern "C" {
@@ -37,6 +38,7 @@ struct kit_lavf_t {
   kit_lavf_config_t config = {};
   int stream[TYPES] = {-1, -1, -1};  // selected stream index per type
   std::deque<queued_t> queue[TYPES];
+  std::vector<AVPacket*> spare;  // emptied packets kept for the next reads
   uint64_t seq = 0;
   bool eof = false;
   int64_t offset[TYPES] = {};  // KIT_STAMPS_DECODE: first PTS - DTS, in the stream's time base
@@ -258,13 +260,32 @@ void stamp_missing(kit_lavf_t* k, int slot, AVPacket* pkt) {
   }
 }
 
+// Packets come from the spares when there are some; a handed-out packet goes back emptied.
+constexpr size_t kSparePackets = 32;
+
+AVPacket* take_packet(kit_lavf_t* k) {
+  if (k->spare.empty()) return av_packet_alloc();
+  AVPacket* pkt = k->spare.back();
+  k->spare.pop_back();
+  return pkt;
+}
+
+void give_packet(kit_lavf_t* k, AVPacket* pkt) {
+  if (k->spare.size() >= kSparePackets) {
+    av_packet_free(&pkt);
+    return;
+  }
+  av_packet_unref(pkt);
+  k->spare.push_back(pkt);
+}
+
 // Reads one packet of a selected stream into its queue; false at the end of the file.
 bool pull_packet(kit_lavf_t* k) {
-  AVPacket* pkt = av_packet_alloc();
+  AVPacket* pkt = take_packet(k);
   if (!pkt) return false;
   for (;;) {
     if (av_read_frame(k->ctx, pkt) < 0) {  // end of file, or an error that ends the reading
-      av_packet_free(&pkt);
+      give_packet(k, pkt);
       k->eof = true;
       return false;
     }
@@ -431,6 +452,7 @@ int kit_lavf_open(kit_lavf_t** out, const kit_funcs_t* funcs, const char* path, 
 void kit_lavf_close(kit_lavf_t* k) {
   if (!k) return;
   for (int s = 0; s < TYPES; ++s) drop_queue(k, s);
+  for (AVPacket*& pkt : k->spare) av_packet_free(&pkt);
   if (k->ctx) avformat_close_input(&k->ctx);
   if (k->pb) {
     av_freep(&k->pb->buffer);
@@ -459,7 +481,7 @@ int kit_lavf_read(kit_lavf_t* k, int wanted, kit_frame_out_t* out, int32_t* cts)
   k->queue[slot].pop_front();
   AVPacket* pkt = q.pkt;
   if (!reserve_frame(k, pkt->size)) {
-    av_packet_free(&pkt);
+    give_packet(k, pkt);
     return KIT_ERR_MEMORY;
   }
   std::memcpy(k->frame, pkt->data, pkt->size);
@@ -470,7 +492,7 @@ int kit_lavf_read(kit_lavf_t* k, int wanted, kit_frame_out_t* out, int32_t* cts)
   out->key_frame = (pkt->flags & AV_PKT_FLAG_KEY) ? 1 : 0;
   out->capacity = k->frame_cap;
   k->position = out->timestamp;
-  av_packet_free(&pkt);
+  give_packet(k, pkt);
   return KIT_OK;
 }
 
