@@ -1,13 +1,22 @@
 // CPU time of playing the audio of a 5-minute video file (MP3 track) through demuxer, audio
 // decoder and ALSA sink with the media clock, on the test card without pacing, against
-// libavcodec decoding the same packets directly. Prints both and their ratio (target: at most
-// 1.2). Runs in a fresh device root of its own.
+// libavformat and libavcodec reading and decoding the same track directly in one thread (the
+// graph reads the file too). The device has one processor core, so the target (at most 1.2
+// times) holds on one core; the figure with the threads spread over every core of the host,
+// where each hand-over between threads wakes another core, is printed beside it. Each side runs
+// three times and its best run counts: one run's CPU time varies with the machine's load.
+// Runs in a fresh device root of its own.
+#include <dirent.h>
+#include <sched.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -51,29 +60,61 @@ bool read_packets(const std::string& path, std::vector<AVPacket*>* packets, AVCo
   return !packets->empty();
 }
 
-long long direct_decode(const std::vector<AVPacket*>& packets, const AVCodecParameters* par) {
+// Decodes the packets; returns the samples.
+long long decode_packets(AVCodecContext* ctx, AVFrame* f, const AVPacket* p) {
+  long long samples = 0;
+  avcodec_send_packet(ctx, p);
+  while (avcodec_receive_frame(ctx, f) == 0) {
+    samples += f->nb_samples;
+    av_frame_unref(f);
+  }
+  return samples;
+}
+
+AVCodecContext* open_decoder(const AVCodecParameters* par) {
   const AVCodec* codec = avcodec_find_decoder(par->codec_id);
   AVCodecContext* ctx = avcodec_alloc_context3(codec);
   avcodec_parameters_to_context(ctx, par);
   ctx->thread_count = 1;
   avcodec_open2(ctx, codec, nullptr);
+  return ctx;
+}
+
+// libavcodec alone over the packets read beforehand.
+long long direct_decode(const std::vector<AVPacket*>& packets, const AVCodecParameters* par) {
+  AVCodecContext* ctx = open_decoder(par);
   AVFrame* f = av_frame_alloc();
   long long samples = 0;
-  auto drain = [&] {
-    while (avcodec_receive_frame(ctx, f) == 0) {
-      samples += f->nb_samples;
-      av_frame_unref(f);
-    }
-  };
-  for (AVPacket* p : packets) {
-    avcodec_send_packet(ctx, p);
-    drain();
-  }
-  avcodec_send_packet(ctx, nullptr);
-  drain();
+  for (AVPacket* p : packets) samples += decode_packets(ctx, f, p);
+  samples += decode_packets(ctx, f, nullptr);
   av_frame_free(&f);
   avcodec_free_context(&ctx);
   return samples;
+}
+
+// libavformat reading the file and libavcodec decoding its audio track, as a plain player
+// would; the file is opened before the clock starts. Returns the CPU seconds.
+double direct_play(const std::string& path, long long* samples) {
+  AVFormatContext* fmt = nullptr;
+  if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) return -1;
+  avformat_find_stream_info(fmt, nullptr);
+  const int ai = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  AVCodecContext* ctx = open_decoder(fmt->streams[ai]->codecpar);
+  AVFrame* f = av_frame_alloc();
+  AVPacket* pkt = av_packet_alloc();
+  const double t = cpu_seconds();
+  *samples = 0;
+  while (av_read_frame(fmt, pkt) >= 0) {
+    if (pkt->stream_index == ai) *samples += decode_packets(ctx, f, pkt);
+    av_packet_unref(pkt);
+  }
+  *samples += decode_packets(ctx, f, nullptr);
+  const double used = cpu_seconds() - t;
+  av_packet_free(&pkt);
+  av_frame_free(&f);
+  avcodec_free_context(&ctx);
+  avformat_close_input(&fmt);
+  return used;
 }
 
 cdk_service_table_t service_table() {
@@ -100,6 +141,46 @@ cdk_service_table_t service_table() {
   return t;
 }
 
+// CPU nanoseconds of each named thread of this process (the buffer threads carry their
+// component's name).
+std::map<std::string, long long> thread_cpu() {
+  std::map<std::string, long long> used;
+  DIR* dir = opendir("/proc/self/task");
+  if (!dir) return used;
+  while (dirent* e = readdir(dir)) {
+    if (e->d_name[0] == '.') continue;
+    const std::string task = std::string("/proc/self/task/") + e->d_name;
+    std::ifstream comm(task + "/comm"), stat(task + "/schedstat");
+    std::string name;
+    long long ns = 0;
+    if (std::getline(comm, name) && (stat >> ns)) used[name] += ns;
+  }
+  closedir(dir);
+  return used;
+}
+
+struct figures {
+  double decode_s = 1e9, direct_s = 1e9, graph_s = 1e9;
+  std::map<std::string, long long> threads;  // of the graph's best run
+  long long decoded = 0, direct = 0;
+  bool played = true;
+};
+
+void print(const figures& f, const char* where, bool target) {
+  std::printf("%s:\n", where);
+  std::printf("  libavcodec decoding alone:        %lld samples, %.3f s CPU\n", f.decoded, f.decode_s);
+  std::printf("  libavformat + libavcodec direct:  %lld samples, %.3f s CPU\n", f.direct, f.direct_s);
+  std::printf("  through the graph:                %s, %.3f s CPU\n", f.played ? "played to the end" : "FAILED",
+              f.graph_s);
+  for (const auto& [name, ns] : f.threads)
+    if (ns >= 1000000) std::printf("    %-16s %.3f s\n", name.c_str(), ns / 1e9);
+  const double ratio = f.graph_s / f.direct_s;
+  if (target)
+    std::printf("  ratio graph/direct: %.3f (target <= 1.2) %s\n", ratio, ratio <= 1.2 ? "ok" : "OVER");
+  else
+    std::printf("  ratio graph/direct: %.3f\n", ratio);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -123,40 +204,66 @@ int main(int argc, char** argv) {
   cdk_set_service_arg_t arg = {3, &table, 1, 1, 1, 0, 1, 1};
   SOC_CDK_PROC(CDK_COMMAND_SET_SERVICE, &handle, &arg);
 
-  double t = cpu_seconds();
-  const long long direct = direct_decode(packets, par);
-  const double direct_s = cpu_seconds() - t;
-
-  // The engine's open of the file, then the play; the components' lines go to /dev/null.
   const int container = get_input_container_type(path.c_str());
   cdmx_func_t front = SOC_CDK_GetDMXFunc(container);
   cdmx_info_t info{};
-  if (!front || front(CDMX_INIT, 0, const_cast<char*>(path.c_str()), &table) < 0 ||
-      front(CDMX_GET_INFO, 0, nullptr, &info) < 0) {
+  // Best of three runs of each side; the graph's threads take the calling thread's cores.
+  auto measure = [&](figures* f) {
+    constexpr int kRuns = 3;
+    for (int run = 0; run < kRuns; run++) {
+      double t = cpu_seconds();
+      f->decoded = direct_decode(packets, par);
+      f->decode_s = std::min(f->decode_s, cpu_seconds() - t);
+      f->direct_s = std::min(f->direct_s, direct_play(path, &f->direct));
+
+      // The engine's open of the file, then the play; the components' lines go to /dev/null.
+      if (!front || front(CDMX_INIT, 0, const_cast<char*>(path.c_str()), &table) < 0 ||
+          front(CDMX_GET_INFO, 0, nullptr, &info) < 0)
+        return false;
+      FILE* saved = stdout;
+      stdout = std::fopen("/dev/null", "w");
+      {
+        // As for the direct side, the set-up (components, tunnels, buffers, the card's opening)
+        // is left out: the time runs from Executing to the sink's end of stream.
+        dmx_audio_graph g;
+        bool ok = g.start(info, container);
+        t = cpu_seconds();
+        const auto before = thread_cpu();
+        ok = ok && g.wait_end(600000);
+        const double used = cpu_seconds() - t;
+        if (used < f->graph_s) {
+          f->graph_s = used;
+          f->threads = thread_cpu();
+          for (auto& [name, ns] : f->threads)
+            if (auto b = before.find(name); b != before.end()) ns -= b->second;
+        }
+        f->played = g.stop() && ok && f->played;
+      }
+      front(CDMX_CLOSE, 0, nullptr, nullptr);
+      std::fclose(stdout);
+      stdout = saved;
+    }
+    return true;
+  };
+
+  cpu_set_t all;
+  sched_getaffinity(0, sizeof all, &all);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(std::max(0, sched_getcpu()), &one);
+  figures single, spread;
+  bool opened = sched_setaffinity(0, sizeof one, &one) == 0 && measure(&single);
+  opened = opened && sched_setaffinity(0, sizeof all, &all) == 0 && measure(&spread);
+  if (!opened) {
     std::fprintf(stderr, "the container front cannot open %s\n", path.c_str());
     return 1;
   }
-  FILE* saved = stdout;
-  stdout = std::fopen("/dev/null", "w");
-  bool played;
-  double graph_s;
-  {
-    t = cpu_seconds();
-    dmx_audio_graph g;
-    played = g.start(info, container) && g.wait_end(600000);
-    graph_s = cpu_seconds() - t;
-    played = g.stop() && played;
-  }
-  front(CDMX_CLOSE, 0, nullptr, nullptr);
-  std::fclose(stdout);
-  stdout = saved;
 
-  std::printf("file: %s (%zu audio packets, %.0f s)\n", path.c_str(), packets.size(), info.duration_ms / 1000.0);
-  std::printf("libavcodec direct:   %lld samples, %.3f s CPU\n", direct, direct_s);
-  std::printf("through the graph:   %s, %.3f s CPU\n", played ? "played to the end" : "FAILED", graph_s);
-  const double ratio = graph_s / direct_s;
-  std::printf("ratio graph/direct: %.3f (target <= 1.2) %s\n", ratio, ratio <= 1.2 ? "ok" : "OVER");
+  std::printf("file: %s (%zu audio packets, %.0f s), best of 3 runs\n", path.c_str(), packets.size(),
+              info.duration_ms / 1000.0);
+  print(single, "on one core, as on the device", true);
+  print(spread, "threads spread over every core of this host", false);
   for (AVPacket* p : packets) av_packet_free(&p);
   avcodec_parameters_free(&par);
-  return played ? 0 : 2;
+  return single.played && spread.played ? 0 : 2;
 }
