@@ -9,8 +9,10 @@
 
 // Fewest headers worth gathering.
 constexpr uint32_t OMX_WAKE_GATHER_MIN = 2;
-// Longest a gathered header waits for its companions (ms).
-constexpr unsigned OMX_WAKE_GATHER_MS = 10;
+// Longest a gathered header waits for its companions (ms). At playing speed the peer hands a
+// header back every frame's duration, so gathering three may take longer than this: the loop
+// then wakes with what it has, still less often than once per header.
+constexpr unsigned OMX_WAKE_GATHER_MS = 50;
 
 // A header has been queued on the port (its queueSem already posted): post bufferSem, waking the
 // buffer thread unless the header may gather.
