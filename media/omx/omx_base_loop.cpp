@@ -59,9 +59,6 @@ void omx_loop_release(omx_loop_slot* slot) {
 }
 
 void omx_loop_flush_handshake(omx_base_component_Private* priv, omx_loop_slot* slots, int count) {
-  // A flush that starts after this look is met at the next round, as one starting just after
-  // the locked test below would be.
-  if (!omx_loop_any_flushing(slots, count)) return;
   pthread_mutex_lock(&priv->flushMutex);
   while (omx_loop_any_flushing(slots, count)) {
     pthread_mutex_unlock(&priv->flushMutex);
@@ -76,7 +73,6 @@ void omx_loop_flush_handshake(omx_base_component_Private* priv, omx_loop_slot* s
 
 void omx_loop_pause_gate(omx_base_component_Private* priv, const omx_loop_slot* slots, int count) {
   // The test and the wait happen under the semaphore's mutex, so a wake-up is never lost.
-  if (priv->state != OMX_StatePause) return;  // the common case, without the lock
   tsem_t* sem = priv->stateSem;
   pthread_mutex_lock(&sem->mutex);
   while (priv->state == OMX_StatePause && !omx_loop_any_flushing(slots, count))

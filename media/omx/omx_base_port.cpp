@@ -10,7 +10,12 @@
 
 static_assert(sizeof(void*) != 4 || sizeof(OMX_PARAM_PORTDEFINITIONTYPE) == 96);
 
-uint32_t omx_tsem_count(tsem_t* sem) { return sem->count.load(); }
+uint32_t omx_tsem_count(tsem_t* sem) {
+  pthread_mutex_lock(&sem->mutex);
+  uint32_t count = sem->count;
+  pthread_mutex_unlock(&sem->mutex);
+  return count;
+}
 
 // bEnabled and bPopulated stay plain fields of the standard record; other threads reach them
 // through atomic references.

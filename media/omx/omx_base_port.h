@@ -109,5 +109,5 @@ void base_port_post_queued(base_port_Record* port);
 // Waits on allocSem until every buffer is present (all) or none is; false when teardown
 // cancelled the wait.
 bool base_port_wait_buffers(base_port_Record* port, bool all);
-// Count of a semaphore at this moment (changes happen under its mutex).
+// Count of a semaphore, read under its mutex.
 uint32_t omx_tsem_count(tsem_t* sem);

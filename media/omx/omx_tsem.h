@@ -4,14 +4,11 @@
 
 #include <pthread.h>
 
-#include <atomic>
-
 struct tsem_t {
-  pthread_cond_t condition;          // signalled on every post
-  pthread_mutex_t mutex;             // guards changes of count
-  std::atomic<unsigned int> count;   // posts not yet taken; may be read without the mutex
+  pthread_cond_t condition;  // signalled on every post
+  pthread_mutex_t mutex;     // guards count
+  unsigned int count;        // posts not yet taken
 };
-static_assert(sizeof(std::atomic<unsigned int>) == sizeof(unsigned int));
 
 // 0 on success (the mutex initialisation's result).
 int tsem_init(tsem_t* tsem, unsigned int count);

@@ -55,13 +55,13 @@ TEST(GatheredWake, PlainHeadersWakeTheLoopOnlyWhenTheWantedNumberIsQueued) {
   b.post(0, b.plain);
   b.post(0, b.plain);
   pthread_mutex_lock(&b.bufferSem.mutex);
-  EXPECT_EQ(b.bufferSem.count.load(), 0u);
+  EXPECT_EQ(b.bufferSem.count, 0u);
   EXPECT_EQ(b.priv.gatherDeferred, 2u);
   pthread_mutex_unlock(&b.bufferSem.mutex);
   b.post(0, b.plain);
   loop.join();
   // Three posts, one taken by the wake-up: the loop finds two more when it looks again.
-  EXPECT_EQ(b.bufferSem.count.load(), 2u);
+  EXPECT_EQ(omx_tsem_count(&b.bufferSem), 2u);
   EXPECT_EQ(b.priv.gatherDeferred, 0u);
   EXPECT_EQ(b.priv.gatherPort, nullptr);
 }
@@ -79,7 +79,7 @@ TEST(GatheredWake, FlagsAnotherPortOrTheDeadlineWakeAtOnce) {
     b.post(0, b.plain);
     b.post(c.port, c.flagged ? b.flagged : b.plain);
     loop.join();
-    EXPECT_EQ(b.bufferSem.count.load(), 1u) << c.what;  // both posts counted, one taken
+    EXPECT_EQ(omx_tsem_count(&b.bufferSem), 1u) << c.what;  // both posts counted, one taken
   }
   WakeBench b;
   auto start = std::chrono::steady_clock::now();
@@ -88,7 +88,7 @@ TEST(GatheredWake, FlagsAnotherPortOrTheDeadlineWakeAtOnce) {
   b.post(0, b.plain);
   loop.join();  // the one held-back header is taken at the deadline
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(OMX_WAKE_GATHER_MS));
-  EXPECT_EQ(b.bufferSem.count.load(), 0u);
+  EXPECT_EQ(omx_tsem_count(&b.bufferSem), 0u);
 }
 
 TEST(GatheredWake, OutsideExecutingEveryPostWakes) {
@@ -99,7 +99,7 @@ TEST(GatheredWake, OutsideExecutingEveryPostWakes) {
   EXPECT_FALSE(b.sleeping_gathered());
   b.post(0, b.plain);
   loop.join();
-  EXPECT_EQ(b.bufferSem.count.load(), 0u);
+  EXPECT_EQ(omx_tsem_count(&b.bufferSem), 0u);
 }
 
 }  // namespace
