@@ -50,7 +50,10 @@ OMX_ERRORTYPE omx_base_component_SendCommand(OMX_HANDLETYPE component, OMX_COMMA
       } else if (state == OMX_StateIdle && param == OMX_StateLoaded) {
         priv->transientState = TRANSIENT_IDLE_TO_LOADED;
       } else if (state == OMX_StateExecuting && param == OMX_StateIdle) {
+        // Under flushMutex: arriving headers test it there (base_port_send_buffer).
+        pthread_mutex_lock(&priv->flushMutex);
         priv->transientState = TRANSIENT_EXECUTING_TO_IDLE;
+        pthread_mutex_unlock(&priv->flushMutex);
       } else if (param == OMX_StateInvalid) {
         // The message thread may be waiting for buffers that will never come.
         omx_base_component_CancelWaits(priv);

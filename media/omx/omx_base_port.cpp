@@ -308,9 +308,15 @@ OMX_ERRORTYPE base_port_send_buffer(base_port_Record* port, OMX_BUFFERHEADERTYPE
     return OMX_ErrorIncorrectStateOperation;
   }
   bool supplier = base_port_is_supplier(port);
+  OMX_ERRORTYPE err = checkHeader(header, sizeof(OMX_BUFFERHEADERTYPE));
+  // The tests of the port's flags and the queueing happen under flushMutex, where a flush sets
+  // bFlushing and a stop marks the component: a header is either refused or already queued when
+  // the flush empties the queue, never queued behind it (a supplier would wait for it forever).
+  pthread_mutex_lock(&priv->flushMutex);
   uint32_t transient = priv->transientState;
   if (!base_port_enabled(port) || (port->bTransientToDisabled && !supplier) ||
       (transient == TRANSIENT_EXECUTING_TO_IDLE && !supplier)) {
+    pthread_mutex_unlock(&priv->flushMutex);
     if (clockPort)
       printf("In %s: Port %d is disabled comp = %s \n", function, static_cast<int>(port->portDef.nPortIndex),
              priv->name);
@@ -319,29 +325,27 @@ OMX_ERRORTYPE base_port_send_buffer(base_port_Record* port, OMX_BUFFERHEADERTYPE
              static_cast<int>(port->portDef.nPortIndex), priv->name, static_cast<int>(transient));
     return OMX_ErrorIncorrectStateOperation;
   }
-  OMX_ERRORTYPE err = checkHeader(header, sizeof(OMX_BUFFERHEADERTYPE));
   if (err != OMX_ErrorNone) {
+    pthread_mutex_unlock(&priv->flushMutex);
     printf("In %s: received wrong buffer header on input port\n", function);
     return err;
   }
   if (clockPort && !base_port_is_tunnelled(port) && state != OMX_StatePause) {
+    pthread_mutex_unlock(&priv->flushMutex);
     port->ReturnBufferFunction(port, header);
     return OMX_ErrorNone;
   }
-  if (port->bFlushing) {
-    if (!supplier) return OMX_ErrorIncorrectStateOperation;
-    queue(port->bufferQueue, header);
-    tsem_up(port->queueSem);
-    return OMX_ErrorNone;
-  }
-  if (supplier && port->bTransientToDisabled) {
-    queue(port->bufferQueue, header);
-    tsem_up(port->queueSem);
-    return OMX_ErrorNone;
+  if (port->bFlushing && !supplier) {
+    pthread_mutex_unlock(&priv->flushMutex);
+    return OMX_ErrorIncorrectStateOperation;
   }
   queue(port->bufferQueue, header);
   tsem_up(port->queueSem);
-  omx_wake_posted(priv, port, header);
+  // A flushing supplier, or one whose port is being disabled, keeps its headers without waking
+  // the loop.
+  bool wake = !port->bFlushing && !(supplier && port->bTransientToDisabled);
+  pthread_mutex_unlock(&priv->flushMutex);
+  if (wake) omx_wake_posted(priv, port, header);
   return OMX_ErrorNone;
 }
 
