@@ -28,6 +28,7 @@ extern "C" {
 #include "board/board.h"
 #include "cdk_core.h"
 #include "cdk_detect.h"
+#include "cdk_test_service.h"
 #include "media_fixture.h"
 #include "omx_cdkdmx_graph.h"
 #include "sound/sound.h"
@@ -117,30 +118,6 @@ double direct_play(const std::string& path, long long* samples) {
   return used;
 }
 
-cdk_service_table_t service_table() {
-  cdk_service_table_t t = {};
-  t.malloc = std::malloc;
-  t.nc_malloc = std::malloc;
-  t.free = std::free;
-  t.nc_free = std::free;
-  t.memcpy = std::memcpy;
-  t.memset = std::memset;
-  t.realloc = std::realloc;
-  t.memmove = std::memmove;
-  t.calloc = std::calloc;
-  t.fopen = std::fopen;
-  t.fread = std::fread;
-  t.fseek = std::fseek;
-  t.ftell = std::ftell;
-  t.fwrite = std::fwrite;
-  t.fclose = std::fclose;
-  t.feof = std::feof;
-  t.fflush = std::fflush;
-  t.fseek64 = fseeko;
-  t.ftell64 = ftello;
-  return t;
-}
-
 // CPU nanoseconds of each named thread of this process (the buffer threads carry their
 // component's name).
 std::map<std::string, long long> thread_cpu() {
@@ -198,11 +175,8 @@ int main(int argc, char** argv) {
   }
   setenv(SOUND_CARD_ENV, "test", 1);
   setenv(SOUND_NO_PACE_ENV, "1", 1);
-  cdk_service_table_t table = service_table();
-  void* handle = nullptr;
-  SOC_CDK_PROC(CDK_COMMAND_CREATE, &handle, nullptr);
-  cdk_set_service_arg_t arg = {3, &table, 1, 1, 1, 0, 1, 1};
-  SOC_CDK_PROC(CDK_COMMAND_SET_SERVICE, &handle, &arg);
+  cdk_service_table_t table = cdk_test_board_service_table();
+  cdk_test_register(&table);
 
   const int container = get_input_container_type(path.c_str());
   cdmx_func_t front = SOC_CDK_GetDMXFunc(container);

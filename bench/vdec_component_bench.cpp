@@ -20,6 +20,7 @@ extern "C" {
 #include "board/board.h"
 #include "cdk_core.h"
 #include "cdk_detect.h"
+#include "cdk_test_service.h"
 #include "media_fixture.h"
 #include "omx_cdkvdec_component.h"
 #include "omx_core.h"
@@ -224,24 +225,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   sys_init_physical_size();
-  cdk_service_table_t table = {};
-  table.malloc = SOC_malloc;
-  table.nc_malloc = SOC_malloc;
-  table.free = SOC_free;
-  table.nc_free = SOC_free;
-  table.memcpy = std::memcpy;
-  table.memset = std::memset;
-  table.realloc = SOC_realloc;
-  table.memmove = std::memmove;
-  table.calloc = SOC_calloc;
-  table.sys_malloc_physical_addr = sys_malloc_physical_addr;
-  table.sys_free_physical_addr = sys_free_physical_addr;
-  table.sys_malloc_virtual_addr = sys_malloc_virtual_addr;
-  table.sys_free_virtual_addr = sys_free_virtual_addr;
-  void* handle = nullptr;
-  SOC_CDK_PROC(CDK_COMMAND_CREATE, &handle, nullptr);
-  cdk_set_service_arg_t arg = {3, &table, 1, 1, 1, 0, 1, 1};
-  SOC_CDK_PROC(CDK_COMMAND_SET_SERVICE, &handle, &arg);
+  cdk_service_table_t table = cdk_test_board_service_table();
+  cdk_test_register(&table);
   SOC_CDK_SetRegBaseSize(0);
   SOC_CDK_SetRegBaseAddr();
   SOC_CDK_SetBitstreamBufSize(0);
