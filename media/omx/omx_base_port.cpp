@@ -309,14 +309,25 @@ OMX_ERRORTYPE base_port_send_buffer(base_port_Record* port, OMX_BUFFERHEADERTYPE
   }
   bool supplier = base_port_is_supplier(port);
   OMX_ERRORTYPE err = checkHeader(header, sizeof(OMX_BUFFERHEADERTYPE));
+  // An untunnelled clock port hands the buffer straight back unless paused.
+  bool handBack = clockPort && !base_port_is_tunnelled(port) && state != OMX_StatePause;
   // The tests of the port's flags and the queueing happen under flushMutex, where a flush sets
   // bFlushing and a stop marks the component: a header is either refused or already queued when
   // the flush empties the queue, never queued behind it (a supplier would wait for it forever).
   pthread_mutex_lock(&priv->flushMutex);
   uint32_t transient = priv->transientState;
-  if (!base_port_enabled(port) || (port->bTransientToDisabled && !supplier) ||
-      (transient == TRANSIENT_EXECUTING_TO_IDLE && !supplier)) {
-    pthread_mutex_unlock(&priv->flushMutex);
+  bool refused = !base_port_enabled(port) || (port->bTransientToDisabled && !supplier) ||
+                 (transient == TRANSIENT_EXECUTING_TO_IDLE && !supplier);
+  bool queued = !refused && err == OMX_ErrorNone && !handBack && !(port->bFlushing && !supplier);
+  // A flushing supplier, or one whose port is being disabled, keeps its headers without waking
+  // the loop.
+  bool wake = queued && !port->bFlushing && !(supplier && port->bTransientToDisabled);
+  if (queued) {
+    queue(port->bufferQueue, header);
+    tsem_up(port->queueSem);
+  }
+  pthread_mutex_unlock(&priv->flushMutex);
+  if (refused) {
     if (clockPort)
       printf("In %s: Port %d is disabled comp = %s \n", function, static_cast<int>(port->portDef.nPortIndex),
              priv->name);
@@ -326,25 +337,14 @@ OMX_ERRORTYPE base_port_send_buffer(base_port_Record* port, OMX_BUFFERHEADERTYPE
     return OMX_ErrorIncorrectStateOperation;
   }
   if (err != OMX_ErrorNone) {
-    pthread_mutex_unlock(&priv->flushMutex);
     printf("In %s: received wrong buffer header on input port\n", function);
     return err;
   }
-  if (clockPort && !base_port_is_tunnelled(port) && state != OMX_StatePause) {
-    pthread_mutex_unlock(&priv->flushMutex);
+  if (handBack) {
     port->ReturnBufferFunction(port, header);
     return OMX_ErrorNone;
   }
-  if (port->bFlushing && !supplier) {
-    pthread_mutex_unlock(&priv->flushMutex);
-    return OMX_ErrorIncorrectStateOperation;
-  }
-  queue(port->bufferQueue, header);
-  tsem_up(port->queueSem);
-  // A flushing supplier, or one whose port is being disabled, keeps its headers without waking
-  // the loop.
-  bool wake = !port->bFlushing && !(supplier && port->bTransientToDisabled);
-  pthread_mutex_unlock(&priv->flushMutex);
+  if (!queued) return OMX_ErrorIncorrectStateOperation;  // a non-supplier that is flushing
   if (wake) omx_wake_posted(priv, port, header);
   return OMX_ErrorNone;
 }

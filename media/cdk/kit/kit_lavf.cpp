@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
-#include <vector>
 #include <limits>
+#include <vector>
 
 extern "C" {
 #include <libavformat/avformat.h>

@@ -43,15 +43,17 @@ struct WakeBench {
     pthread_mutex_unlock(&bufferSem.mutex);
     return on;
   }
-  void wait_until_sleeping() {
-    while (!sleeping_gathered()) std::this_thread::yield();
+  // The loop's sleep for port 0, on a thread of its own; with gathered, once it is registered.
+  std::thread sleep(bool gathered = true) {
+    std::thread loop([this] { omx_wake_sleep(&priv, &port[0]); });
+    while (gathered && !sleeping_gathered()) std::this_thread::yield();
+    return loop;
   }
 };
 
 TEST(GatheredWake, PlainHeadersWakeTheLoopOnlyWhenTheWantedNumberIsQueued) {
   WakeBench b;
-  std::thread loop([&] { omx_wake_sleep(&b.priv, &b.port[0]); });
-  b.wait_until_sleeping();
+  std::thread loop = b.sleep();
   b.post(0, b.plain);
   b.post(0, b.plain);
   pthread_mutex_lock(&b.bufferSem.mutex);
@@ -74,8 +76,7 @@ TEST(GatheredWake, FlagsAnotherPortOrTheDeadlineWakeAtOnce) {
   };
   for (const Case& c : {Case{"a header with flags", 0, true}, Case{"a header for another port", 1, false}}) {
     WakeBench b;
-    std::thread loop([&] { omx_wake_sleep(&b.priv, &b.port[0]); });
-    b.wait_until_sleeping();
+    std::thread loop = b.sleep();
     b.post(0, b.plain);
     b.post(c.port, c.flagged ? b.flagged : b.plain);
     loop.join();
@@ -83,8 +84,7 @@ TEST(GatheredWake, FlagsAnotherPortOrTheDeadlineWakeAtOnce) {
   }
   WakeBench b;
   auto start = std::chrono::steady_clock::now();
-  std::thread loop([&] { omx_wake_sleep(&b.priv, &b.port[0]); });
-  b.wait_until_sleeping();
+  std::thread loop = b.sleep();
   b.post(0, b.plain);
   loop.join();  // the one held-back header is taken at the deadline
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(OMX_WAKE_GATHER_MS));
@@ -94,7 +94,7 @@ TEST(GatheredWake, FlagsAnotherPortOrTheDeadlineWakeAtOnce) {
 TEST(GatheredWake, OutsideExecutingEveryPostWakes) {
   WakeBench b;
   b.priv.state = OMX_StatePause;
-  std::thread loop([&] { omx_wake_sleep(&b.priv, &b.port[0]); });
+  std::thread loop = b.sleep(false);
   std::this_thread::sleep_for(std::chrono::milliseconds(2));
   EXPECT_FALSE(b.sleeping_gathered());
   b.post(0, b.plain);
