@@ -26,8 +26,8 @@ extern "C" {
 }
 
 #include "board/board.h"
-#include "cdk_core.h"
-#include "cdk_detect.h"
+#include "cdk/cdk_core.h"
+#include "cdk/cdk_detect.h"
 #include "cdk_test_service.h"
 #include "media_fixture.h"
 #include "omx_cdkdmx_graph.h"

@@ -12,13 +12,13 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "cdk_core.h"
-#include "cdk_detect.h"
+#include "cdk/cdk_core.h"
+#include "cdk/cdk_detect.h"
 #include "cdk_test_service.h"
-#include "cdmx_front.h"
+#include "cdk/cdmx_front.h"
 #include "media_fixture.h"
-#include "soc_file.h"
-#include "soc_mem.h"
+#include "sys/soc_file.h"
+#include "sys/soc_mem.h"
 
 namespace {
 

@@ -18,14 +18,14 @@ extern "C" {
 }
 
 #include "board/board.h"
-#include "cdk_core.h"
-#include "cdk_detect.h"
+#include "cdk/cdk_core.h"
+#include "cdk/cdk_detect.h"
 #include "cdk_test_service.h"
 #include "media_fixture.h"
-#include "omx_cdkvdec_component.h"
-#include "omx_core.h"
-#include "soc_mem.h"
-#include "sys_physical.h"
+#include "components/omx_cdkvdec_component.h"
+#include "omx/omx_core.h"
+#include "sys/soc_mem.h"
+#include "sys/sys_physical.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "player_cs.h"
 #include "player_cs_log.h"
 #include "soc_video_omx.h"
-#include "sys_ckc.h"
-#include "sys_volume.h"
+#include "sys/sys_ckc.h"
+#include "sys/sys_volume.h"
 #include "tc_lcdc.h"
 #include "zarnof/zarnof.h"
 

@@ -10,8 +10,8 @@
 #include "player_cs_log.h"
 #include "soc_video_clock.h"
 #include "soc_video_dec.h"
-#include "sys_device.h"
-#include "sys_ckc.h"
+#include "sys/sys_device.h"
+#include "sys/sys_ckc.h"
 #include "zarnof/zarnof.h"
 
 HANDLE g_hCS_ShareMemory = 0;

@@ -5,7 +5,7 @@
 
 #include "player_cs.h"
 #include "soc_video_omx.h"
-#include "sys_ckc.h"
+#include "sys/sys_ckc.h"
 #include "zarnof/zarnof.h"
 
 const int cpu_freq[SOC_VIDEO_CLOCK_LEVELS] = {5, 24, 24, 24, 24, 5, 0, 0, 0, 0, 0, 0};

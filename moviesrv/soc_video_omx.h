@@ -6,11 +6,11 @@
 #include <atomic>
 #include <cstdint>
 
-#include "cdk_types.h"
-#include "cdmx_types.h"
-#include "omx_core.h"
-#include "omx_il.h"
-#include "omx_tsem.h"
+#include "cdk/cdk_types.h"
+#include "cdk/cdmx_types.h"
+#include "omx/omx_core.h"
+#include "omx/omx_il.h"
+#include "omx/omx_tsem.h"
 
 inline constexpr uint32_t SOC_VIDEO_ERROR_CONTAINER = 0x90001000;      // container not supported
 inline constexpr uint32_t SOC_VIDEO_ERROR_MPG_VIDEO = 0x90001001;      // program stream without MPEG-2 video

@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cdk_core.h"
-#include "cdk_detect.h"
-#include "soc_file.h"
-#include "soc_mem.h"
+#include "cdk/cdk_core.h"
+#include "cdk/cdk_detect.h"
+#include "sys/soc_file.h"
+#include "sys/soc_mem.h"
 #include "soc_video_omx.h"
-#include "sys_physical.h"
+#include "sys/sys_physical.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The server's component table: the names the engine looks its components up by.
-#include "omx_alsasink_component.h"
-#include "omx_cdkadec_component.h"
-#include "omx_cdkdmx_component.h"
-#include "omx_cdkvdec_component.h"
-#include "omx_clocksrc_component.h"
+#include "components/omx_alsasink_component.h"
+#include "components/omx_cdkadec_component.h"
+#include "components/omx_cdkdmx_component.h"
+#include "components/omx_cdkvdec_component.h"
+#include "components/omx_clocksrc_component.h"
 #include "omx_fbdev_sink_component.h"
-#include "omx_volume_component.h"
+#include "components/omx_volume_component.h"
 #include "soc_video_omx.h"
 
 const ComponentListEntry ComponentList[] = {

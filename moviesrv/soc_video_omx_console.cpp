@@ -4,11 +4,11 @@
 #include <cstring>
 #include <sys/stat.h>
 
-#include "cdk_core.h"
-#include "cdk_detect.h"
-#include "cdmx_front.h"
-#include "omx_base_component.h"
-#include "omx_vendor.h"
+#include "cdk/cdk_core.h"
+#include "cdk/cdk_detect.h"
+#include "cdk/cdmx_front.h"
+#include "omx/omx_base_component.h"
+#include "omx/omx_vendor.h"
 #include "hdmi_interface.h"
 #include "soc_video_dec.h"
 #include "tc_lcdc.h"

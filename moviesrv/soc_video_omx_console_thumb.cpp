@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cdk_types.h"
-#include "omx_base_component.h"
+#include "cdk/cdk_types.h"
+#include "omx/omx_base_component.h"
 #include "omx_fbdev_sink_component.h"
 #include "soc_video_omx.h"
 #include "soc_video_omx_console.h"

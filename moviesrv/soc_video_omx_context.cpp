@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "soc_mem.h"
-#include "soc_string.h"
+#include "sys/soc_mem.h"
+#include "sys/soc_string.h"
 #include "soc_video_omx.h"
 
 OMX_Video_Dec_AppPriv* g_pOMX_Video_Dec_AppPriv = nullptr;

@@ -2,7 +2,7 @@
 // play speed, positioning, and the current and total time.
 #include <cstdio>
 
-#include "omx_base_component.h"
+#include "omx/omx_base_component.h"
 #include "soc_video_omx.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "omx_base_component.h"
-#include "omx_vendor.h"
+#include "omx/omx_base_component.h"
+#include "omx/omx_vendor.h"
 #include "player_cs.h"
 #include "soc_video_omx.h"
 

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "omx_base_component.h"
-#include "omx_vendor.h"
+#include "omx/omx_base_component.h"
+#include "omx/omx_vendor.h"
 #include "player_cs.h"
-#include "soc_mem.h"
+#include "sys/soc_mem.h"
 #include "soc_video_clock.h"
 #include "soc_video_omx.h"
 #include "soc_video_omx_console.h"

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cdk_core.h"
-#include "cdk_detect.h"
-#include "soc_mem.h"
+#include "cdk/cdk_core.h"
+#include "cdk/cdk_detect.h"
+#include "sys/soc_mem.h"
 #include "soc_video_omx.h"
-#include "vdec_types.h"
+#include "cdk/vdec_types.h"
 
 namespace {
 

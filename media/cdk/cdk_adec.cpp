@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cdk_audio.h"
-#include "cdk_core.h"
+#include "cdk/cdk_audio.h"
+#include "cdk/cdk_core.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cdk_audio.h"
-#include "cdk_core.h"
+#include "cdk/cdk_audio.h"
+#include "cdk/cdk_core.h"
 
 cdk_aenc_sync_t gCDSync = {{2000, 2000, 0, 0, 0}};
 

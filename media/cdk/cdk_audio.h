@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "cdk_types.h"
-#include "cdmx_types.h"
+#include "cdk/cdk_types.h"
+#include "cdk/cdmx_types.h"
 
 // Kit audio entry: entry(operation, place of the handle, input record, output record).
 using cdk_audio_func_t = int (*)(int op, void** handle, void* input, void* output);

@@ -1,6 +1,6 @@
 // The audio entry tables: kit decoders and encoders by audio codec number.
-#include "cdk_audio.h"
-#include "kit_audio_entries.h"
+#include "cdk/cdk_audio.h"
+#include "cdk/acodec/kit_audio_entries.h"
 
 cdk_audio_func_t gspfADecList[CDK_ADEC_SLOTS] = {
     SOC_AAC_DEC,     // 0

@@ -1,5 +1,5 @@
 // The kit instance, its command entry and the hardware memory every hardware decode needs.
-#include "cdk_core.h"
+#include "cdk/cdk_core.h"
 
 #include <cstring>
 

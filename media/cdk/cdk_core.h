@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "cdk_types.h"
-#include "cdmx_types.h"
+#include "cdk/cdk_types.h"
+#include "cdk/cdmx_types.h"
 
 // Command entry: SOC_CDK_PROC(command, place of the handle, argument record, unused).
 int SOC_CDK_PROC(int command, void** handle, void* args, void* unused = nullptr);

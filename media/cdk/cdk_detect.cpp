@@ -1,11 +1,11 @@
 // Container detection by leading bytes and extension; codec numbers from FourCCs and tags.
-#include "cdk_detect.h"
+#include "cdk/cdk_detect.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "cdk_core.h"
-#include "cdmx_types.h"
+#include "cdk/cdk_core.h"
+#include "cdk/cdmx_types.h"
 
 namespace {
 

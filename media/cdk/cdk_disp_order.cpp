@@ -1,11 +1,11 @@
 // Display-order and time-stamp helpers (one video stream per process: part of the state is
 // module-wide).
-#include "cdk_disp_order.h"
+#include "cdk/cdk_disp_order.h"
 
 #include <cstring>
 #include <utility>
 
-#include "cdmx_types.h"
+#include "cdk/cdmx_types.h"
 
 namespace {
 

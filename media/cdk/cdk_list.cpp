@@ -1,7 +1,7 @@
 // The entry tables of the glue: container fronts and video decode fronts by number.
-#include "cdk_core.h"
-#include "cdmx_front.h"
-#include "vdec_types.h"
+#include "cdk/cdk_core.h"
+#include "cdk/cdmx_front.h"
+#include "cdk/vdec_types.h"
 
 const cdmx_func_t gspfCDmxList[CDK_CONTAINER_SLOTS] = {
     nullptr,     // 0 not recognised

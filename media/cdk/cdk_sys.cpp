@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "cdk_core.h"
+#include "cdk/cdk_core.h"
 
 size_t cdk_strlen(const char* s) {
   size_t n = 0;

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cdk_core.h"
-#include "cdmx_front.h"
-#include "cdmx_front_util.h"
+#include "cdk/cdk_core.h"
+#include "cdk/cdmx_front.h"
+#include "cdk/cdmx_front_util.h"
 
 kit_dmx_entry_t g_cdmx_audio_kits[7] = {SOC_AAC_DMX, SOC_MP3_DMX, SOC_MP2_DMX, nullptr,
                                         SOC_FLAC_DMX, SOC_APE_DMX, SOC_WAV_DMX};

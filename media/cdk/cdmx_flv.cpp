@@ -2,10 +2,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cdk_core.h"
-#include "cdmx_front.h"
-#include "cdmx_front_util.h"
-#include "cdmx_rewrite.h"
+#include "cdk/cdk_core.h"
+#include "cdk/cdmx_front.h"
+#include "cdk/cdmx_front_util.h"
+#include "cdk/cdmx_rewrite.h"
 
 kit_dmx_entry_t g_cdmx_flv_kit = SOC_FLV_DMX;
 

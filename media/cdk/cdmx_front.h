@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "cdmx_types.h"
+#include "cdk/cdmx_types.h"
 
 int cdmx_mkv(int op, int unused, void* input, void* output);
 int cdmx_mp4(int op, int unused, void* input, void* output);

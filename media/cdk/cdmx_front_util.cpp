@@ -1,4 +1,4 @@
-#include "cdmx_front_util.h"
+#include "cdk/cdmx_front_util.h"
 
 #include <cstdio>
 #include <cstring>

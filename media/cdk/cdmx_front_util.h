@@ -4,8 +4,8 @@
 
 #include <initializer_list>
 
-#include "cdmx_types.h"
-#include "kit/cdk_kit.h"
+#include "cdk/cdmx_types.h"
+#include "cdk/kit/cdk_kit.h"
 
 // The kit entries the fronts call (tests put recording fakes in their place).
 extern kit_dmx_entry_t g_cdmx_mkv_kit, g_cdmx_mp4_kit, g_cdmx_avi_kit, g_cdmx_flv_kit;

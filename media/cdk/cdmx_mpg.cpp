@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cdk_core.h"
-#include "cdmx_front.h"
-#include "cdmx_front_util.h"
-#include "kit/cdk_kit_streams.h"
+#include "cdk/cdk_core.h"
+#include "cdk/cdmx_front.h"
+#include "cdk/cdmx_front_util.h"
+#include "cdk/kit/cdk_kit_streams.h"
 
 kit_dmx_entry_t g_cdmx_mpg_kit = SOC_MPG_DEC;
 

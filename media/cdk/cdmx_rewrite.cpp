@@ -1,13 +1,13 @@
 // Frame rewriting shared by the container fronts.
-#include "cdmx_rewrite.h"
+#include "cdk/cdmx_rewrite.h"
 
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
-#include "cdk_core.h"
-#include "cdk_detect.h"
-#include "cdmx_front.h"
+#include "cdk/cdk_core.h"
+#include "cdk/cdk_detect.h"
+#include "cdk/cdmx_front.h"
 
 int gsMp4DmxFirst, gs_iMkvDmxFirst, gs_slAsfDmxFirst, gs_slAviDmxFirst, gsRMFFDmxFirst, gsFlvDmxFirst;
 cdmx_seq_header_t gsCDmxSeqHeader;

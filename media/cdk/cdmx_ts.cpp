@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cdk_core.h"
-#include "cdk_detect.h"
-#include "cdmx_front.h"
-#include "cdmx_front_util.h"
-#include "cdmx_rewrite.h"
-#include "kit/cdk_kit_streams.h"
+#include "cdk/cdk_core.h"
+#include "cdk/cdk_detect.h"
+#include "cdk/cdmx_front.h"
+#include "cdk/cdmx_front_util.h"
+#include "cdk/cdmx_rewrite.h"
+#include "cdk/kit/cdk_kit_streams.h"
 
 kit_dmx_entry_t g_cdmx_ts_kit = SOC_TS_DMX;
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cdmx_front.h"
-#include "kit/cdk_kit_streams.h"
+#include "cdk/cdmx_front.h"
+#include "cdk/kit/cdk_kit_streams.h"
 
 namespace {
 

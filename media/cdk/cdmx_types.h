@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "cdk_types.h"
+#include "cdk/cdk_types.h"
 
 enum cdmx_op_t : int {
   CDMX_INIT = 0,

@@ -1,8 +1,8 @@
 // The raw stream writer over the service table's file functions.
 #include <cstdio>
 
-#include "cdk_core.h"
-#include "cmux.h"
+#include "cdk/cdk_core.h"
+#include "cdk/cmux.h"
 
 FILE* gsfpRawOutFile;
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "vdec_types.h"
+#include "cdk/vdec_types.h"
 
 namespace {
 

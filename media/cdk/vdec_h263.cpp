@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cdk_core.h"
-#include "vdec_phys.h"
-#include "vdec_types.h"
+#include "cdk/cdk_core.h"
+#include "cdk/vdec_phys.h"
+#include "cdk/vdec_types.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "vdec_phys.h"
+#include "cdk/vdec_phys.h"
 
 #include <cstdio>
 
-#include "cdk_core.h"
-#include "sys_physical.h"
+#include "cdk/cdk_core.h"
+#include "sys/sys_physical.h"
 
 namespace {
 uint64_t round4k(uint64_t v) { return (v + 4095) & ~uint64_t{4095}; }

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kit/kit_video.h"
+#include "cdk/kit/kit_video.h"
 
 enum vdec_op_t : int {
   VDEC_INIT = 0,

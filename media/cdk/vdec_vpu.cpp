@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cdk_core.h"
-#include "cdmx_types.h"
-#include "sys_physical.h"
-#include "vdec_phys.h"
-#include "vdec_types.h"
+#include "cdk/cdk_core.h"
+#include "cdk/cdmx_types.h"
+#include "sys/sys_physical.h"
+#include "cdk/vdec_phys.h"
+#include "cdk/vdec_types.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cdk_core.h"
-#include "cdmx_types.h"
-#include "vdec_phys.h"
-#include "vdec_types.h"
+#include "cdk/cdk_core.h"
+#include "cdk/cdmx_types.h"
+#include "cdk/vdec_phys.h"
+#include "cdk/vdec_types.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cdk_core.h"
-#include "cdmx_types.h"
-#include "vdec_phys.h"
-#include "venc_types.h"
-#include "kit/kit_video.h"
+#include "cdk/cdk_core.h"
+#include "cdk/cdmx_types.h"
+#include "cdk/vdec_phys.h"
+#include "cdk/venc_types.h"
+#include "cdk/kit/kit_video.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "board/ckc_ioctl.h"
-#include "sys_ckc.h"
-#include "venc_types.h"
+#include "sys/sys_ckc.h"
+#include "cdk/venc_types.h"
 
 int vpu_fbus_ckc_set(unsigned char* item, int bus_kind) {
   std::printf("fbus_ckc_set %d\n", bus_kind);

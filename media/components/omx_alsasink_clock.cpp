@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "omx_alsasink_component.h"
-#include "omx_base_port_kinds.h"
-#include "omx_clocksrc_time.h"
-#include "omx_sem_wait.h"
+#include "components/omx_alsasink_component.h"
+#include "omx/omx_base_port_kinds.h"
+#include "components/omx_clocksrc_time.h"
+#include "components/omx_sem_wait.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
 // The ALSA sink component: construction, parameters and configurations. The device work is in
 // omx_alsasink_device.cpp, the clock handling in omx_alsasink_clock.cpp.
-#include "omx_alsasink_component.h"
+#include "components/omx_alsasink_component.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "omx_base_component_ports.h"
-#include "omx_base_port_kinds.h"
-#include "omx_component_instance.h"
-#include "omx_vendor.h"
-#include "soc_mem.h"
+#include "omx/omx_base_component_ports.h"
+#include "omx/omx_base_port_kinds.h"
+#include "components/omx_component_instance.h"
+#include "omx/omx_vendor.h"
+#include "sys/soc_mem.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "omx_base_sink.h"
-#include "omx_il_audio.h"
+#include "omx/omx_base_sink.h"
+#include "omx/omx_il_audio.h"
 
 inline constexpr OMX_U32 ALSASINK_AUDIO_PORT = 0;
 inline constexpr OMX_U32 ALSASINK_CLOCK_PORT = 1;

@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "omx_alsasink_component.h"
-#include "omx_alsasink_pcm.h"
-#include "omx_base_port.h"
+#include "components/omx_alsasink_component.h"
+#include "components/omx_alsasink_pcm.h"
+#include "omx/omx_base_port.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "omx_alsasink_pcm.h"
+#include "components/omx_alsasink_pcm.h"
 
 snd_pcm_format_t omx_alsasink_pcm_format(const OMX_AUDIO_PARAM_PCMMODETYPE& pcm) {
   bool big = pcm.eEndian == OMX_EndianBig;

@@ -4,7 +4,7 @@
 
 #include <alsa/asoundlib.h>
 
-#include "omx_il_audio.h"
+#include "omx/omx_il_audio.h"
 
 // 8 bits as U8 or S8 by eNumData, 16 as S16, 24 as packed S24_3, 32 as S32, each in the
 // record's byte order; SND_PCM_FORMAT_UNKNOWN for any other width.

@@ -1,14 +1,14 @@
 // The audio decoder component: construction, parameters and configurations, and the state
 // hooks that create and free the holding buffer.
-#include "omx_cdkadec_component.h"
+#include "components/omx_cdkadec_component.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "omx_base_component_ports.h"
-#include "omx_base_port_kinds.h"
-#include "omx_vendor.h"
-#include "soc_mem.h"
+#include "omx/omx_base_component_ports.h"
+#include "omx/omx_base_port_kinds.h"
+#include "omx/omx_vendor.h"
+#include "sys/soc_mem.h"
 
 adec_performance_t adec_performance;
 

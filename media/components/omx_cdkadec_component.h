@@ -5,10 +5,10 @@
 #include <atomic>
 #include <cstdint>
 
-#include "cdk_audio.h"
-#include "cdmx_types.h"
-#include "omx_base_filter.h"
-#include "omx_il.h"
+#include "cdk/cdk_audio.h"
+#include "cdk/cdmx_types.h"
+#include "omx/omx_base_filter.h"
+#include "omx/omx_il.h"
 
 inline constexpr uint32_t ADEC_HOLD_SIZE = 0x80000;    // holding buffer area
 inline constexpr uint32_t ADEC_PORT_BUFFER_SIZE = 0x40000;

@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cdk_core.h"
-#include "cdk_detect.h"
-#include "omx_cdkadec_component.h"
-#include "omx_spectrum.h"
+#include "cdk/cdk_core.h"
+#include "cdk/cdk_detect.h"
+#include "components/omx_cdkadec_component.h"
+#include "components/omx_spectrum.h"
 
 namespace {
 

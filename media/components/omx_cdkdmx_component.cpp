@@ -1,17 +1,17 @@
 // The demuxer component: construction, parameters and configurations, start and stop.
-#include "omx_cdkdmx_component.h"
+#include "components/omx_cdkdmx_component.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "cdk_audio.h"
-#include "cdk_core.h"
-#include "cdk_detect.h"
-#include "omx_base_component_ports.h"
-#include "omx_base_port_kinds.h"
-#include "omx_component_instance.h"
-#include "omx_vendor.h"
-#include "soc_mem.h"
+#include "cdk/cdk_audio.h"
+#include "cdk/cdk_core.h"
+#include "cdk/cdk_detect.h"
+#include "omx/omx_base_component_ports.h"
+#include "omx/omx_base_port_kinds.h"
+#include "components/omx_component_instance.h"
+#include "omx/omx_vendor.h"
+#include "sys/soc_mem.h"
 
 int32_t FirstTimeStampFlag[2];
 int32_t SyncFlag[2];

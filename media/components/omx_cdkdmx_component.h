@@ -6,9 +6,9 @@
 #include <atomic>
 #include <cstdint>
 
-#include "cdmx_types.h"
-#include "omx_base_source.h"
-#include "omx_il_other.h"
+#include "cdk/cdmx_types.h"
+#include "omx/omx_base_source.h"
+#include "omx/omx_il_other.h"
 
 inline constexpr OMX_U32 CDKDMX_VIDEO_PORT = 0;
 inline constexpr OMX_U32 CDKDMX_AUDIO_PORT = 1;

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <ctime>
 
-#include "cdmx_front.h"
-#include "soc_measure.h"
-#include "omx_cdkdmx_component.h"
-#include "omx_base_port.h"
+#include "cdk/cdmx_front.h"
+#include "sys/soc_measure.h"
+#include "components/omx_cdkdmx_component.h"
+#include "omx/omx_base_port.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "omx_cdkdmx_component.h"
-#include "soc_measure.h"
+#include "components/omx_cdkdmx_component.h"
+#include "sys/soc_measure.h"
 
 namespace {
 

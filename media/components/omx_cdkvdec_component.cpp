@@ -1,16 +1,16 @@
 // The video decoder component: construction, parameters and configurations, the state hooks,
 // and the display-index rings shared with the engine's thread.
-#include "omx_cdkvdec_component.h"
+#include "components/omx_cdkvdec_component.h"
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 
-#include "omx_base_component_ports.h"
-#include "omx_base_port_kinds.h"
-#include "omx_vendor.h"
-#include "soc_mem.h"
+#include "omx/omx_base_component_ports.h"
+#include "omx/omx_base_port_kinds.h"
+#include "omx/omx_vendor.h"
+#include "sys/soc_mem.h"
 
 cdkvdec_module_t g_cdkvdec;
 

@@ -8,13 +8,13 @@
 #include <atomic>
 #include <cstdint>
 
-#include "cdk_core.h"
-#include "cdk_disp_order.h"
-#include "cdmx_types.h"
-#include "omx_base_filter.h"
-#include "omx_il.h"
-#include "omx_tsem.h"
-#include "vdec_types.h"
+#include "cdk/cdk_core.h"
+#include "cdk/cdk_disp_order.h"
+#include "cdk/cdmx_types.h"
+#include "omx/omx_base_filter.h"
+#include "omx/omx_il.h"
+#include "omx/omx_tsem.h"
+#include "cdk/vdec_types.h"
 
 inline constexpr uint32_t VDEC_INPUT_BUFFER_SIZE = 0x100000;
 inline constexpr uint32_t VDEC_OUTPUT_BUFFER_SIZE = 1024;

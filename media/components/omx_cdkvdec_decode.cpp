@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cdk_detect.h"
-#include "omx_cdkvdec_component.h"
-#include "sys_ckc.h"
+#include "cdk/cdk_detect.h"
+#include "components/omx_cdkvdec_component.h"
+#include "sys/sys_ckc.h"
 
 namespace {
 

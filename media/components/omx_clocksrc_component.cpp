@@ -1,6 +1,6 @@
 // The media clock: configuration entry points, requests and updates. The buffer thread that
 // delivers the updates is in omx_clocksrc_loop.cpp.
-#include "omx_clocksrc_component.h"
+#include "components/omx_clocksrc_component.h"
 
 #include <unistd.h>
 
@@ -11,11 +11,11 @@
 #include <cstring>
 #include <new>
 
-#include "omx_base_component_ports.h"
-#include "omx_base_port_kinds.h"
-#include "omx_component_instance.h"
-#include "omx_vendor.h"
-#include "soc_mem.h"
+#include "omx/omx_base_component_ports.h"
+#include "omx/omx_base_port_kinds.h"
+#include "components/omx_component_instance.h"
+#include "omx/omx_vendor.h"
+#include "sys/soc_mem.h"
 
 namespace {
 

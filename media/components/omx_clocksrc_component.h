@@ -9,9 +9,9 @@
 #include <atomic>
 #include <cstdint>
 
-#include "omx_base_source.h"
-#include "omx_clocksrc_time.h"
-#include "omx_il_other.h"
+#include "omx/omx_base_source.h"
+#include "components/omx_clocksrc_time.h"
+#include "omx/omx_il_other.h"
 
 inline constexpr OMX_U32 CLOCKSRC_PORTS = 3;
 inline constexpr OMX_U32 CLOCKSRC_VIDEO_PORT = 0;

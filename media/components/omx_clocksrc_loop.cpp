@@ -3,9 +3,9 @@
 #include <chrono>
 #include <cstdio>
 
-#include "omx_base_port_kinds.h"
-#include "omx_clocksrc_component.h"
-#include "omx_sem_wait.h"
+#include "omx/omx_base_port_kinds.h"
+#include "components/omx_clocksrc_component.h"
+#include "components/omx_sem_wait.h"
 
 namespace {
 

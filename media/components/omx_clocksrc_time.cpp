@@ -1,4 +1,4 @@
-#include "omx_clocksrc_time.h"
+#include "components/omx_clocksrc_time.h"
 
 #include <cmath>
 #include <sys/time.h>

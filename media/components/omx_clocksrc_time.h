@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "omx_il_types.h"
+#include "omx/omx_il_types.h"
 
 // nOffset of an update whose frame is already due: the requester drops or shows it at once.
 inline constexpr OMX_TICKS OMX_CLOCK_LATE_OFFSET = 0xFFFFFFFF;

@@ -1,4 +1,4 @@
-#include "omx_sem_wait.h"
+#include "components/omx_sem_wait.h"
 
 #include <cerrno>
 #include <ctime>

@@ -2,7 +2,7 @@
 // not block without end when no buffer or answer comes.
 #pragma once
 
-#include "omx_tsem.h"
+#include "omx/omx_tsem.h"
 
 // Takes one post of sem within ms milliseconds: true when one was taken.
 bool omx_tsem_down_ms(tsem_t* sem, unsigned ms);

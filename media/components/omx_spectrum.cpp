@@ -1,7 +1,7 @@
 // Spectrum and energy of decoded PCM. The FFT is radix 2, decimation in frequency, with Q12
 // twiddles; products and sums wrap at 32 bits as the device's arithmetic does, so they are
 // computed in uint32_t and read back as signed.
-#include "omx_spectrum.h"
+#include "components/omx_spectrum.h"
 
 namespace {
 

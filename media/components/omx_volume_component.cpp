@@ -1,15 +1,15 @@
-#include "omx_volume_component.h"
+#include "components/omx_volume_component.h"
 
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 
-#include "omx_base_component_ports.h"
-#include "omx_base_port_kinds.h"
-#include "omx_component_instance.h"
-#include "omx_volume_process.h"
-#include "soc_mem.h"
+#include "omx/omx_base_component_ports.h"
+#include "omx/omx_base_port_kinds.h"
+#include "components/omx_component_instance.h"
+#include "components/omx_volume_process.h"
+#include "sys/soc_mem.h"
 
 namespace {
 

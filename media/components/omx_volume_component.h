@@ -1,8 +1,8 @@
 // "OMX.soc.volume.component": a filter that scales 16-bit PCM by a volume from 0 to 100.
 #pragma once
 
-#include "omx_base_filter.h"
-#include "omx_il_audio.h"
+#include "omx/omx_base_filter.h"
+#include "omx/omx_il_audio.h"
 
 struct omx_volume_component_Private : omx_base_filter_Private {
   float gain;    // the volume, 0 to 100

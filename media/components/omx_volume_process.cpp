@@ -1,4 +1,4 @@
-#include "omx_volume_process.h"
+#include "components/omx_volume_process.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,15 +1,15 @@
 // Base component: construction, destruction, header checks, callbacks and the entry points that
 // forward to the ports. The message thread and the state machine are in omx_base_component_state.cpp,
 // parameters in omx_base_component_param.cpp.
-#include "omx_base_component.h"
+#include "omx/omx_base_component.h"
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 
-#include "omx_base_port.h"
-#include "soc_mem.h"
+#include "omx/omx_base_port.h"
+#include "sys/soc_mem.h"
 
 static_assert(sizeof(void*) != 4 || sizeof(OMX_COMPONENTTYPE) == 88);
 static_assert(sizeof(OMX_PORT_PARAM_TYPE) == 16);

@@ -7,9 +7,9 @@
 #include <atomic>
 #include <cstdint>
 
-#include "omx_il.h"
-#include "omx_queue.h"
-#include "omx_tsem.h"
+#include "omx/omx_il.h"
+#include "omx/omx_queue.h"
+#include "omx/omx_tsem.h"
 
 struct base_port_Record;
 

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "omx_base_component.h"
-#include "omx_base_port.h"
-#include "omx_vendor.h"
-#include "soc_mem.h"
+#include "omx/omx_base_component.h"
+#include "omx/omx_base_port.h"
+#include "omx/omx_vendor.h"
+#include "sys/soc_mem.h"
 
 static_assert(sizeof(OMX_PARAM_BUFFERSUPPLIERTYPE) == 16);
 static_assert(sizeof(OMX_VENDOR_TUNNELFLAGSTYPE) == 12);

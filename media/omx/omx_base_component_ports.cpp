@@ -1,4 +1,4 @@
-#include "omx_base_component_ports.h"
+#include "omx/omx_base_component_ports.h"
 
 OMX_ERRORTYPE omx_base_component_ports_create(OMX_COMPONENTTYPE* component, const base_port_Kind* kinds,
                                               OMX_U32 count) {

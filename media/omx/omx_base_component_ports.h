@@ -4,9 +4,9 @@
 
 #include <cstddef>
 
-#include "omx_base_component.h"
-#include "omx_base_port.h"
-#include "soc_mem.h"
+#include "omx/omx_base_component.h"
+#include "omx/omx_base_port.h"
+#include "sys/soc_mem.h"
 
 // The component's private record: the one the caller passed in, else a zeroed one of the
 // component's type (NULL when out of memory).

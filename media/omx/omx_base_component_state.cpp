@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "omx_base_component.h"
-#include "omx_base_port.h"
-#include "soc_mem.h"
+#include "omx/omx_base_component.h"
+#include "omx/omx_base_port.h"
+#include "sys/soc_mem.h"
 
 static const char* const kDoStateSet = "omx_base_component_DoStateSet";
 

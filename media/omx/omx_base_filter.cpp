@@ -1,9 +1,9 @@
 // Filter base and its buffer loop.
-#include "omx_base_filter.h"
+#include "omx/omx_base_filter.h"
 
 #include <cstdio>
 
-#include "omx_base_loop.h"
+#include "omx/omx_base_loop.h"
 
 OMX_ERRORTYPE omx_base_filter_Constructor(OMX_COMPONENTTYPE* component, const char* name) {
   return omx_base_component_ConstructDerived(component, name, sizeof(omx_base_filter_Private),

@@ -1,8 +1,8 @@
 // Filter base: port 0 input, port 1 output; the loop pairs an input with an output header.
 #pragma once
 
-#include "omx_base_component.h"
-#include "omx_base_component_ports.h"
+#include "omx/omx_base_component.h"
+#include "omx/omx_base_component_ports.h"
 
 struct omx_base_filter_Private : omx_base_component_Private {
   // Consumes input by lowering its nFilledLen and produces output by raising the output's.

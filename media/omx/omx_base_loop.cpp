@@ -1,9 +1,9 @@
 // Pieces shared by the buffer loops.
-#include "omx_base_loop.h"
+#include "omx/omx_base_loop.h"
 
 #include <cstdio>
 
-#include "omx_base_wake.h"
+#include "omx/omx_base_wake.h"
 
 bool omx_loop_running(omx_base_component_Private* priv) {
   OMX_STATETYPE state = priv->state;

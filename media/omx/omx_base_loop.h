@@ -2,7 +2,7 @@
 // queue, the flush hand-shake and the pause gate.
 #pragma once
 
-#include "omx_base_port.h"
+#include "omx/omx_base_port.h"
 
 // One port a loop serves and the header it holds there (NULL: a header is needed).
 struct omx_loop_slot {

@@ -1,12 +1,12 @@
 // Base port: construction, buffer allocation and use, buffer arrival and departure, flush,
 // enable and disable. Tunnel negotiation and the supplier's buffers are in omx_base_port_tunnel.cpp.
-#include "omx_base_port.h"
+#include "omx/omx_base_port.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "omx_base_wake.h"
-#include "soc_mem.h"
+#include "omx/omx_base_wake.h"
+#include "sys/soc_mem.h"
 
 static_assert(sizeof(void*) != 4 || sizeof(OMX_PARAM_PORTDEFINITIONTYPE) == 96);
 

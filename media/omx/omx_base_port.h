@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "omx_base_component.h"
+#include "omx/omx_base_component.h"
 
 // tunnelFlags
 constexpr uint32_t PORT_TUNNELLED = 1;

@@ -1,10 +1,10 @@
 // The audio, video and clock ports.
-#include "omx_base_port_kinds.h"
+#include "omx/omx_base_port_kinds.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "soc_mem.h"
+#include "sys/soc_mem.h"
 
 static_assert(sizeof(OMX_AUDIO_PARAM_PORTFORMATTYPE) == 20);
 static_assert(sizeof(OMX_VIDEO_PARAM_PORTFORMATTYPE) == 28);

@@ -1,7 +1,7 @@
 // The audio, video and clock ports: a base port with the domain's defaults and format record.
 #pragma once
 
-#include "omx_base_port.h"
+#include "omx/omx_base_port.h"
 
 struct base_audio_port_Record : base_port_Record {
   OMX_AUDIO_PARAM_PORTFORMATTYPE portFormat;

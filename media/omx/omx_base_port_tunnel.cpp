@@ -3,9 +3,9 @@
 
 #include <cstdio>
 
-#include "omx_base_port.h"
-#include "omx_vendor.h"
-#include "soc_mem.h"
+#include "omx/omx_base_port.h"
+#include "omx/omx_vendor.h"
+#include "sys/soc_mem.h"
 
 // Refusals a supplier accepts from its peer, shared by all buffers of the port, and the pause
 // between two tries.

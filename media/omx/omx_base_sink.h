@@ -1,7 +1,7 @@
 // Sink base: the loop hands every input header of port 0 to the callback.
 #pragma once
 
-#include "omx_base_component.h"
+#include "omx/omx_base_component.h"
 
 struct omx_base_sink_Private : omx_base_component_Private {
   void (*BufferMgmtCallback)(OMX_COMPONENTTYPE* component, OMX_BUFFERHEADERTYPE* input);

@@ -1,9 +1,9 @@
 // Source base and its buffer loops.
-#include "omx_base_source.h"
+#include "omx/omx_base_source.h"
 
 #include <cstdio>
 
-#include "omx_base_loop.h"
+#include "omx/omx_base_loop.h"
 
 OMX_ERRORTYPE omx_base_source_Constructor(OMX_COMPONENTTYPE* component, const char* name) {
   return omx_base_component_ConstructDerived(component, name, sizeof(omx_base_source_Private),

@@ -2,7 +2,7 @@
 // ports 0 and 1 with the two-port loop).
 #pragma once
 
-#include "omx_base_component.h"
+#include "omx/omx_base_component.h"
 
 struct omx_base_source_Private : omx_base_component_Private {
   void (*BufferMgmtCallback)(OMX_COMPONENTTYPE* component, OMX_BUFFERHEADERTYPE* output);

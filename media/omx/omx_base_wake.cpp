@@ -1,4 +1,4 @@
-#include "omx_base_wake.h"
+#include "omx/omx_base_wake.h"
 
 #include <cerrno>
 #include <ctime>

@@ -5,7 +5,7 @@
 // on the headers it still holds. Every other post wakes the loop at once.
 #pragma once
 
-#include "omx_base_port.h"
+#include "omx/omx_base_port.h"
 
 // Fewest headers worth gathering.
 constexpr uint32_t OMX_WAKE_GATHER_MIN = 2;

@@ -1,5 +1,5 @@
 // OMX_SetupTunnel and the component table lookup.
-#include "omx_core.h"
+#include "omx/omx_core.h"
 
 #include <cstdio>
 #include <cstring>

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "omx_il.h"
+#include "omx/omx_il.h"
 
 // One entry of a program's component table; {-1, "", NULL} ends the table.
 struct ComponentListEntry {

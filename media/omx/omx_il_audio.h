@@ -1,7 +1,7 @@
 // OpenMAX IL 1.1 audio domain: coding types, port format and the codec parameter records.
 #pragma once
 
-#include "omx_il_types.h"
+#include "omx/omx_il_types.h"
 
 // Coding types up to SBC are the standard's; past it the numbers are the system's own list
 // (the kit's codecs), which the demuxers and decoders exchange.

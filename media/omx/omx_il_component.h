@@ -2,12 +2,12 @@
 // record with its entry points, and the standard's call-through helpers.
 #pragma once
 
-#include "omx_il_audio.h"
-#include "omx_il_core.h"
-#include "omx_il_image.h"
-#include "omx_il_other.h"
-#include "omx_il_types.h"
-#include "omx_il_video.h"
+#include "omx/omx_il_audio.h"
+#include "omx/omx_il_core.h"
+#include "omx/omx_il_image.h"
+#include "omx/omx_il_other.h"
+#include "omx/omx_il_types.h"
+#include "omx/omx_il_video.h"
 
 enum OMX_PORTDOMAINTYPE : OMX_U32 {
   OMX_PortDomainAudio,

@@ -3,8 +3,8 @@
 // in the same enumerations (a switch over them stays inside its type).
 #pragma once
 
-#include "omx_il_index.h"
-#include "omx_il_types.h"
+#include "omx/omx_il_index.h"
+#include "omx/omx_il_types.h"
 
 enum OMX_COMMANDTYPE : OMX_U32 {
   OMX_CommandStateSet,

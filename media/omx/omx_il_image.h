@@ -1,8 +1,8 @@
 // OpenMAX IL 1.1 image domain: coding types and the port format.
 #pragma once
 
-#include "omx_il_types.h"
-#include "omx_il_video.h"
+#include "omx/omx_il_types.h"
+#include "omx/omx_il_video.h"
 
 enum OMX_IMAGE_CODINGTYPE : OMX_U32 {
   OMX_IMAGE_CodingUnused,

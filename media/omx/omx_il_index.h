@@ -3,7 +3,7 @@
 // a switch over OMX_INDEXTYPE may name them without leaving the enumeration.
 #pragma once
 
-#include "omx_il_types.h"
+#include "omx/omx_il_types.h"
 
 enum OMX_INDEXTYPE : OMX_U32 {
   OMX_IndexComponentStartUnused = 0x01000000,

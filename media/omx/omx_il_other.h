@@ -1,7 +1,7 @@
 // OpenMAX IL 1.1 other domain: its port format and the time (clock) configurations.
 #pragma once
 
-#include "omx_il_types.h"
+#include "omx/omx_il_types.h"
 
 enum OMX_OTHER_FORMATTYPE : OMX_U32 {
   OMX_OTHER_FormatTime = 0,

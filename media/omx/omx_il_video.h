@@ -2,7 +2,7 @@
 // types, port format and the geometry configurations.
 #pragma once
 
-#include "omx_il_types.h"
+#include "omx/omx_il_types.h"
 
 enum OMX_COLOR_FORMATTYPE : OMX_U32 {
   OMX_COLOR_FormatUnused,

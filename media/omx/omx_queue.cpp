@@ -1,8 +1,8 @@
-#include "omx_queue.h"
+#include "omx/omx_queue.h"
 
 #include <cstdio>
 
-#include "soc_mem.h"
+#include "sys/soc_mem.h"
 
 static void queue_free_ring(queue_t* q) {
   qelem_t* start = q->first;

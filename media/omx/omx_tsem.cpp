@@ -1,4 +1,4 @@
-#include "omx_tsem.h"
+#include "omx/omx_tsem.h"
 
 #include <cerrno>
 #include <ctime>

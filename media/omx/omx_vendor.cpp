@@ -1,4 +1,4 @@
-#include "omx_vendor.h"
+#include "omx/omx_vendor.h"
 
 #include <cstring>
 

@@ -5,10 +5,10 @@
 
 #include <cstddef>
 
-#include "omx_il_core.h"
-#include "omx_il_index.h"
-#include "omx_il_other.h"
-#include "omx_il_types.h"
+#include "omx/omx_il_core.h"
+#include "omx/omx_il_index.h"
+#include "omx/omx_il_other.h"
+#include "omx/omx_il_types.h"
 
 // Audio settings record of the audio-side vendor indexes: the standard header, then 32-bit
 // words; the numbers in the comments are word offsets.

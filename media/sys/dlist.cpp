@@ -1,4 +1,4 @@
-#include "dlist.h"
+#include "sys/dlist.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "soc_file.h"
+#include "sys/soc_file.h"
 
 #include <sys/types.h>
 

@@ -1,4 +1,4 @@
-#include "soc_measure.h"
+#include "sys/soc_measure.h"
 
 #include <sys/time.h>
 

@@ -1,4 +1,4 @@
-#include "soc_mem.h"
+#include "sys/soc_mem.h"
 
 #include <atomic>
 #include <cstdlib>

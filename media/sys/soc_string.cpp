@@ -1,4 +1,4 @@
-#include "soc_string.h"
+#include "sys/soc_string.h"
 
 #include <sys/stat.h>
 

@@ -1,6 +1,6 @@
 // Every set function opens the device, reads the clock, sets it, reads it again and prints both
 // readings; any failure on the way ends the process after its message.
-#include "sys_ckc.h"
+#include "sys/sys_ckc.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>

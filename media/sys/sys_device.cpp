@@ -1,5 +1,5 @@
 // A device is present while its node exists; its medium's bytes play no part.
-#include "sys_device.h"
+#include "sys/sys_device.h"
 
 #include <sys/stat.h>
 

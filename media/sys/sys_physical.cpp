@@ -1,7 +1,7 @@
 // The codec pool: blocks are carved one after another from the region's base. A small list of
 // live blocks lets a free out of order lower the used size only to the end of the highest block
 // still in use, so a later block never overlaps a live one.
-#include "sys_physical.h"
+#include "sys/sys_physical.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "cdk_core.h"
+#include "cdk/cdk_core.h"
 
 unsigned int HW_MEM_BASE;
 

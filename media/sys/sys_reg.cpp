@@ -1,6 +1,6 @@
 // The accessors hand every access to the board, which translates the mapped address back to
 // its physical one and runs the register window's model.
-#include "sys_reg.h"
+#include "sys/sys_reg.h"
 
 #include "board/board_mem.h"
 

@@ -1,5 +1,5 @@
 // The control interface is opened for every write: nothing is cached between calls.
-#include "sys_volume.h"
+#include "sys/sys_volume.h"
 
 #include <alsa/asoundlib.h>
 

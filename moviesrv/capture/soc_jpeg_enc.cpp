@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include "soc_image_util.h"
-#include "sys_ckc.h"
-#include "sys_reg.h"
+#include "sys/sys_ckc.h"
+#include "sys/sys_reg.h"
 
 sys_virtual hwj_virtual;
 volatile uint32_t* m_pHWJPEGEncReg;

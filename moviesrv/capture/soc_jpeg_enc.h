@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "jpeg_enc_header.h"
-#include "sys_physical.h"
+#include "sys/sys_physical.h"
 
 inline constexpr uint32_t JPEGENC_REG_BASE = 0xF0720000u;
 inline constexpr uint32_t JPEGENC_REG_SIZE = 768;

@@ -8,9 +8,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "omx_base_component_ports.h"
-#include "omx_vendor.h"
-#include "soc_mem.h"
+#include "omx/omx_base_component_ports.h"
+#include "omx/omx_vendor.h"
+#include "sys/soc_mem.h"
 #include "soc_viqe.h"
 
 std::atomic<int> nofbdev_sinkInstance{0};

@@ -10,10 +10,10 @@
 #include <atomic>
 #include <cstdint>
 
-#include "omx_base_port_kinds.h"
-#include "omx_base_sink.h"
+#include "omx/omx_base_port_kinds.h"
+#include "omx/omx_base_sink.h"
 #include "omx_fbdev_sink_geometry.h"
-#include "omx_il_video.h"
+#include "omx/omx_il_video.h"
 
 inline constexpr OMX_U32 FBSINK_VIDEO_PORT = 0;
 inline constexpr OMX_U32 FBSINK_CLOCK_PORT = 1;

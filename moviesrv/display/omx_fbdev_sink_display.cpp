@@ -10,7 +10,7 @@
 #include "omx_fbdev_sink_component.h"
 #include "soc_m2m_scaler.h"
 #include "soc_viqe.h"
-#include "sys_physical.h"
+#include "sys/sys_physical.h"
 #include "tc_lcdc.h"
 
 namespace {

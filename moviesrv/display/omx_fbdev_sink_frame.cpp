@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "omx_fbdev_sink_component.h"
-#include "omx_vendor.h"
+#include "omx/omx_vendor.h"
 #include "soc_viqe.h"
 #include "tc_lcdc.h"
 

@@ -10,7 +10,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "sys_reg.h"
+#include "sys/sys_reg.h"
 
 sys_virtual vM2MScaler;
 volatile uint32_t* pClockReg;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <poll.h>
 
-#include "sys_physical.h"
+#include "sys/sys_physical.h"
 
 inline constexpr uint32_t M2M_CLOCK_REG_BASE = 0xF0251000u;
 inline constexpr uint32_t M2M_CH0_REG_BASE = 0xF0210000u;

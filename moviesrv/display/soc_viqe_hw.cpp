@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "soc_viqe_hw.h"
-#include "sys_reg.h"
+#include "sys/sys_reg.h"
 
 volatile uint32_t* HwVIPET;
 volatile uint32_t* pDDIConfigReg;

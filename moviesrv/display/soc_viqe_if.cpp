@@ -11,8 +11,8 @@
 
 #include "soc_m2m_scaler.h"
 #include "soc_viqe.h"
-#include "sys_physical.h"
-#include "vdec_types.h"
+#include "sys/sys_physical.h"
+#include "cdk/vdec_types.h"
 #include "viqe_gamut.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "edid_builder.h"
 #include "player_cs.h"
 #include "sound_fixture.h"
-#include "sys_ckc.h"
+#include "sys/sys_ckc.h"
 #include "zarnof/zarnof.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "board/board_chip.h"
 #include "board/board_ckc.h"
 #include "cs_front_end.h"
-#include "sys_ckc.h"
+#include "sys/sys_ckc.h"
 
 namespace {
 

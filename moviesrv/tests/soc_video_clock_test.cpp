@@ -8,7 +8,7 @@
 #include "player_cs.h"
 #include "soc_video_clock.h"
 #include "soc_video_omx.h"
-#include "sys_ckc.h"
+#include "sys/sys_ckc.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "board/board.h"
-#include "cdk_detect.h"
+#include "cdk/cdk_detect.h"
 #include "media_fixture.h"
 #include "soc_video_omx.h"
 

@@ -5,7 +5,7 @@ extern "C" {
 #include <a52dec/a52.h>
 }
 
-#include "kit_adec.h"
+#include "cdk/acodec/kit_adec.h"
 
 namespace {
 

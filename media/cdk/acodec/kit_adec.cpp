@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "kit_adec.h"
+#include "cdk/acodec/kit_adec.h"
 
 namespace {
 

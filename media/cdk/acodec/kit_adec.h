@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "cdk_audio.h"
+#include "cdk/cdk_audio.h"
 
 struct kit_adec_desc_t;
 struct kit_pcm_convert_t;

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "kit_aenc.h"
+#include "cdk/acodec/kit_aenc.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "cdk_audio.h"
+#include "cdk/cdk_audio.h"
 
 struct kit_aenc_desc_t;
 

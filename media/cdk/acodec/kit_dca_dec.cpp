@@ -5,7 +5,7 @@ extern "C" {
 #include <dca.h>
 }
 
-#include "kit_adec.h"
+#include "cdk/acodec/kit_adec.h"
 
 namespace {
 

@@ -8,7 +8,7 @@ extern "C" {
 #include <libavutil/samplefmt.h>
 }
 
-#include "kit_adec.h"
+#include "cdk/acodec/kit_adec.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // written front to back).
 #include <lame/lame.h>
 
-#include "kit_aenc.h"
+#include "cdk/acodec/kit_aenc.h"
 
 namespace {
 

@@ -8,7 +8,7 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 }
 
-#include "kit_aenc.h"
+#include "cdk/acodec/kit_aenc.h"
 
 namespace {
 

@@ -8,7 +8,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
-#include "kit_adec.h"
+#include "cdk/acodec/kit_adec.h"
 
 struct kit_pcm_convert_t {
   SwrContext* swr = nullptr;

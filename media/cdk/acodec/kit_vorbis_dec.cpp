@@ -8,7 +8,7 @@ extern "C" {
 #include <vorbis/codec.h>
 }
 
-#include "kit_adec.h"
+#include "cdk/acodec/kit_adec.h"
 
 namespace {
 

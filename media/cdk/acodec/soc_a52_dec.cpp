@@ -1,6 +1,6 @@
 // AC-3 decoder entry.
-#include "kit_adec.h"
-#include "kit_audio_entries.h"
+#include "cdk/acodec/kit_adec.h"
+#include "cdk/acodec/kit_audio_entries.h"
 
 namespace {
 constexpr kit_adec_desc_t conA52Dec = {"A52", &conA52DecBackend, nullptr, nullptr, nullptr, 1536, 0, 0, 0};

@@ -1,6 +1,6 @@
 // AAC encoder entry (ADTS frames).
-#include "kit_aenc.h"
-#include "kit_audio_entries.h"
+#include "cdk/acodec/kit_aenc.h"
+#include "cdk/acodec/kit_audio_entries.h"
 
 namespace {
 constexpr kit_aenc_desc_t conAacEnc = {"Aac", &conLavcEncBackend, "aac"};

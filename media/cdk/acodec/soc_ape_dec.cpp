@@ -1,6 +1,6 @@
 // APE decoder entry: long frames are handed out in parts.
-#include "kit_adec.h"
-#include "kit_audio_entries.h"
+#include "cdk/acodec/kit_adec.h"
+#include "cdk/acodec/kit_audio_entries.h"
 
 namespace {
 constexpr kit_adec_desc_t conApeDec = {"Ape", &conLavcDecBackend, "ape", nullptr, nullptr, 4608, 0, 0, 0};

@@ -1,7 +1,7 @@
 // AMR wide-band decoder entry. AMR-WB+ (other rates than 16 kHz) has no library on this
 // system, so its init fails.
-#include "kit_adec.h"
-#include "kit_audio_entries.h"
+#include "cdk/acodec/kit_adec.h"
+#include "cdk/acodec/kit_audio_entries.h"
 
 namespace {
 

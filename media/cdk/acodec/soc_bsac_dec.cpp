@@ -1,6 +1,6 @@
 // BSAC decoder entry: no library on this system decodes BSAC, so its init fails.
-#include "kit_adec.h"
-#include "kit_audio_entries.h"
+#include "cdk/acodec/kit_adec.h"
+#include "cdk/acodec/kit_audio_entries.h"
 
 namespace {
 constexpr kit_adec_desc_t conBsacDec = {"Bsac", nullptr, nullptr, nullptr, nullptr, 1024, 0, 0, 0};

@@ -1,6 +1,6 @@
 // DTS decoder entry.
-#include "kit_adec.h"
-#include "kit_audio_entries.h"
+#include "cdk/acodec/kit_adec.h"
+#include "cdk/acodec/kit_audio_entries.h"
 
 namespace {
 constexpr kit_adec_desc_t conDtsDec = {"Dts", &conDcaDecBackend, nullptr, nullptr, nullptr, 512, 0, 0, 0};

@@ -1,6 +1,6 @@
 // EVRC encoder entry: no library on this system encodes EVRC, so its init fails.
-#include "kit_aenc.h"
-#include "kit_audio_entries.h"
+#include "cdk/acodec/kit_aenc.h"
+#include "cdk/acodec/kit_audio_entries.h"
 
 namespace {
 constexpr kit_aenc_desc_t conEvrcEnc = {"Evrc", nullptr, nullptr};

@@ -1,6 +1,6 @@
 // FLAC decoder entry.
-#include "kit_adec.h"
-#include "kit_audio_entries.h"
+#include "cdk/acodec/kit_adec.h"
+#include "cdk/acodec/kit_audio_entries.h"
 
 namespace {
 constexpr kit_adec_desc_t conFlacDec = {"Flac", &conFlacDecBackend, nullptr, nullptr, nullptr, 4096, 0, 0, 0};

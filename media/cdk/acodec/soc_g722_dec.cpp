@@ -1,6 +1,6 @@
 // G.722 decoder entry (16 kHz mono).
-#include "kit_adec.h"
-#include "kit_audio_entries.h"
+#include "cdk/acodec/kit_adec.h"
+#include "cdk/acodec/kit_audio_entries.h"
 
 namespace {
 constexpr kit_adec_desc_t conG722Dec = {"G722", &conG722DecBackend, nullptr, nullptr, nullptr, 320, 16000, 1, 0};

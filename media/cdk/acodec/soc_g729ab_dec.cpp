@@ -1,6 +1,6 @@
 // G.729 A/B decoder entry (8 kHz mono).
-#include "kit_adec.h"
-#include "kit_audio_entries.h"
+#include "cdk/acodec/kit_adec.h"
+#include "cdk/acodec/kit_audio_entries.h"
 
 namespace {
 constexpr kit_adec_desc_t conG729abDec = {"G729ab", &conLavcDecBackend, "g729", nullptr, nullptr, 80, 8000, 1, 0};

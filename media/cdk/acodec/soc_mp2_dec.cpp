@@ -1,6 +1,6 @@
 // MPEG audio layer 2 decoder entry.
-#include "kit_adec.h"
-#include "kit_audio_entries.h"
+#include "cdk/acodec/kit_adec.h"
+#include "cdk/acodec/kit_audio_entries.h"
 
 namespace {
 constexpr kit_adec_desc_t conMp2Dec = {"Mp2", &conLavcDecBackend, "mp2float", nullptr, nullptr, 1152, 0, 0, KIT_ADEC_PARSE};

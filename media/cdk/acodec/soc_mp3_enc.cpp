@@ -1,6 +1,6 @@
 // MP3 encoder entry.
-#include "kit_aenc.h"
-#include "kit_audio_entries.h"
+#include "cdk/acodec/kit_aenc.h"
+#include "cdk/acodec/kit_audio_entries.h"
 
 namespace {
 constexpr kit_aenc_desc_t conMp3Enc = {"Mp3", &conLameEncBackend, nullptr};

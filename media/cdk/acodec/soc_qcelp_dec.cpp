@@ -1,6 +1,6 @@
 // QCELP decoder entry (8 kHz mono).
-#include "kit_adec.h"
-#include "kit_audio_entries.h"
+#include "cdk/acodec/kit_adec.h"
+#include "cdk/acodec/kit_audio_entries.h"
 
 namespace {
 constexpr kit_adec_desc_t conQcelpDec = {"Qcelp", &conLavcDecBackend, "qcelp", nullptr, nullptr, 160, 8000, 1, 0};

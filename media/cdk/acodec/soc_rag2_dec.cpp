@@ -1,8 +1,8 @@
 // RealAudio COOK decoder entry: the decoder configuration is rebuilt from the seven codec
 // parameters (version, channels, samples per frame, frame bytes, joint-stereo VLC bits,
 // sub-bands, joint-stereo start), each checked first.
-#include "kit_adec.h"
-#include "kit_audio_entries.h"
+#include "cdk/acodec/kit_adec.h"
+#include "cdk/acodec/kit_audio_entries.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // WAV family decoder entry: PCM, MS and IMA ADPCM, A-law and u-law to 16-bit, 24-bit PCM
 // unchanged; the stream's channels are kept.
-#include "kit_adec.h"
-#include "kit_audio_entries.h"
+#include "cdk/acodec/kit_adec.h"
+#include "cdk/acodec/kit_audio_entries.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // WMA decoder entry: the format tag picks the decoder (v1, v2, Pro, Lossless, Voice); packets
 // are whole blocks of the stream's alignment.
-#include "kit_adec.h"
-#include "kit_audio_entries.h"
+#include "cdk/acodec/kit_adec.h"
+#include "cdk/acodec/kit_audio_entries.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // WMA encoder entry (WMA v2).
-#include "kit_aenc.h"
-#include "kit_audio_entries.h"
+#include "cdk/acodec/kit_aenc.h"
+#include "cdk/acodec/kit_audio_entries.h"
 
 namespace {
 constexpr kit_aenc_desc_t conWmaEnc = {"Wma", &conLavcEncBackend, "wmav2"};

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <sys/types.h>
 
-#include "cdk_types.h"
+#include "cdk/cdk_types.h"
 
 // Memory and file functions an open record carries, copied from the service table.
 struct kit_funcs_t {

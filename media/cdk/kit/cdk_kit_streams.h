@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "cdk_kit.h"
+#include "cdk/kit/cdk_kit.h"
 
 // Kinds of stream (the transport stream's tables).
 enum kit_stream_kind_t : int32_t {

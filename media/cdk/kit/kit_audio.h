@@ -1,7 +1,7 @@
 // What the kit's plain-audio entries share: one constant record per file kind, one dispatcher.
 #pragma once
 
-#include "cdk_kit.h"
+#include "cdk/kit/cdk_kit.h"
 
 struct kit_audio_format_t {
   const char* lavf_format;  // libavformat input format name

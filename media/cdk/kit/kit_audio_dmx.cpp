@@ -1,9 +1,9 @@
 // The kit's plain-audio demuxing: 0 open, 3 next frame, 4 close, 5 seek; end code -4006.
 #include <cstring>
 
-#include "cdmx_types.h"
-#include "kit_audio.h"
-#include "kit_entry.h"
+#include "cdk/cdmx_types.h"
+#include "cdk/kit/kit_audio.h"
+#include "cdk/kit/kit_entry.h"
 
 namespace {
 

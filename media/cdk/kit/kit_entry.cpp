@@ -1,4 +1,4 @@
-#include "kit_entry.h"
+#include "cdk/kit/kit_entry.h"
 
 #include <cstring>
 

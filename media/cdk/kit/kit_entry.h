@@ -2,8 +2,8 @@
 // through an open record, and the last error.
 #pragma once
 
-#include "cdk_kit.h"
-#include "kit_lavf.h"
+#include "cdk/kit/cdk_kit.h"
+#include "cdk/kit/kit_lavf.h"
 
 struct kit_entry_t {
   kit_lavf_t* lavf;

@@ -1,9 +1,9 @@
-#include "kit_lavc.h"
+#include "cdk/kit/kit_lavc.h"
 
 #include <cstring>
 
-#include "cdk_detect.h"
-#include "cdmx_types.h"
+#include "cdk/cdk_detect.h"
+#include "cdk/cdmx_types.h"
 
 const AVCodec* kit_lavc_find(int codec, uint32_t fourcc) {
   AVCodecID id = AV_CODEC_ID_NONE;

@@ -1,5 +1,5 @@
 // Demuxing over libavformat through the open record's file functions.
-#include "kit_lavf.h"
+#include "cdk/kit/kit_lavf.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,7 +12,7 @@ extern "C" {
 #include <libavutil/avutil.h>
 }
 
-#include "cdk_detect.h"
+#include "cdk/cdk_detect.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "cdk_kit.h"
-#include "cdk_kit_streams.h"
+#include "cdk/kit/cdk_kit.h"
+#include "cdk/kit/cdk_kit_streams.h"
 
 struct kit_lavf_t;
 

@@ -1,4 +1,4 @@
-#include "kit_vpu_adapt.h"
+#include "cdk/kit/kit_vpu_adapt.h"
 
 #include <cstring>
 
@@ -6,8 +6,8 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
-#include "cdk_detect.h"
-#include "cdmx_types.h"
+#include "cdk/cdk_detect.h"
+#include "cdk/cdmx_types.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "kit_vpu_pic.h"
+#include "cdk/kit/kit_vpu_pic.h"
 
-#include "cdmx_types.h"
+#include "cdk/cdmx_types.h"
 
 namespace {
 

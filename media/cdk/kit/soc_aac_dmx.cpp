@@ -1,5 +1,5 @@
 // The kit's AAC file entry.
-#include "kit_audio.h"
+#include "cdk/kit/kit_audio.h"
 
 namespace {
 constexpr kit_audio_format_t conAACFormat = {"aac", 0};

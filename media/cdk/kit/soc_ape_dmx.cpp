@@ -1,5 +1,5 @@
 // The kit's APE file entry.
-#include "kit_audio.h"
+#include "cdk/kit/kit_audio.h"
 
 namespace {
 constexpr kit_audio_format_t conAPEFormat = {"ape", 5};

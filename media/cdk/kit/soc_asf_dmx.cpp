@@ -1,8 +1,8 @@
 // The kit's ASF entry; stream ids are the file's stream numbers (1 to 127).
 #include <cstring>
 
-#include "cdk_kit_streams.h"
-#include "kit_entry.h"
+#include "cdk/kit/cdk_kit_streams.h"
+#include "cdk/kit/kit_entry.h"
 
 namespace {
 

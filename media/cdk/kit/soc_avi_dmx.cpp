@@ -1,5 +1,5 @@
 // The kit's AVI entry.
-#include "kit_entry.h"
+#include "cdk/kit/kit_entry.h"
 
 namespace {
 

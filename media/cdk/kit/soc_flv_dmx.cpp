@@ -2,9 +2,9 @@
 // composition offset beside them; the key-frame index is the file's own (onMetaData).
 #include <cstring>
 
-#include "cdk_detect.h"
-#include "cdmx_types.h"
-#include "kit_entry.h"
+#include "cdk/cdk_detect.h"
+#include "cdk/cdmx_types.h"
+#include "cdk/kit/kit_entry.h"
 
 namespace {
 

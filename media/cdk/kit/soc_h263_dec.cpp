@@ -3,9 +3,9 @@
 #include <cstring>
 #include <new>
 
-#include "cdmx_types.h"
-#include "kit_lavc.h"
-#include "kit_video.h"
+#include "cdk/cdmx_types.h"
+#include "cdk/kit/kit_lavc.h"
+#include "cdk/kit/kit_video.h"
 
 namespace {
 

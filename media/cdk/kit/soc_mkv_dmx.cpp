@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "kit_entry.h"
+#include "cdk/kit/kit_entry.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The kit's MP2 file entry (the MPEG audio demuxer reads every layer).
-#include "kit_audio.h"
+#include "cdk/kit/kit_audio.h"
 
 namespace {
 constexpr kit_audio_format_t conMP2Format = {"mp3", 2};

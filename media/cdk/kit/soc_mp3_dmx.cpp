@@ -1,5 +1,5 @@
 // The kit's MP3 file entry.
-#include "kit_audio.h"
+#include "cdk/kit/kit_audio.h"
 
 namespace {
 constexpr kit_audio_format_t conMP3Format = {"mp3", 1};

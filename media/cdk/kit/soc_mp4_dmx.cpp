@@ -1,5 +1,5 @@
 // The kit's MP4 entry (ISO base media: MP4, MOV, 3GP).
-#include "kit_entry.h"
+#include "cdk/kit/kit_entry.h"
 
 namespace {
 

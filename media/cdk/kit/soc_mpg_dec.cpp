@@ -2,8 +2,8 @@
 // picture that follows a sequence header comes as a unit of its own, after the header's.
 #include <cstring>
 
-#include "cdk_kit_streams.h"
-#include "kit_entry.h"
+#include "cdk/kit/cdk_kit_streams.h"
+#include "cdk/kit/kit_entry.h"
 
 namespace {
 

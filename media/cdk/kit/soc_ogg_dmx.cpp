@@ -1,6 +1,6 @@
 // The kit's Ogg entry (Vorbis, Theora and the other codecs libavformat maps in Ogg).
-#include "cdk_kit_streams.h"
-#include "kit_entry.h"
+#include "cdk/kit/cdk_kit_streams.h"
+#include "cdk/kit/kit_entry.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "cdk_kit_streams.h"
-#include "kit_entry.h"
+#include "cdk/kit/cdk_kit_streams.h"
+#include "cdk/kit/kit_entry.h"
 
 namespace {
 

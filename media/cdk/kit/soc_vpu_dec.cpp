@@ -6,12 +6,12 @@
 #include <cstring>
 #include <new>
 
-#include "cdmx_types.h"
-#include "kit_lavc.h"
-#include "kit_vpu_adapt.h"
-#include "kit_video.h"
-#include "kit_vpu_pic.h"
-#include "sys_reg.h"
+#include "cdk/cdmx_types.h"
+#include "cdk/kit/kit_lavc.h"
+#include "cdk/kit/kit_vpu_adapt.h"
+#include "cdk/kit/kit_video.h"
+#include "cdk/kit/kit_vpu_pic.h"
+#include "sys/sys_reg.h"
 
 namespace {
 

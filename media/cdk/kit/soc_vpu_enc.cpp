@@ -8,9 +8,9 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
-#include "cdk_core.h"
-#include "cdmx_types.h"
-#include "kit_video.h"
+#include "cdk/cdk_core.h"
+#include "cdk/cdmx_types.h"
+#include "cdk/kit/kit_video.h"
 
 namespace {
 

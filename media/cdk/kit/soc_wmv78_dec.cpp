@@ -3,9 +3,9 @@
 #include <cstring>
 #include <utility>
 
-#include "cdmx_types.h"
-#include "kit_lavc.h"
-#include "kit_video.h"
+#include "cdk/cdmx_types.h"
+#include "cdk/kit/kit_lavc.h"
+#include "cdk/kit/kit_video.h"
 
 // The decoder's variable-length code tables live inside libavcodec; the record keeps the slot.
 const uint8_t WMV78_Huff_table[16] = {};

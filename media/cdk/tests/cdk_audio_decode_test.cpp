@@ -14,10 +14,10 @@ extern "C" {
 }
 
 #include "board/board.h"
-#include "cdk_audio.h"
+#include "cdk/cdk_audio.h"
 #include "cdk_audio_media.h"
-#include "cdk_core.h"
-#include "cdk_detect.h"
+#include "cdk/cdk_core.h"
+#include "cdk/cdk_detect.h"
 #include "cdk_test_service.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "cdk_audio.h"
+#include "cdk/cdk_audio.h"
 
 struct fake_adec_step_t {
   int result;               // what the decode returns

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "cdk_audio.h"
+#include "cdk/cdk_audio.h"
 #include "cdk_audio_fake.h"
-#include "cdk_core.h"
+#include "cdk/cdk_core.h"
 #include "cdk_test_service.h"
 
 uint32_t cdk_aenc_time_pos();

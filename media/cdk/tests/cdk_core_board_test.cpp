@@ -5,11 +5,11 @@
 
 #include <cstring>
 
-#include "cdk_core.h"
+#include "cdk/cdk_core.h"
 #include "cdk_test_service.h"
-#include "soc_file.h"
-#include "soc_mem.h"
-#include "sys_physical.h"
+#include "sys/soc_file.h"
+#include "sys/soc_mem.h"
+#include "sys/sys_physical.h"
 
 TEST(CdkCoreBoard, SetUpAndTearDownInTheEnginesOrder) {
   cdk_service_table_t table = cdk_test_board_service_table();

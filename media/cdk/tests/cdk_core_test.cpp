@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "cdk_core.h"
+#include "cdk/cdk_core.h"
 #include "cdk_test_service.h"
 
 TEST(CdkCore, CommandResults) {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "cdk_core.h"
-#include "cdk_detect.h"
+#include "cdk/cdk_core.h"
+#include "cdk/cdk_detect.h"
 #include "cdk_test_service.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "cdk_disp_order.h"
-#include "cdmx_types.h"
+#include "cdk/cdk_disp_order.h"
+#include "cdk/cdmx_types.h"
 
 namespace {
 struct disp_fixture_t {

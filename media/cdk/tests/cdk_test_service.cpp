@@ -8,10 +8,10 @@
 #include <unistd.h>
 
 #include "board/board.h"
-#include "cdk_core.h"
-#include "soc_file.h"
-#include "soc_mem.h"
-#include "sys_physical.h"
+#include "cdk/cdk_core.h"
+#include "sys/soc_file.h"
+#include "sys/soc_mem.h"
+#include "sys/sys_physical.h"
 
 cdk_test_service_t g_cdk_test_service;
 

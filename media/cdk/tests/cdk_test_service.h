@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "cdk_types.h"
+#include "cdk/cdk_types.h"
 
 struct cdk_test_service_t {
   int fopen_calls = 0, fread_calls = 0, fseek_calls = 0, fclose_calls = 0;

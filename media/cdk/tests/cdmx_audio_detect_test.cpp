@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "cdk_test_service.h"
-#include "cdmx_front.h"
-#include "cdmx_front_util.h"
+#include "cdk/cdmx_front.h"
+#include "cdk/cdmx_front_util.h"
 
 namespace {
 

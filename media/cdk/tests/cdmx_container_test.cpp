@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "cdk_core.h"
-#include "cdk_detect.h"
+#include "cdk/cdk_core.h"
+#include "cdk/cdk_detect.h"
 #include "cdk_test_service.h"
-#include "cdmx_front.h"
+#include "cdk/cdmx_front.h"
 #include "cdmx_reference.h"
 #include "media_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cdk_test_service.h"
-#include "cdmx_rewrite.h"
+#include "cdk/cdmx_rewrite.h"
 
 namespace {
 using bytes = std::vector<uint8_t>;

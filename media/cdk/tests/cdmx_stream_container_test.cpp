@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "cdk_core.h"
-#include "cdk_detect.h"
+#include "cdk/cdk_core.h"
+#include "cdk/cdk_detect.h"
 #include "cdk_test_service.h"
-#include "cdmx_front.h"
-#include "cdmx_front_util.h"
+#include "cdk/cdmx_front.h"
+#include "cdk/cdmx_front_util.h"
 #include "cdmx_reference.h"
-#include "kit/cdk_kit_streams.h"
+#include "cdk/kit/cdk_kit_streams.h"
 #include "media_fixture.h"
 
 namespace {

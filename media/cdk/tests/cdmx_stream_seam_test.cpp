@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "cdk_detect.h"
+#include "cdk/cdk_detect.h"
 #include "cdk_test_service.h"
-#include "cdmx_front.h"
-#include "cdmx_front_util.h"
-#include "cdmx_rewrite.h"
-#include "kit/cdk_kit_streams.h"
+#include "cdk/cdmx_front.h"
+#include "cdk/cdmx_front_util.h"
+#include "cdk/cdmx_rewrite.h"
+#include "cdk/kit/cdk_kit_streams.h"
 
 namespace {
 

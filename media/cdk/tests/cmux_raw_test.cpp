@@ -8,7 +8,7 @@
 
 #include "board/board.h"
 #include "cdk_test_service.h"
-#include "cmux.h"
+#include "cdk/cmux.h"
 
 namespace {
 

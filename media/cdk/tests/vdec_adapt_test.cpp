@@ -5,11 +5,11 @@
 #include <cstring>
 #include <vector>
 
-#include "cdk_detect.h"
-#include "cdmx_rewrite.h"
-#include "cdmx_types.h"
-#include "kit/kit_video.h"
-#include "kit/kit_vpu_adapt.h"
+#include "cdk/cdk_detect.h"
+#include "cdk/cdmx_rewrite.h"
+#include "cdk/cdmx_types.h"
+#include "cdk/kit/kit_video.h"
+#include "cdk/kit/kit_vpu_adapt.h"
 #include "vdec_test_util.h"
 
 namespace {

@@ -7,10 +7,10 @@
 
 #include "board/board_mem.h"
 #include "board/board_vpu.h"
-#include "cdk_core.h"
-#include "cdk_detect.h"
+#include "cdk/cdk_core.h"
+#include "cdk/cdk_detect.h"
 #include "media_fixture.h"
-#include "sys_physical.h"
+#include "sys/sys_physical.h"
 #include "vdec_test_util.h"
 
 namespace {

@@ -9,10 +9,10 @@ extern "C" {
 #include <libavutil/md5.h>
 }
 
-#include "cdk_core.h"
-#include "cdk_detect.h"
+#include "cdk/cdk_core.h"
+#include "cdk/cdk_detect.h"
 #include "cdk_test_service.h"
-#include "sys_physical.h"
+#include "sys/sys_physical.h"
 
 bool vdec_test_read(const std::string& path, vdec_test_stream_t* s) {
   AVFormatContext* fmt = nullptr;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "cdk_types.h"
-#include "vdec_types.h"
+#include "cdk/cdk_types.h"
+#include "cdk/vdec_types.h"
 
 struct vdec_test_stream_t {
   std::vector<std::vector<uint8_t>> units;

@@ -10,9 +10,9 @@ extern "C" {
 }
 
 #include "board/board_ckc.h"
-#include "sys_physical.h"
+#include "sys/sys_physical.h"
 #include "vdec_test_util.h"
-#include "venc_types.h"
+#include "cdk/venc_types.h"
 
 namespace {
 

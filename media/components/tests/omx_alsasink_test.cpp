@@ -6,10 +6,10 @@
 #include <chrono>
 #include <memory>
 
-#include "omx_alsasink_component.h"
+#include "components/omx_alsasink_component.h"
 #include "omx_audio_test_support.h"
-#include "omx_base_port_kinds.h"
-#include "omx_clocksrc_component.h"
+#include "omx/omx_base_port_kinds.h"
+#include "components/omx_clocksrc_component.h"
 #include "sound/sound.h"
 #include "sound_fixture.h"
 

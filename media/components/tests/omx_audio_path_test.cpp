@@ -6,10 +6,10 @@
 #include <chrono>
 #include <cmath>
 
-#include "omx_alsasink_component.h"
+#include "components/omx_alsasink_component.h"
 #include "omx_audio_test_support.h"
-#include "omx_clocksrc_component.h"
-#include "omx_volume_component.h"
+#include "components/omx_clocksrc_component.h"
+#include "components/omx_volume_component.h"
 #include "sound_fixture.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <initializer_list>
 #include <vector>
 
-#include "omx_base_component.h"
+#include "omx/omx_base_component.h"
 #include "omx_test_fixtures.h"
-#include "omx_vendor.h"
+#include "omx/omx_vendor.h"
 
 // Feeds data into an untunnelled input port with the port's own client buffers, reusing each
 // one once the component has given it back.

@@ -8,17 +8,17 @@
 #include <vector>
 
 #include "board/board.h"
-#include "cdk_audio.h"
+#include "cdk/cdk_audio.h"
 #include "cdk_audio_fake.h"
 #include "cdk_audio_media.h"
-#include "cdk_core.h"
+#include "cdk/cdk_core.h"
 #include "cdk_test_service.h"
 #include "media_fixture.h"
-#include "omx_alsasink_component.h"
+#include "components/omx_alsasink_component.h"
 #include "omx_audio_test_support.h"
-#include "omx_cdkadec_component.h"
+#include "components/omx_cdkadec_component.h"
 #include "omx_test_fixtures.h"
-#include "omx_vendor.h"
+#include "omx/omx_vendor.h"
 #include "sound_fixture.h"
 
 namespace {

@@ -1,10 +1,10 @@
 #include "omx_cdkdmx_graph.h"
 
-#include "omx_alsasink_component.h"
-#include "omx_cdkadec_component.h"
-#include "omx_cdkdmx_component.h"
-#include "omx_clocksrc_component.h"
-#include "omx_vendor.h"
+#include "components/omx_alsasink_component.h"
+#include "components/omx_cdkadec_component.h"
+#include "components/omx_cdkdmx_component.h"
+#include "components/omx_clocksrc_component.h"
+#include "omx/omx_vendor.h"
 
 namespace {
 

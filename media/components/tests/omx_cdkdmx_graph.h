@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "cdmx_types.h"
+#include "cdk/cdmx_types.h"
 #include "omx_test_fixtures.h"
 
 struct dmx_audio_graph {

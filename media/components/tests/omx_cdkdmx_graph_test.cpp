@@ -9,11 +9,11 @@
 
 #include "board/board.h"
 #include "cdk_audio_media.h"
-#include "cdk_core.h"
-#include "cdk_detect.h"
+#include "cdk/cdk_core.h"
+#include "cdk/cdk_detect.h"
 #include "cdk_test_service.h"
 #include "media_fixture.h"
-#include "omx_cdkdmx_component.h"
+#include "components/omx_cdkdmx_component.h"
 #include "omx_cdkdmx_graph.h"
 #include "sound_fixture.h"
 

@@ -13,12 +13,12 @@
 #include <thread>
 
 #include "board/board.h"
-#include "cdk_core.h"
-#include "cdk_detect.h"
+#include "cdk/cdk_core.h"
+#include "cdk/cdk_detect.h"
 #include "cdk_test_service.h"
 #include "media_fixture.h"
 #include "omx_audio_test_support.h"
-#include "omx_cdkdmx_component.h"
+#include "components/omx_cdkdmx_component.h"
 
 namespace {
 

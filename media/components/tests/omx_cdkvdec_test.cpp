@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "board/board_mem.h"
-#include "cdk_core.h"
-#include "cdk_detect.h"
+#include "cdk/cdk_core.h"
+#include "cdk/cdk_detect.h"
 #include "media_fixture.h"
-#include "omx_cdkvdec_component.h"
+#include "components/omx_cdkvdec_component.h"
 #include "omx_test_fixtures.h"
-#include "sys_physical.h"
+#include "sys/sys_physical.h"
 #include "vdec_test_util.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <thread>
 
-#include "omx_base_port_kinds.h"
-#include "omx_base_sink.h"
-#include "omx_clocksrc_time.h"
-#include "soc_mem.h"
+#include "omx/omx_base_port_kinds.h"
+#include "omx/omx_base_sink.h"
+#include "components/omx_clocksrc_time.h"
+#include "sys/soc_mem.h"
 
 namespace {
 

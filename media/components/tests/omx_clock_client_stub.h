@@ -8,8 +8,8 @@
 #include <mutex>
 #include <vector>
 
-#include "omx_core.h"
-#include "omx_il_other.h"
+#include "omx/omx_core.h"
+#include "omx/omx_il_other.h"
 
 struct clock_client_update {
   OMX_TIME_MEDIATIMETYPE time;

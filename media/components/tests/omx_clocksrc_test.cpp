@@ -6,12 +6,12 @@
 #include <memory>
 #include <thread>
 
-#include "omx_base_port_kinds.h"
+#include "omx/omx_base_port_kinds.h"
 #include "omx_audio_test_support.h"
 #include "omx_clock_client_stub.h"
-#include "omx_clocksrc_component.h"
+#include "components/omx_clocksrc_component.h"
 #include "omx_test_fixtures.h"
-#include "omx_vendor.h"
+#include "omx/omx_vendor.h"
 
 namespace {
 

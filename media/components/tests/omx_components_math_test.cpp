@@ -5,9 +5,9 @@
 #include <cstring>
 #include <thread>
 
-#include "omx_alsasink_pcm.h"
-#include "omx_clocksrc_time.h"
-#include "omx_volume_process.h"
+#include "components/omx_alsasink_pcm.h"
+#include "components/omx_clocksrc_time.h"
+#include "components/omx_volume_process.h"
 
 namespace {
 

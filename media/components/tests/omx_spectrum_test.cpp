@@ -1,4 +1,4 @@
-#include "omx_spectrum.h"
+#include "components/omx_spectrum.h"
 
 #include <cmath>
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "omx_audio_test_support.h"
-#include "omx_volume_component.h"
+#include "components/omx_volume_component.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Buffer allocation, use and release on an untunnelled port, and failing allocations.
 #include <gtest/gtest.h>
 
-#include "omx_base_port.h"
+#include "omx/omx_base_port.h"
 #include "omx_test_fixtures.h"
-#include "soc_mem.h"
+#include "sys/soc_mem.h"
 
 namespace {
 

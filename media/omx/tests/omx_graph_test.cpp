@@ -9,7 +9,7 @@
 #include <memory>
 #include <thread>
 
-#include "omx_base_port.h"
+#include "omx/omx_base_port.h"
 #include "omx_test_fixtures.h"
 
 namespace {

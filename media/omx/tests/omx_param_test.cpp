@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "omx_base_port.h"
-#include "omx_base_sink.h"
+#include "omx/omx_base_port.h"
+#include "omx/omx_base_sink.h"
 #include "omx_test_fixtures.h"
-#include "omx_vendor.h"
+#include "omx/omx_vendor.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The 19-slot ring and its 39-node variant.
-#include "omx_queue.h"
+#include "omx/omx_queue.h"
 
 #include <gtest/gtest.h>
 

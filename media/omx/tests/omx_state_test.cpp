@@ -3,7 +3,7 @@
 // port numbers, unknown commands).
 #include <gtest/gtest.h>
 
-#include "omx_base_component.h"
+#include "omx/omx_base_component.h"
 #include "omx_test_fixtures.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <chrono>
 #include <cstring>
 
-#include "omx_base_filter.h"
-#include "omx_base_port_kinds.h"
-#include "omx_base_sink.h"
-#include "omx_base_source.h"
-#include "soc_mem.h"
+#include "omx/omx_base_filter.h"
+#include "omx/omx_base_port_kinds.h"
+#include "omx/omx_base_sink.h"
+#include "omx/omx_base_source.h"
+#include "sys/soc_mem.h"
 
 // ---- Event recorder ----
 

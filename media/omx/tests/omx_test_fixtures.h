@@ -11,7 +11,7 @@
 #include <set>
 #include <vector>
 
-#include "omx_core.h"
+#include "omx/omx_core.h"
 
 constexpr OMX_U32 kOmxAny = 0xFFFFFFFE;  // wildcard for an event's data words
 constexpr int kOmxWaitMs = 5000;

@@ -1,6 +1,6 @@
 // Counting semaphores: every wait runs on its own thread and is checked against a time-out, so
 // a fault shows as a failure rather than a hung test.
-#include "omx_tsem.h"
+#include "omx/omx_tsem.h"
 
 #include <gtest/gtest.h>
 

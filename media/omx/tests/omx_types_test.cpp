@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "omx_il.h"
+#include "omx/omx_il.h"
 
 namespace {
 

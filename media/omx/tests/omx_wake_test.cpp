@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "omx_base_wake.h"
+#include "omx/omx_base_wake.h"
 
 namespace {
 

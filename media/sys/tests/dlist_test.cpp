@@ -1,6 +1,6 @@
 // The double-linked list: one table of inserts and removals, the list's invariants checked after
 // every step.
-#include "dlist.h"
+#include "sys/dlist.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // File wrappers and the read measurement.
-#include "soc_file.h"
+#include "sys/soc_file.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "board/board.h"
-#include "soc_measure.h"
+#include "sys/soc_measure.h"
 
 namespace {
 

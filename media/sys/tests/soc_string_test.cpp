@@ -1,5 +1,5 @@
 // UTF-16 (high byte first) and UTF-8 conversions.
-#include "soc_string.h"
+#include "sys/soc_string.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sys_ckc.h"
+#include "sys/sys_ckc.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -1,4 +1,4 @@
-#include "sys_device.h"
+#include "sys/sys_device.h"
 
 #include <gtest/gtest.h>
 

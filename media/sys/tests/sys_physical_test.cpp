@@ -1,4 +1,4 @@
-#include "sys_physical.h"
+#include "sys/sys_physical.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

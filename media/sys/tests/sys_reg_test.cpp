@@ -1,4 +1,4 @@
-#include "sys_reg.h"
+#include "sys/sys_reg.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "board/board_mem.h"
-#include "sys_physical.h"
+#include "sys/sys_physical.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "sys_volume.h"
+#include "sys/sys_volume.h"
 
 #include <alsa/asoundlib.h>
 #include <gtest/gtest.h>

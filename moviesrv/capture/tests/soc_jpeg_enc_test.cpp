@@ -16,8 +16,8 @@
 #include "board/board_jpegenc.h"
 #include "board/board_mem.h"
 #include "soc_jpeg_enc.h"
-#include "sys_ckc.h"
-#include "sys_physical.h"
+#include "sys/sys_ckc.h"
+#include "sys/sys_physical.h"
 #include "test_support.h"
 
 namespace {

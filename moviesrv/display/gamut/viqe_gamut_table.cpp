@@ -2,7 +2,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "sys_reg.h"
+#include "sys/sys_reg.h"
 #include "viqe_gamut.h"
 
 int32_t YUVCube[GAMUT_ENTRIES][3];

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "omx_clocksrc_component.h"
+#include "components/omx_clocksrc_component.h"
 #include "omx_fbdev_sink_component.h"
-#include "omx_vendor.h"
+#include "omx/omx_vendor.h"
 
 const ComponentListEntry conFbdevGraphComponents[] = {
     {0, "OMX.soc.fbdev.fbdev_sink", omx_fbdev_sink_component_Init},

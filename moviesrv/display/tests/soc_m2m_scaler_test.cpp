@@ -10,7 +10,7 @@
 #include "board/board_scaler.h"
 #include "soc_m2m_scaler.h"
 #include "soc_viqe.h"
-#include "sys_reg.h"
+#include "sys/sys_reg.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 
 #include "board/board_fb.h"
 #include "board/board_viqe.h"
-#include "cdk_core.h"
+#include "cdk/cdk_core.h"
 #include "fbdev_sink_graph_fixture.h"
 #include "media_fixture.h"
 #include "omx_audio_test_support.h"
-#include "omx_clocksrc_component.h"
+#include "components/omx_clocksrc_component.h"
 #include "omx_fbdev_sink_component.h"
 #include "panel_png.h"
 #include "soc_viqe.h"

@@ -13,8 +13,8 @@
 #include "board/board_viqe.h"
 #include "soc_m2m_scaler.h"
 #include "soc_viqe.h"
-#include "sys_physical.h"
-#include "sys_reg.h"
+#include "sys/sys_physical.h"
+#include "sys/sys_reg.h"
 #include "viqe_gamut.h"
 
 namespace {
