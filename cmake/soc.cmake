@@ -5,6 +5,10 @@ if(SOC_WERROR)
   list(APPEND SOC_WARNINGS -Werror)
 endif()
 add_compile_options(${SOC_WARNINGS})
+# Release is optimised as the tested build is (-O2): GCC 12's -O3 inlining of libstdc++'s string
+# and vector copies raises false -Wrestrict / -Warray-bounds / -Wstringop-overflow reports.
+set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG")
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
 # The board routes libc calls at link time; fortified entry points (__open_2 ...) would bypass it.
 add_compile_options(-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=0)
 

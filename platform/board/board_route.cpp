@@ -89,7 +89,7 @@ int board_normalise(const char* path, std::string& out) {
     }
     if (is_device_path(cur)) visited_device = true;
   }
-  if (cur.empty()) cur = "/";
+  if (cur.empty()) cur.push_back('/');
   if (!is_device_path(cur)) return visited_device ? -1 : 0;
   out = cur;
   return 1;

@@ -66,7 +66,8 @@ bool parse_controls(const char* text, std::vector<control>& out) {
       return false;
     }
     if (c.numid == 0 || c.count == 0 || c.count > conMaxValues) return false;
-    c.name = "Control " + std::to_string(c.numid);
+    c.name = "Control ";
+    c.name += std::to_string(c.numid);
     out.push_back(c);
     if (end == std::string::npos) break;
     pos = end + 1;
@@ -138,8 +139,11 @@ int with_values(mixer* m, bool write, Fn fn) {
     std::string out;
     for (const auto& [numid, vals] : v) {
       out += std::to_string(numid);
-      for (long x : vals) out += " " + std::to_string(x);
-      out += "\n";
+      for (long x : vals) {
+        out += ' ';
+        out += std::to_string(x);
+      }
+      out += '\n';
     }
     if (ftruncate(fd, 0) != 0 || pwrite(fd, out.data(), out.size(), 0) != ssize_t(out.size())) err = -EIO;
   }
