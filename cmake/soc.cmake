@@ -58,9 +58,10 @@ function(soc_add_gtest name)
   if(T_FIXTURES)
     list(APPEND T_PROPS FIXTURES_REQUIRED "${T_FIXTURES}")
   endif()
-  # Tests that measure short real-time waits run alone, away from the suite's load.
+  # Tests that measure short real-time waits run alone, away from the suite's load; they are
+  # the only ones the test command runs again after a failure (label "realtime").
   if(T_SERIAL)
-    list(APPEND T_PROPS RUN_SERIAL TRUE)
+    list(APPEND T_PROPS RUN_SERIAL TRUE LABELS realtime)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${T_PROPS})
 endfunction()
