@@ -6,6 +6,7 @@
 
 #include "board/board_fb.h"
 #include "board/board_hdmi.h"
+#include "board/board_knob.h"
 #include "edid_builder.h"
 #include "hdmi_interface.h"
 #include "hdmi_output.h"
@@ -134,7 +135,7 @@ TEST(HdmiOutput, FailedPowerOnOrStartLeavesTheLcd) {
   test_write_file("/board/hdmi_fail", "");
   // Without the transmitter at all, cable in fails the same way.
   HDMIClose();
-  board_hdmi_knob("hdmi_missing", true);
+  board_knob_set_on("hdmi", "missing", true);
   EXPECT_EQ(HDMIOpen(), 0);
   EXPECT_EQ(hdmi_cable_in_function(), 0);
   EXPECT_EQ(g_reported_width, -1);
