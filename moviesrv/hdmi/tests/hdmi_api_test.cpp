@@ -155,7 +155,7 @@ TEST_F(HdmiApi, ByteRequestsAndRunState) {
   ASSERT_EQ(HDMIStop(), 1);
   EXPECT_EQ(HDMIGetRunStatus(), 0);
   // A refused start is a failed start.
-  test_write_file("/board/hdmi_fail", "6800\n");
+  board_knob_set("hdmi", "fail", "6800");
   EXPECT_EQ(HDMIStart(), 0);
   EXPECT_EQ(HDMIGetRunStatus(), 0);
 }

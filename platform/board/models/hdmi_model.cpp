@@ -33,14 +33,9 @@ std::string root_file(const char* rel) {
 }
 
 bool request_fails(unsigned long request) {
-  std::string path = root_file("board/hdmi_fail");
-  FILE* f = path.empty() ? nullptr : __real_fopen(path.c_str(), "r");
-  if (!f) return false;
-  bool fails = false;
-  unsigned long code;
-  while (!fails && fscanf(f, "%lx", &code) == 1) fails = code == request;
-  __real_fclose(f);
-  return fails;
+  char code[24];
+  snprintf(code, sizeof code, "%lx", request);
+  return board_knob_has("hdmi", "fail", code);
 }
 
 void log_request(unsigned long request, const void* arg) {

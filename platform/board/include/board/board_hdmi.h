@@ -8,9 +8,9 @@
 //   board/hpd             the cable state (one 32-bit word), written by board_hpd_set
 //   board/hdmi.log        one line per transmitter request: "%08lx" code, then the words of a
 //                         written argument in decimal (a byte argument as one number)
-//   board/hdmi_fail       request codes ("%lx" a line) that the transmitter refuses (EIO)
-// and knobs (board/board_knob.h): hdmi.missing ("/dev/hdmi" is absent), ddc.missing
-// ("/dev/i2c-ddc" is absent), hdmi_phy.never_ready (the PHY never reports ready).
+// and knobs (board/board_knob.h): hdmi.fail (request codes, "%lx" words, that the transmitter
+// refuses with EIO), hdmi.missing ("/dev/hdmi" is absent), ddc.missing ("/dev/i2c-ddc" is
+// absent), hdmi_phy.never_ready (the PHY never reports ready).
 #pragma once
 
 #include <cstdint>
