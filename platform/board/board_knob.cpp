@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -18,6 +19,7 @@ namespace {
 constexpr const char* conKnobFile = "board/knobs";
 constexpr const char* conKnobTemp = "board/knobs.new";
 constexpr const char* conKnobLock = "knobs.lock";
+constexpr const char* conWordGaps = " ,";
 
 bool name_ok(const char* s, const char* refused) { return s && *s && !strpbrk(s, refused); }
 
@@ -66,34 +68,60 @@ int write_all(const char* path, const std::string& text) {
   return n == (ssize_t)text.size() ? 0 : -1;
 }
 
-}  // namespace
-
-int board_knob_set(const char* model, const char* name, const char* value) {
+// Rewrites the knob's line under the lock: change gets the value (empty when not set) and
+// leaves it empty to clear the knob. Every other line stays; a set knob's line comes last.
+template <typename F>
+int update(const char* model, const char* name, F change) {
   std::string key = key_of(model, name);
-  if (key.empty()) return -1;
-  if (value && strpbrk(value, "\n")) {
-    errno = EINVAL;
-    return -1;
-  }
   char path[PATH_MAX], temp[PATH_MAX];
-  if (board_root_path(conKnobFile, path, sizeof path) != 0 || board_root_path(conKnobTemp, temp, sizeof temp) != 0)
+  if (key.empty() || board_root_path(conKnobFile, path, sizeof path) != 0 ||
+      board_root_path(conKnobTemp, temp, sizeof temp) != 0)
     return -1;
   int lock = board_state_lock(conKnobLock);
   if (lock < 0) return -1;
-  // Every other line stays; the knob's own line goes and, when set, comes back last.
   std::string text = board_read_text(path), kept;
+  std::optional<std::string> value;
   for (size_t at = 0; at < text.size();) {
     size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();
     if (text.compare(at, key.size(), key) != 0) kept.append(text, at, end - at).push_back('\n');
+    else value = text.substr(at + key.size(), end - at - key.size());
     at = end + 1;
   }
-  if (value) kept += key + value + "\n";
+  change(value);
+  if (value) kept += key + *value + "\n";
   int r = write_all(temp, kept) == 0 && __real_rename(temp, path) == 0 ? 0 : -1;
   int saved = errno;
   board_state_unlock(lock);
   errno = saved;
   return r;
+}
+
+// Calls f with each word of a list (parted by spaces or commas) until it returns true.
+template <typename F>
+bool each_word(std::string_view list, F f) {
+  while (!list.empty()) {
+    size_t start = list.find_first_not_of(conWordGaps);
+    if (start == std::string_view::npos) break;
+    list.remove_prefix(start);
+    size_t len = std::min(list.find_first_of(conWordGaps), list.size());
+    if (f(list.substr(0, len))) return true;
+    list.remove_prefix(len);
+  }
+  return false;
+}
+
+}  // namespace
+
+int board_knob_set(const char* model, const char* name, const char* value) {
+  if (value && strchr(value, '\n')) {
+    errno = EINVAL;
+    return -1;
+  }
+  return update(model, name, [&](std::optional<std::string>& v) {
+    if (value) v = value;
+    else v.reset();
+  });
 }
 
 int board_knob_clear(const char* model, const char* name) { return board_knob_set(model, name, nullptr); }
@@ -126,14 +154,22 @@ bool board_knob_on(const char* model, const char* name) { return board_knob_long
 bool board_knob_has(const char* model, const char* name, const char* word) {
   std::string v;
   if (!word || !read_value(model, name, &v)) return false;
-  std::string_view w = word, rest = v;
-  while (!rest.empty()) {
-    size_t start = rest.find_first_not_of(" ,");
-    if (start == std::string_view::npos) break;
-    rest.remove_prefix(start);
-    size_t len = std::min(rest.find_first_of(" ,"), rest.size());
-    if (rest.substr(0, len) == w) return true;
-    rest.remove_prefix(len);
+  return each_word(v, [&](std::string_view w) { return w == word; });
+}
+
+int board_knob_set_word(const char* model, const char* name, const char* word, bool on) {
+  if (!word || !*word || strpbrk(word, " ,\n")) {
+    errno = EINVAL;
+    return -1;
   }
-  return false;
+  return update(model, name, [&](std::optional<std::string>& v) {
+    std::string list;
+    each_word(v.value_or(""), [&](std::string_view w) {
+      if (w != word) list.append(list.empty() ? "" : " ").append(w);
+      return false;
+    });
+    if (on) list.append(list.empty() ? "" : " ").append(word);
+    if (list.empty()) v.reset();
+    else v = list;
+  });
 }

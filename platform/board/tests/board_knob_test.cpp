@@ -61,6 +61,25 @@ TEST(BoardKnob, SetGetAndClearAreSharedByTheProcessesOfOneRoot) {
   EXPECT_EQ(board_knob_clear("test", "never-set"), 0);
 }
 
+TEST(BoardKnob, WordListGainsAndLosesWordsOnce) {
+  ASSERT_EQ(board_knob_set("test", "list", "a,b  a"), 0);
+  ASSERT_EQ(board_knob_set_word("test", "list", "c", true), 0);
+  ASSERT_EQ(board_knob_set_word("test", "list", "b", true), 0);  // already there: moves last, once
+  EXPECT_EQ(get("test", "list"), "a a c b");
+  ASSERT_EQ(board_knob_set_word("test", "list", "a", false), 0);  // every "a"
+  EXPECT_EQ(get("test", "list"), "c b");
+  for (const char* w : {"", "x y", "x,y", "x\ny", static_cast<const char*>(nullptr)}) {
+    errno = 0;
+    EXPECT_EQ(board_knob_set_word("test", "list", w, true), -1);
+    EXPECT_EQ(errno, EINVAL);
+  }
+  ASSERT_EQ(board_knob_set_word("test", "list", "c", false), 0);
+  ASSERT_EQ(board_knob_set_word("test", "list", "b", false), 0);
+  EXPECT_EQ(get("test", "list"), "<absent>");  // emptied: cleared
+  ASSERT_EQ(board_knob_set_word("test", "list", "z", false), 0);
+  EXPECT_EQ(get("test", "list"), "<absent>");
+}
+
 TEST(BoardKnob, NamesAndValuesThatWouldBreakTheFileAreRefused) {
   struct Case {
     const char* model;

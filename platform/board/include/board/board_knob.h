@@ -23,5 +23,7 @@ long board_knob_long(const char* model, const char* name, long def);
 // A flag: set to "1" when on, cleared when off; on while its value is a number other than 0.
 int board_knob_set_on(const char* model, const char* name, bool on);
 bool board_knob_on(const char* model, const char* name);
-// Whether the value, a list of words parted by spaces or commas, holds word.
+// A list of words parted by spaces or commas: whether it holds word; adding (at the end, once)
+// or removing a word (a word holds none of space, ',' or newline; an emptied list is cleared).
 bool board_knob_has(const char* model, const char* name, const char* word);
+int board_knob_set_word(const char* model, const char* name, const char* word, bool on);
