@@ -7,6 +7,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "board/board_knob.h"
 #include "player_cs_log.h"
 #include "soc_video_clock.h"
 #include "soc_video_dec.h"
@@ -40,16 +41,13 @@ void idle_sleep() {
   }
 }
 
-// Test knobs read once at start: SOC_MOVIESRV_HANG=<code> takes that command and never answers
-// nor looks at the block again (a stuck server); SOC_MOVIESRV_DIE=<code> ends the process when
-// it takes that command, unanswered. 0 (unset) is no command.
+// Test knobs read once at start (board/board_knob.h): moviesrv.hang=<code> takes that command
+// and never answers nor looks at the block again (a stuck server); moviesrv.die=<code> ends the
+// process when it takes that command, unanswered. 0 (unset) is no command.
 uint32_t g_CS_KnobHang = 0;
 uint32_t g_CS_KnobDie = 0;
 
-uint32_t knob(const char* name) {
-  const char* v = getenv(name);
-  return v ? (uint32_t)strtoul(v, nullptr, 0) : 0;
-}
+uint32_t knob(const char* name) { return (uint32_t)board_knob_long("moviesrv", name, 0); }
 
 void apply_knobs(uint32_t command) {
   if (g_CS_KnobDie && command == g_CS_KnobDie) {
@@ -150,8 +148,8 @@ void PlayerCS_timer() {
 }
 
 int PlayerCS_run() {
-  g_CS_KnobHang = knob("SOC_MOVIESRV_HANG");
-  g_CS_KnobDie = knob("SOC_MOVIESRV_DIE");
+  g_CS_KnobHang = knob("hang");
+  g_CS_KnobDie = knob("die");
   for (;;) {
     CS_CmdInfo* cmd = PlayerCS_GetCmdInfo();
     if (!cmd) {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "board/board.h"
+#include "board/board_knob.h"
 
 std::string test_root_path(const char* device_path) {
   while (*device_path == '/') ++device_path;
@@ -45,17 +46,7 @@ std::string test_read_file(const char* device_path) {
   return text;
 }
 
-void test_shell_fail(const char* command, bool fail) {
-  std::string text = test_read_file("board/shell_fail"), kept;
-  for (size_t s = 0, e; s < text.size(); s = e + 1) {
-    e = text.find('\n', s);
-    if (e == std::string::npos) e = text.size();
-    std::string line = text.substr(s, e - s);
-    if (!line.empty() && line != command) kept += line + "\n";
-  }
-  if (fail) kept += std::string(command) + "\n";
-  test_write_file("board/shell_fail", kept);
-}
+void test_shell_fail(const char* command, bool fail) { board_knob_set_word("shell", "fail", command, fail); }
 
 std::string test_shell_log() { return test_read_file("board/shell.log"); }
 

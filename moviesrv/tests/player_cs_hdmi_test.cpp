@@ -9,6 +9,7 @@
 #include "board/board.h"
 #include "board/board_fb.h"
 #include "board/board_hdmi.h"
+#include "board/board_knob.h"
 #include "cs_front_end.h"
 #include "edid_builder.h"
 #include "test_support.h"
@@ -87,7 +88,7 @@ TEST(PlayerCsHdmi, CableDecidesTheOutputAndTheEdidTheSize) {
 TEST(PlayerCsHdmi, TransmitterThatCannotPowerOnKeepsTheLcd) {
   edid_plug(edid_tv_1080p());
   board_hpd_set(1);
-  test_write_file("/board/hdmi_fail", "4004681f\n");
+  board_knob_set("hdmi", "fail", "4004681f");
   CsFrontEnd fe;
   fe.start(std::string(board_root()) + "/moviesrv.log");
   ASSERT_EQ(fe.post(CS_CMD_HDMI_OPEN, 0, nullptr, 10000), CS_EXE_DONE);

@@ -24,6 +24,7 @@ int __real_mkdir(const char* path, mode_t mode);
 int __real_unlink(const char* path);
 int __real_rmdir(const char* path);
 int __real_remove(const char* path);
+int __real_rename(const char* from, const char* to);
 int __real_kill(pid_t pid, int sig);
 int __real_execv(const char* path, char* const argv[]);
 int __real_access(const char* path, int mode);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "board_internal.h"
+#include "board/board_knob.h"
 #include "board_mem_map.h"
 
 extern "C" {
@@ -133,20 +134,15 @@ void trace_write(uint32_t phys, uint32_t value) {
   __real_close(fd);
 }
 
-// The refused ranges, "base size" lines in hex.
-std::vector<MemRange> refused_ranges() {
-  std::vector<MemRange> out;
-  FILE* f = __real_fopen(root_file("board/mem.refused").c_str(), "r");
-  if (!f) return out;
-  unsigned base, size;
-  while (fscanf(f, "%x %x\n", &base, &size) == 2) out.push_back({base, size});
-  __real_fclose(f);
-  return out;
-}
-
+// The refused ranges: the knob mem.refused, words "base+size" in hex.
 bool range_refused(uint64_t off, uint64_t len) {
-  for (const MemRange& r : refused_ranges())
-    if (off < uint64_t{r.base} + r.size && off + len > r.base) return true;
+  char list[512];
+  if (!board_knob_get("mem", "refused", list, sizeof list)) return false;
+  char* save = nullptr;
+  for (char* w = strtok_r(list, " ,", &save); w; w = strtok_r(nullptr, " ,", &save)) {
+    unsigned base, size;
+    if (sscanf(w, "%x+%x", &base, &size) == 2 && off < uint64_t{base} + size && off + len > base) return true;
+  }
   return false;
 }
 
@@ -191,17 +187,9 @@ int board_mem_set_vcodec(const char* addr_text, const char* size_text) {
 }
 
 int board_mem_set_refused(uint32_t base, uint32_t size, bool on) {
-  if (!*board_root()) {
-    errno = ENOENT;
-    return -1;
-  }
-  std::vector<MemRange> ranges = refused_ranges();
-  std::string text;
-  char line[32];
-  for (const MemRange& r : ranges)
-    if (r.base != base || r.size != size) text += (snprintf(line, sizeof line, "%x %x\n", r.base, r.size), line);
-  if (on) text += (snprintf(line, sizeof line, "%x %x\n", base, size), line);
-  return put_text(root_file("board/mem.refused"), text.c_str());
+  char word[24];
+  snprintf(word, sizeof word, "%x+%x", base, size);
+  return board_knob_set_word("mem", "refused", word, on);
 }
 
 void board_reg_window_register(const board_reg_window* window) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "board_internal.h"
+#include "board/board_knob.h"
 
 namespace {
 
@@ -344,16 +345,6 @@ void log_call(const std::string& line, int status, const ShellCall& c) {
   board_state_unlock(fd);
 }
 
-bool knob_fails(const std::string& name) {
-  std::string text = board_read_text(state_path("shell_fail"));
-  for (size_t s = 0, e; s < text.size(); s = e + 1) {
-    e = text.find('\n', s);
-    if (e == std::string::npos) e = text.size();
-    if (text.compare(s, e - s, name) == 0 && name.size() == e - s) return true;
-  }
-  return false;
-}
-
 int run_call(const char* line, ShellCall& c) {
   if (!split_line(line, c)) return refuse(c, "not a command of the device");
   std::string name = c.args[0];
@@ -362,7 +353,7 @@ int run_call(const char* line, ShellCall& c) {
   for (const ShellCommand& cmd : conCommands) {
     if (name != cmd.name) continue;
     if (!c.redirect.empty() && !cmd.redirects) return refuse(c, "redirection");
-    if (knob_fails(name)) {
+    if (board_knob_has("shell", "fail", name.c_str())) {
       c.note = "failed by shell_fail";
       return 1;
     }

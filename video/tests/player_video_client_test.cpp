@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "board/board_knob.h"
 #include "player_video_fixture.h"
 #include "test_support.h"
 
@@ -181,7 +182,7 @@ TEST_F(VideoClient, WaitingAnimationByStartTime) {
 class VideoClientNearWrap : public VideoClient {
  protected:
   void SetUp() override {
-    write_knob("tick_start=4294966296");
+    ASSERT_EQ(board_knob_set("zarnof", "tick_start", "4294966296"), 0);
     VideoClient::SetUp();
   }
 };
@@ -265,7 +266,7 @@ TEST_F(VideoClient, PathThatDoesNotFitIsRefusedWithoutPosting) {
 }
 
 TEST_F(VideoClient, FailuresOfTheBlockAndTheServerStart) {
-  write_knob("shm_fail=1");
+  ASSERT_EQ(board_knob_set("zarnof", "shm_fail", "1"), 0);
   EXPECT_EQ(player_video_app_init(), 0);
   EXPECT_EQ(player_video_init(window_), 0);  // no block: no server starts
   EXPECT_EQ(g_iCS_Server_PID, 0);

@@ -63,15 +63,6 @@ void VideoClient::set_list(const std::vector<std::u16string>& items) {
   for (const auto& item : items) player_list_add(item.c_str());
 }
 
-void VideoClient::write_knob(const std::string& line) {
-  char path[4096];
-  ASSERT_EQ(board_root_path("board/zarnof.knobs", path, sizeof path), 0);
-  FILE* f = fopen(path, "a");
-  ASSERT_NE(f, nullptr);
-  fprintf(f, "%s\n", line.c_str());
-  fclose(f);
-}
-
 std::vector<Notice> VideoClient::notices() {
   std::vector<Notice> out;
   MSG msg;

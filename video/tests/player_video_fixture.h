@@ -49,7 +49,6 @@ class VideoClient : public ::testing::Test {
   // Commands the fake took, one "<code> <argument> <path>" line each.
   static std::string fake_log();
   static void set_list(const std::vector<std::u16string>& items);
-  static void write_knob(const std::string& line);
   // The notices posted to the window since the last call, in order.
   std::vector<Notice> notices();
   // Passes every posted WM_PLAYERNOTIFY to the client's handler, as the window does, until

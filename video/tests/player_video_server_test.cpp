@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "board/board_knob.h"
 #include "player_video_fixture.h"
 
 namespace {
@@ -44,10 +45,10 @@ TEST_F(VideoClient, CommandsAnsweredByTheServer) {
 // A server that takes a command and then hangs or dies: after the command's time-out the
 // client kills and reaps it and tells the window, which restarts the server and plays again.
 TEST_F(VideoClient, StuckServerIsKilledAndRestarted) {
-  for (const char* knob : {"SOC_MOVIESRV_HANG", "SOC_MOVIESRV_DIE"}) {
+  for (const char* knob : {"hang", "die"}) {
     SCOPED_TRACE(knob);
     use_real();
-    setenv(knob, "3", 1);  // the pause
+    ASSERT_EQ(board_knob_set("moviesrv", knob, "3"), 0);  // the pause
     ASSERT_TRUE(player_video_app_init());
     ASSERT_TRUE(player_video_init(window_));
     set_list({u"D:\\video\\a.avi"});
@@ -68,7 +69,7 @@ TEST_F(VideoClient, StuckServerIsKilledAndRestarted) {
     EXPECT_NE(g_iCS_Server_PID, stuck);
     EXPECT_EQ(player_video_play(window_, 0, 0), 0);  // answered (failed) by the new server
     EXPECT_EQ(notices(), (std::vector<Notice>{{WM_PLAYERNOTIFY, PLAYER_NOTIFY_ERROR, PLAYER_ERR_PLAY_REFUSED}}));
-    unsetenv(knob);
+    board_knob_clear("moviesrv", knob);
     pid_t fresh = g_iCS_Server_PID;
     player_video_deinit();
     EXPECT_TRUE(process_gone(fresh));
@@ -78,7 +79,7 @@ TEST_F(VideoClient, StuckServerIsKilledAndRestarted) {
 
 TEST_F(VideoClient, UnansweredStopKillsAndPostsNothing) {
   use_real();
-  setenv("SOC_MOVIESRV_HANG", "2", 1);
+  ASSERT_EQ(board_knob_set("moviesrv", "hang", "2"), 0);
   ASSERT_TRUE(player_video_app_init());
   ASSERT_TRUE(player_video_init(window_));
   pid_t stuck = g_iCS_Server_PID;

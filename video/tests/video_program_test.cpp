@@ -10,6 +10,7 @@
 #include <string>
 
 #include "board/board.h"
+#include "board/board_knob.h"
 #include "test_support.h"
 #include "video_window.h"
 #include "zarnof/zarnof_device.h"
@@ -178,7 +179,7 @@ void tap(int x, int y) {
 }
 
 TEST_F(VideoProgram, TvOutNeedsItsCableAndLeavesWhenItIsPulled) {
-  zar_knob_set("msgbox_answer", "1");
+  board_knob_set("zarnof", "msgbox_answer", "1");
   start_with_toolbar();
 
   // No cable: the message, nothing switched.

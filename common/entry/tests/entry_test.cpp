@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "board/board_knob.h"
 #include "entry.h"
 
 namespace {
@@ -28,15 +29,6 @@ Outcome run(std::vector<std::string> args) {
   int status = entry_main((int)args.size(), argv.data());
   fflush(stdout);
   return {status, testing::internal::GetCapturedStdout()};
-}
-
-void set_knob(const char* line) {
-  char path[512];
-  snprintf(path, sizeof path, "%s/board/zarnof.knobs", board_root());
-  FILE* f = fopen(path, "w");
-  ASSERT_NE(f, nullptr);
-  fprintf(f, "%s\n", line);
-  fclose(f);
 }
 
 }  // namespace
@@ -89,7 +81,7 @@ TEST(Entry, LongestLineFitsAndOneMoreIsRefused) {
 }
 
 TEST(Entry, FailingSessionEndsWithStatusZero) {
-  set_knob("session_fail=video");
+  ASSERT_EQ(board_knob_set("zarnof", "session_fail", "video"), 0);
   g_calls = 0;
   Outcome r = run({"/nand1/programs/video", "x"});
   EXPECT_EQ(r.status, 0);

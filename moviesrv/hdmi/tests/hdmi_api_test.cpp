@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "board/board_hdmi.h"
+#include "board/board_knob.h"
 #include "hdmi_api.h"
 #include "hdmi_test_log.h"
 
@@ -86,7 +87,7 @@ TEST_F(HdmiApi, PixelLimitFollowsColourSpaceAndFormat) {
 }
 
 TEST_F(HdmiApi, PhyThatNeverGetsReadyStillLetsTheModeSucceed) {
-  board_hdmi_knob("phy_never_ready", true);
+  board_knob_set_on("hdmi_phy", "never_ready", true);
   HDMIVideoParameter v{HDMI_MODE_HDMI, v1280x720p_60Hz, HDMI_CS_RGB, HDMI_CD_24, 0, 1};
   EXPECT_EQ(HDMISetVideoMode(&v), 1);
   std::vector<std::string> codes = hdmi_log_codes();
@@ -154,13 +155,13 @@ TEST_F(HdmiApi, ByteRequestsAndRunState) {
   ASSERT_EQ(HDMIStop(), 1);
   EXPECT_EQ(HDMIGetRunStatus(), 0);
   // A refused start is a failed start.
-  test_write_file("/board/hdmi_fail", "6800\n");
+  board_knob_set("hdmi", "fail", "6800");
   EXPECT_EQ(HDMIStart(), 0);
   EXPECT_EQ(HDMIGetRunStatus(), 0);
 }
 
 TEST(HdmiApiClosed, EveryRequestFailsWithoutTheDevice) {
-  board_hdmi_knob("hdmi_missing", true);
+  board_knob_set_on("hdmi", "missing", true);
   EXPECT_EQ(HDMIOpen(), 0);
   HDMIVideoParameter v{1, 9, 0, 2, 0, 1};
   HDMIAudioParameter a{};

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "board/board_hdmi.h"
+#include "board/board_knob.h"
 #include "edid_builder.h"
 #include "hdmi_ddc.h"
 
@@ -168,7 +169,7 @@ TEST(Ddc, OpensAreCountedAndAMissingChannelFails) {
   EXPECT_EQ(EDDCRead(0x60, 1, 0xA0, 0, 128, block), 0);  // past the end of the file
   EXPECT_EQ(DDCClose(), 1);
   EXPECT_EQ(EDDCRead(0x60, 0, 0xA0, 0, 128, block), 0);
-  board_hdmi_knob("ddc_missing", true);
+  board_knob_set_on("ddc", "missing", true);
   EXPECT_EQ(EDIDOpen(), 0);
   EXPECT_EQ(EDIDRead(), 0);
   EXPECT_EQ(EDIDClose(), 1);

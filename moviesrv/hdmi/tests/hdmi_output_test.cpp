@@ -6,6 +6,7 @@
 
 #include "board/board_fb.h"
 #include "board/board_hdmi.h"
+#include "board/board_knob.h"
 #include "edid_builder.h"
 #include "hdmi_interface.h"
 #include "hdmi_output.h"
@@ -121,7 +122,7 @@ TEST(HdmiOutput, FailedPowerOnOrStartLeavesTheLcd) {
   ASSERT_EQ(hdmi_init(), 1);
   for (const char* code : {"4004681f", "6800"}) {
     SCOPED_TRACE(code);
-    test_write_file("/board/hdmi_fail", std::string(code) + "\n");
+    board_knob_set("hdmi", "fail", code);
     hdmi_log_clear();
     g_reported_width = -1;
     EXPECT_EQ(hdmi_cable_in_function(), 0);
@@ -131,10 +132,10 @@ TEST(HdmiOutput, FailedPowerOnOrStartLeavesTheLcd) {
     // Nothing is programmed after a failed power-on.
     EXPECT_EQ(logged_code("40046815"), std::string(code) == "6800");
   }
-  test_write_file("/board/hdmi_fail", "");
+  board_knob_clear("hdmi", "fail");
   // Without the transmitter at all, cable in fails the same way.
   HDMIClose();
-  board_hdmi_knob("hdmi_missing", true);
+  board_knob_set_on("hdmi", "missing", true);
   EXPECT_EQ(HDMIOpen(), 0);
   EXPECT_EQ(hdmi_cable_in_function(), 0);
   EXPECT_EQ(g_reported_width, -1);

@@ -13,10 +13,11 @@
 
 #include "../board_internal.h"
 #include "board/board_ckc.h"
+#include "board/board_knob.h"
 
 namespace {
 
-constexpr uint32_t kStateMagic = 0x434b4331;  // "CKC1"
+constexpr uint32_t kStateMagic = 0x434b4332;  // "CKC2": the knobs left the record
 
 struct CkcState {
   uint32_t magic;
@@ -28,8 +29,6 @@ struct CkcState {
   int32_t peri_gate[BOARD_CKC_PERI_GATES];
   int32_t ddi_gate[BOARD_CKC_DDI_GATES];
   int32_t etc_sel;
-  uint32_t fail_code;
-  int32_t fail_open;
 };
 
 // The board after power-on: CPU 486 MHz, memory bus 280 MHz, every gate enabled.
@@ -79,8 +78,10 @@ void log_request(unsigned long code, int result, const ckc_ioctl_record& rec) {
 bool id_ok(int32_t id, int count) { return id >= 0 && id < count; }
 
 int apply(CkcState& s, unsigned long code, ckc_ioctl_record* rec) {
-  if (s.fail_code != 0 && s.fail_code == code) {
-    s.fail_code = 0;
+  // Taken under the state's lock, so one request of the device fails.
+  unsigned long fail = static_cast<uint32_t>(board_knob_long("ckc", "fail_next", 0));
+  if (fail != 0 && fail == code) {
+    board_knob_clear("ckc", "fail_next");
     errno = EIO;
     return -1;
   }
@@ -135,8 +136,7 @@ int apply(CkcState& s, unsigned long code, ckc_ioctl_record* rec) {
 }
 
 int ckc_open(const char*, int) {
-  int fail = with_state([](CkcState& s) { return s.fail_open; });
-  if (fail != 0) {
+  if (board_knob_on("ckc", "fail_open")) {
     errno = ENODEV;
     return -1;
   }
@@ -195,18 +195,12 @@ void board_ckc_set_mbus_freq(int freq) {
 }
 
 void board_ckc_fail_next(unsigned long code) {
-  with_state([&](CkcState& s) {
-    s.fail_code = static_cast<uint32_t>(code);
-    return 0;
-  });
+  char text[16];
+  snprintf(text, sizeof text, "0x%x", static_cast<uint32_t>(code));
+  board_knob_set("ckc", "fail_next", code ? text : nullptr);
 }
 
-void board_ckc_fail_open(bool fail) {
-  with_state([&](CkcState& s) {
-    s.fail_open = fail;
-    return 0;
-  });
-}
+void board_ckc_fail_open(bool fail) { board_knob_set_on("ckc", "fail_open", fail); }
 
 void board_ckc_preset_cpu_reading(int raw) {
   with_state([&](CkcState& s) {

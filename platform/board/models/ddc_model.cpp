@@ -14,6 +14,7 @@
 
 #include "../board_internal.h"
 #include "board/board_hdmi.h"
+#include "board/board_knob.h"
 #include "i2c_socket.h"
 
 namespace {
@@ -45,7 +46,7 @@ void ddc_write(uint16_t slave, const uint8_t* data, size_t len, int reply_fd) {
 
 constexpr i2c_socket_ops con_ddc_ops = {ddc_write};
 
-int ddc_present(const char*) { return board_hdmi_knob_on("ddc_missing") ? 0 : 1; }
+int ddc_present(const char*) { return board_knob_on("ddc", "missing") ? 0 : 1; }
 
 int ddc_open(const char*, int) {
   if (!ddc_present(nullptr)) {

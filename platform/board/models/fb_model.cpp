@@ -19,6 +19,7 @@
 
 #include "board/board.h"
 #include "board/board_fb.h"
+#include "board/board_knob.h"
 #include "board/board_mem.h"
 
 namespace {
@@ -40,7 +41,7 @@ constexpr fb_layer conLayers[BOARD_FB_LAYERS] = {
 static_assert(BOARD_FB_BASE + (16u << 20) <= uint64_t{BOARD_FB_BASE} + BOARD_FB_SIZE);
 
 constexpr uint32_t conStateMagic = 0x4C434443;  // "LCDC"
-constexpr uint32_t conStateVersion = 1;
+constexpr uint32_t conStateVersion = 2;  // 2: the missing knob left the record
 constexpr const char* conStateFile = "lcdc.state";
 
 // Descriptors this process holds on a layer, so that ioctl and mmap know which one.
@@ -127,15 +128,13 @@ void log_request(int layer, uint32_t request, const uint32_t* args, int count) {
   close(fd);
 }
 
-bool layers_missing();
-
 int fb_open(const char* path, int flags) {
   int layer = layer_of_device(path);
   if (layer < 0 || !*board_root()) {
     errno = ENOENT;
     return -1;
   }
-  if (layers_missing()) {
+  if (board_knob_on("lcdc", "missing")) {
     errno = ENODEV;
     return -1;
   }
@@ -328,11 +327,6 @@ int state_change(F change) {
   return ok ? 0 : -1;
 }
 
-bool layers_missing() {
-  board_lcdc_state s;
-  return board_lcdc_get(&s) == 0 && s.missing;
-}
-
 }  // namespace
 
 int board_lcdc_set_hdmi(bool on, uint32_t width, uint32_t height) {
@@ -343,9 +337,7 @@ int board_lcdc_set_hdmi(bool on, uint32_t width, uint32_t height) {
   });
 }
 
-int board_lcdc_set_missing(bool missing) {
-  return state_change([&](board_lcdc_state& s) { s.missing = missing; });
-}
+int board_lcdc_set_missing(bool missing) { return board_knob_set_on("lcdc", "missing", missing); }
 
 // Counts a composition's findings (a window off the canvas, a plane outside layer memory).
 void board_lcdc_count(uint32_t off_canvas, uint32_t outside) {

@@ -17,6 +17,7 @@
 #include "../board_internal.h"
 #include "board/board_fb.h"
 #include "board/board_hdmi.h"
+#include "board/board_knob.h"
 
 namespace {
 
@@ -32,14 +33,9 @@ std::string root_file(const char* rel) {
 }
 
 bool request_fails(unsigned long request) {
-  std::string path = root_file("board/hdmi_fail");
-  FILE* f = path.empty() ? nullptr : __real_fopen(path.c_str(), "r");
-  if (!f) return false;
-  bool fails = false;
-  unsigned long code;
-  while (!fails && fscanf(f, "%lx", &code) == 1) fails = code == request;
-  __real_fclose(f);
-  return fails;
+  char code[24];
+  snprintf(code, sizeof code, "%lx", request);
+  return board_knob_has("hdmi", "fail", code);
 }
 
 void log_request(unsigned long request, const void* arg) {
@@ -60,7 +56,7 @@ void log_request(unsigned long request, const void* arg) {
   __real_fclose(f);
 }
 
-int hdmi_present(const char*) { return board_hdmi_knob_on("hdmi_missing") ? 0 : 1; }
+int hdmi_present(const char*) { return board_knob_on("hdmi", "missing") ? 0 : 1; }
 
 int hdmi_open(const char*, int) {
   if (!hdmi_present(nullptr)) {
@@ -183,23 +179,4 @@ BOARD_MODEL(con_hdmi)
 board_hdmi_state board_hdmi_get() {
   std::lock_guard<std::mutex> guard(g_hdmi_lock);
   return g_hdmi;
-}
-
-void board_hdmi_knob(const char* name, bool on) {
-  char rel[96];
-  snprintf(rel, sizeof rel, "board/%s", name);
-  std::string path = root_file(rel);
-  if (path.empty()) return;
-  if (on) {
-    if (FILE* f = __real_fopen(path.c_str(), "a")) __real_fclose(f);
-  } else {
-    __real_unlink(path.c_str());
-  }
-}
-
-bool board_hdmi_knob_on(const char* name) {
-  char rel[96];
-  snprintf(rel, sizeof rel, "board/%s", name);
-  std::string path = root_file(rel);
-  return !path.empty() && __real_access(path.c_str(), F_OK) == 0;
 }

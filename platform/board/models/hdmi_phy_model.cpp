@@ -1,6 +1,6 @@
 // HDMI PHY model: "/dev/i2c-3" with the PHY at address 0x38. A write() is a register number
 // followed by the values of that register and the next ones (0x00-0x28); the PHY is ready
-// after a write that ends with register 0x28 = 0x80 (unless board/phy_never_ready is present).
+// after a write that ends with register 0x28 = 0x80 (unless the knob hdmi_phy.never_ready is on).
 // I2C_RDWR reads registers (a one-byte write of the register, then the read).
 #include <linux/i2c-dev.h>
 #include <linux/i2c.h>
@@ -11,6 +11,7 @@
 
 #include "../board_internal.h"
 #include "board/board_hdmi.h"
+#include "board/board_knob.h"
 #include "i2c_socket.h"
 
 namespace {
@@ -81,7 +82,7 @@ BOARD_MODEL(con_hdmi_phy)
 
 bool board_hdmi_phy_ready() {
   std::lock_guard<std::mutex> guard(g_phy_lock);
-  return g_phy_ready && !board_hdmi_knob_on("phy_never_ready");
+  return g_phy_ready && !board_knob_on("hdmi_phy", "never_ready");
 }
 
 uint8_t board_hdmi_phy_register(uint8_t reg) {

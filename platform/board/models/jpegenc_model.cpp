@@ -13,6 +13,7 @@
 
 #include "../board_internal.h"
 #include "board/board_jpegenc.h"
+#include "board/board_knob.h"
 #include "board/board_mem.h"
 
 namespace {
@@ -26,7 +27,6 @@ enum : uint32_t {
 };
 
 struct jpegenc_state {
-  uint32_t stall, failure;
   board_jpegenc_counts counts;
 };
 
@@ -198,10 +198,8 @@ void encoder_write(uint32_t phys, uint32_t value, volatile uint32_t* reg) {
   if (phys != conBase + START || (value & 0xF) != 1) return;
   volatile uint32_t* regs = reg - START / 4;
   regs[STATUS / 4] = regs[STATUS / 4] & ~1u;
-  bool stall = false, fail = false;
-  with_state([&](jpegenc_state& s) { return stall = s.stall != 0, fail = s.failure != 0, false; });
-  if (stall) return;
-  uint32_t bytes = run_encode(regs, fail);
+  if (board_knob_on("jpegenc", "stall")) return;
+  uint32_t bytes = run_encode(regs, board_knob_on("jpegenc", "failure"));
   regs[CODED_SIZE / 4] = bytes / 16;
   regs[STATUS / 4] = regs[STATUS / 4] | 1u;
   with_state([&](jpegenc_state& s) {
@@ -215,13 +213,9 @@ BOARD_REG_WINDOW(conEncoder)
 
 }  // namespace
 
-int board_jpegenc_set_stall(bool on) {
-  return with_state([&](jpegenc_state& s) { return s.stall = on, true; });
-}
+int board_jpegenc_set_stall(bool on) { return board_knob_set_on("jpegenc", "stall", on); }
 
-int board_jpegenc_set_failure(bool on) {
-  return with_state([&](jpegenc_state& s) { return s.failure = on, true; });
-}
+int board_jpegenc_set_failure(bool on) { return board_knob_set_on("jpegenc", "failure", on); }
 
 int board_jpegenc_counts_get(board_jpegenc_counts* out) {
   return with_state([&](jpegenc_state& s) { return *out = s.counts, false; });

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../board_internal.h"
+#include "board/board_knob.h"
 #include "board/board_mem.h"
 #include "board/board_scaler.h"
 #include "board/board_viqe.h"
@@ -34,10 +35,9 @@ enum : uint32_t {
 std::mutex g_fd_lock;
 std::vector<int> g_fds[2];
 
-// ---- knobs and counts (board/scaler.state, shared by the device's processes) ----
+// ---- counts (board/scaler.state, shared by the device's processes) ----
 
 struct scaler_state {
-  uint32_t stall, missing;
   board_scaler_counts counts;
 };
 
@@ -229,9 +229,7 @@ void drain_completion(int ch) {
 }
 
 void run_job(int ch, volatile uint32_t* regs) {
-  bool stall = false;
-  with_state([&](scaler_state& s) { return stall = s.stall != 0, false; });
-  if (stall) return;
+  if (board_knob_on("scaler", "stall")) return;
   picture p{};
   target t{};
   const char* why = nullptr;
@@ -286,11 +284,7 @@ BOARD_REG_WINDOW(conScaler1)
 
 int channel_of(const char* path) { return strcmp(path, conCompletion[1]) == 0 ? 1 : 0; }
 
-int completion_present(const char*) {
-  uint32_t missing = 0;
-  with_state([&](scaler_state& s) { return missing = s.missing, false; });
-  return missing ? 0 : 1;
-}
+int completion_present(const char*) { return board_knob_on("scaler", "missing") ? 0 : 1; }
 
 int completion_open(const char* path, int) {
   if (!completion_present(path)) {
@@ -318,13 +312,9 @@ BOARD_MODEL(conCompletion1)
 
 }  // namespace
 
-int board_scaler_set_stall(bool on) {
-  return with_state([&](scaler_state& s) { return s.stall = on, true; });
-}
+int board_scaler_set_stall(bool on) { return board_knob_set_on("scaler", "stall", on); }
 
-int board_scaler_set_missing(bool on) {
-  return with_state([&](scaler_state& s) { return s.missing = on, true; });
-}
+int board_scaler_set_missing(bool on) { return board_knob_set_on("scaler", "missing", on); }
 
 int board_scaler_counts_get(board_scaler_counts* out) {
   return with_state([&](scaler_state& s) { return *out = s.counts, false; });

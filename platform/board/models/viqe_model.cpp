@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "board/board_knob.h"
 #include "board/board_mem.h"
 #include "board/board_viqe.h"
 
@@ -25,10 +26,9 @@ enum : uint32_t {
 constexpr uint32_t conFrameEnd = 1u << 2, conRdmaDone = 1u << 31;
 constexpr uint32_t conDeintl = 1u << 4, conGamut = 1u << 17, conBypass = 1u << 31;
 
-// ---- knobs and counts (board/viqe.state, shared by the device's processes) ----
+// ---- counts (board/viqe.state, shared by the device's processes) ----
 
 struct viqe_state {
-  uint32_t stall, film, status_error;
   board_viqe_counts counts;
 };
 
@@ -42,12 +42,6 @@ int with_state(F f) {
   int r = !write_back || pwrite(fd, &s, sizeof s, 0) == (ssize_t)sizeof s ? 0 : -1;
   board_state_unlock(fd);
   return r;
-}
-
-viqe_state state() {
-  viqe_state s{};
-  with_state([&](viqe_state& v) { return s = v, false; });
-  return s;
 }
 
 volatile uint32_t* regs() { return static_cast<volatile uint32_t*>(board_mem_ptr(conBase, conSize)); }
@@ -90,9 +84,8 @@ void viqe_write(uint32_t phys, uint32_t value, volatile uint32_t* reg) {
 uint32_t viqe_read(uint32_t phys, volatile uint32_t* reg) {
   uint32_t offset = phys - conBase;
   if (offset != FILM && offset != STATUS) return *reg;
-  viqe_state s = state();
-  if (offset == FILM) return (*reg & ~0x30u) | (s.film ? 0x10u : 0);
-  return (*reg & ~0xF000u) | (s.status_error ? 0xF000u : 0);
+  if (offset == FILM) return (*reg & ~0x30u) | (board_knob_on("viqe", "film") ? 0x10u : 0);
+  return (*reg & ~0xF000u) | (board_knob_on("viqe", "status_error") ? 0xF000u : 0);
 }
 
 constexpr board_reg_window conWindow = {"viqe", conBase, conSize, viqe_read, viqe_write};
@@ -247,22 +240,16 @@ void board_viqe_output(board_viqe_picture* out) {
 void board_viqe_output_done() {
   g_started = false;
   volatile uint32_t* r = regs();
-  if (!r || state().stall) return;
+  if (!r || board_knob_on("viqe", "stall")) return;
   r[OD_STATE / 4] = word(r, OD_STATE) | conFrameEnd;
   r[LINE_STATE1 / 4] = word(r, LINE_STATE1) | conRdmaDone;
 }
 
-int board_viqe_set_stall(bool on) {
-  return with_state([&](viqe_state& s) { return s.stall = on, true; });
-}
+int board_viqe_set_stall(bool on) { return board_knob_set_on("viqe", "stall", on); }
 
-int board_viqe_set_film(bool on) {
-  return with_state([&](viqe_state& s) { return s.film = on, true; });
-}
+int board_viqe_set_film(bool on) { return board_knob_set_on("viqe", "film", on); }
 
-int board_viqe_set_status_error(bool on) {
-  return with_state([&](viqe_state& s) { return s.status_error = on, true; });
-}
+int board_viqe_set_status_error(bool on) { return board_knob_set_on("viqe", "status_error", on); }
 
 int board_viqe_set_map_fail(bool on) { return board_mem_set_refused(conBase, conSize, on); }
 

@@ -6,33 +6,31 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "../board_internal.h"
+#include "board/board_knob.h"
 #include "board/board_mem.h"
 #include "board/board_vpu.h"
 
 namespace {
 
-constexpr const char* kKnobFile = "board/vpu.knob";
-
 // The descriptor this process's driver holds (one completion device per process).
 int g_vpu_event_fd = -1;
 
+// The knob "vpu.fault": absent, stall or pollerr; not set (or any other word) is normal.
+constexpr const char* conFaults[] = {"normal", "absent", "stall", "pollerr"};
+
 BoardVpuKnob read_knob() {
-  char path[PATH_MAX];
-  if (board_root_path(kKnobFile, path, sizeof path) != 0) return BoardVpuKnob::normal;
-  int fd = __real_open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return BoardVpuKnob::normal;
-  char c = 0;
-  ssize_t n = read(fd, &c, 1);
-  __real_close(fd);
-  if (n != 1) return BoardVpuKnob::normal;
-  return c == 'a' ? BoardVpuKnob::absent : c == 's' ? BoardVpuKnob::stall : c == 'p' ? BoardVpuKnob::pollerr
-                                                                                     : BoardVpuKnob::normal;
+  char v[16];
+  if (!board_knob_get("vpu", "fault", v, sizeof v)) return BoardVpuKnob::normal;
+  for (size_t i = 1; i < std::size(conFaults); ++i)
+    if (strcmp(v, conFaults[i]) == 0) return static_cast<BoardVpuKnob>(i);
+  return BoardVpuKnob::normal;
 }
 
 int vpu_present(const char*) { return read_knob() != BoardVpuKnob::absent; }
@@ -81,12 +79,6 @@ BOARD_REG_WINDOW(con_vpu_window)
 }  // namespace
 
 void board_vpu_set_knob(BoardVpuKnob knob) {
-  char path[PATH_MAX];
-  if (board_root_path(kKnobFile, path, sizeof path) != 0) return;
-  int fd = __real_open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  const char c = knob == BoardVpuKnob::absent ? 'a' : knob == BoardVpuKnob::stall ? 's'
-                 : knob == BoardVpuKnob::pollerr ? 'p' : 'n';
-  if (write(fd, &c, 1) != 1) perror("board: vpu knob");
-  __real_close(fd);
+  const char* fault = knob == BoardVpuKnob::normal ? nullptr : conFaults[static_cast<int>(knob)];
+  if (board_knob_set("vpu", "fault", fault) != 0 && *board_root()) perror("board: vpu knob");
 }

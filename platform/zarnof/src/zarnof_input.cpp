@@ -154,22 +154,3 @@ int zar_dump_windows(FILE* out) {
   }
   return (int)all.size();
 }
-
-BOOL zar_knob_set(const char* name, const char* value) {
-  char path[512];
-  if (!name || !value || zar_root_file("board/zarnof.knobs", path, sizeof path) != 0) return FALSE;
-  // Rewrite the file with this knob replaced; other knobs stay.
-  std::string text;
-  if (FILE* f = fopen(path, "r")) {
-    char line[512];
-    size_t n = strlen(name);
-    while (fgets(line, sizeof line, f))
-      if (!(strncmp(line, name, n) == 0 && line[n] == '=')) text += line;
-    fclose(f);
-  }
-  text += std::string(name) + "=" + value + "\n";
-  FILE* f = fopen(path, "w");
-  if (!f) return FALSE;
-  fputs(text.c_str(), f);
-  return fclose(f) == 0 ? TRUE : FALSE;
-}

@@ -17,6 +17,7 @@
 #include <mutex>
 
 #include "board/board.h"
+#include "board/board_knob.h"
 
 void zar_system_defaults(ZarState* s);  // zarnof_system.cpp
 
@@ -182,46 +183,9 @@ int64_t zar_clock_skew() {
   return s ? __atomic_load_n(&s->clock_skew, __ATOMIC_ACQUIRE) : 0;
 }
 
-namespace {
+long zar_knob(const char* name, long def) { return board_knob_long("zarnof", name, def); }
 
-// The value of a knob line, copied into out; false when the knob is not set.
-bool knob_read(const char* name, char* out, size_t out_len) {
-  char path[512];
-  if (!*board_root() || zar_root_file("board/zarnof.knobs", path, sizeof path) != 0) return false;
-  FILE* f = fopen(path, "r");
-  if (!f) return false;
-  char line[512];
-  size_t len = strlen(name);
-  bool found = false;
-  while (fgets(line, sizeof line, f)) {
-    if (strncmp(line, name, len) != 0 || line[len] != '=') continue;
-    snprintf(out, out_len, "%s", line + len + 1);
-    out[strcspn(out, "\r\n")] = 0;
-    found = true;
-  }
-  fclose(f);
-  return found;
-}
-
-}  // namespace
-
-long zar_knob(const char* name, long def) {
-  char v[256];
-  if (!knob_read(name, v, sizeof v)) return def;
-  char* end;
-  long r = strtol(v, &end, 0);
-  return end == v ? def : r;
-}
-
-bool zar_knob_has(const char* name, const char* word) {
-  char v[256];
-  if (!knob_read(name, v, sizeof v)) return false;
-  size_t len = strlen(word);
-  char* save = nullptr;
-  for (char* tok = strtok_r(v, " ,", &save); tok; tok = strtok_r(nullptr, " ,", &save))
-    if (strlen(tok) == len && memcmp(tok, word, len) == 0) return true;
-  return false;
-}
+bool zar_knob_has(const char* name, const char* word) { return board_knob_has("zarnof", name, word); }
 
 void zar_error(const char* func, int line, const char* fmt, ...) {
   printf("%s(%d) : error : ", func, line);

@@ -121,7 +121,7 @@ int64_t zar_now_ms();
 // How far the test clock has been moved forward (ms).
 int64_t zar_clock_skew();
 
-// Knobs of the test tool, lines "name=value" in board/zarnof.knobs; def when absent.
+// The knobs "zarnof.<name>" (board/board_knob.h) that tests and the test tool set; def when absent.
 long zar_knob(const char* name, long def);
 // Whether the knob's value, a list of words, holds word.
 bool zar_knob_has(const char* name, const char* word);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "board/board_knob.h"
 #include "zarnof_screen_fixture.h"
 
 namespace {
@@ -132,7 +133,7 @@ TEST_F(Screen, MessageBoxAnswersAndLogsItsText) {
     EXPECT_FALSE(FindWindowW(u"ZarMessageBox", nullptr));
   }
   EXPECT_NE(msgbox_log().find("MessageBoxW Question"), std::string::npos);
-  zar_knob_set("msgbox_answer", "6");
+  board_knob_set("zarnof", "msgbox_answer", "6");
   EXPECT_EQ(MessageBoxW(0, u"Auto", nullptr, 36), IDYES);
   EXPECT_EQ(MessageBoxW(0, u"Notice", nullptr, 0), IDOK);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "board/board.h"
+#include "board/board_knob.h"
 #include "zarnof/zarnof.h"
 #include "zarnof/zarnof_device.h"
 
@@ -59,16 +60,16 @@ TEST(System, SettingsPersistUntilTheFactoryReset) {
 }
 
 TEST(System, FailureKnobs) {
-  ASSERT_TRUE(zar_knob_set("winexec_fail", "1"));
-  ASSERT_TRUE(zar_knob_set("shm_fail", "1"));
-  ASSERT_TRUE(zar_knob_set("sem_fail", "1"));
+  ASSERT_EQ(board_knob_set("zarnof", "winexec_fail", "1"), 0);
+  ASSERT_EQ(board_knob_set("zarnof", "shm_fail", "1"), 0);
+  ASSERT_EQ(board_knob_set("zarnof", "sem_fail", "1"), 0);
   EXPECT_EQ(WinExec("/nand1/programs/video", 1), 0u);
   EXPECT_EQ(CreateShareMemory(u"/dev/shm/csvideoshm", 964), 0u);
   EXPECT_EQ(CreateSemaphoreW(nullptr, 1, 0xFFFF, u"cs_video"), 0u);
-  ASSERT_TRUE(zar_knob_set("shm_fail", "0"));
+  ASSERT_EQ(board_knob_set("zarnof", "shm_fail", "0"), 0);
   EXPECT_NE(CreateShareMemory(u"/dev/shm/csvideoshm", 964), 0u);
-  ASSERT_TRUE(zar_knob_set("touch_calibrated", "0"));
-  ASSERT_TRUE(zar_knob_set("keyboard_locked", "1"));
+  ASSERT_EQ(board_knob_set("zarnof", "touch_calibrated", "0"), 0);
+  ASSERT_EQ(board_knob_set("zarnof", "keyboard_locked", "1"), 0);
   EXPECT_FALSE(TouchscreenIsCalibrated());
   EXPECT_TRUE(IsKeyboardLocked());
 }

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "board/board.h"
+#include "board/board_knob.h"
 #include "zarnof/zarnof.h"
 #include "zarnof/zarnof_device.h"
 
@@ -44,14 +45,6 @@ class Windows : public ::testing::Test {
                            (HMENU)id, GetInstanceHandle(), nullptr);
   }
 };
-
-void write_knob(const char* line) {
-  char path[512];
-  snprintf(path, sizeof path, "%s/board/zarnof.knobs", board_root());
-  FILE* f = fopen(path, "w");
-  fprintf(f, "%s\n", line);
-  fclose(f);
-}
 
 TEST_F(Windows, TreeLongsAndFind) {
   HWND top = make(u"Main");
@@ -224,7 +217,7 @@ TEST_F(Windows, TestClockMovesTicksTimersAndSleepTogether) {
 }
 
 TEST(Clock, TimersAndSleepStayRightAcrossTheTickWrap) {
-  write_knob("tick_start=4294967000");  // 296 ms before the 32-bit tick wraps
+  ASSERT_EQ(board_knob_set("zarnof", "tick_start", "4294967000"), 0);  // 296 ms before the 32-bit tick wraps
   ASSERT_TRUE(sysUserSessionLocalInit("/nand1/programs/tester"));
   DWORD start = GetTickCount();
   EXPECT_GT(start, 0xFFFF0000u);

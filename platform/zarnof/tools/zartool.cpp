@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "board/board_knob.h"
 #include "zarnof/zarnof.h"
 #include "zarnof/zarnof_device.h"
 
@@ -27,7 +28,7 @@ constexpr const char* conUsage =
     "  metric N [VALUE]             read or set a system metric\n"
     "  task N [state S] [elapse MS] read or set a timing task\n"
     "  clock MS                     move the device clock forward\n"
-    "  knob NAME VALUE              set a knob for every process\n"
+    "  knob [MODEL.]NAME VALUE      set a knob for every process (zarnof's without MODEL)\n"
     "  power off|update             power off, or reboot into the firmware update\n";
 
 long num(const char* s) { return strtol(s, nullptr, 0); }
@@ -141,7 +142,9 @@ int run(int argc, char** argv, std::string& result) {
     if (!how || !ExitWindowsEx(how, 0)) return 2;
     result = argv[2];
   } else if (cmd == "knob" && argc == 4) {
-    if (!zar_knob_set(argv[2], argv[3])) return 1;
+    std::string model = "zarnof", name = argv[2];
+    if (size_t dot = name.find('.'); dot != std::string::npos) model = name.substr(0, dot), name.erase(0, dot + 1);
+    if (board_knob_set(model.c_str(), name.c_str(), argv[3]) != 0) return 1;
     result = "set";
   } else {
     return 2;

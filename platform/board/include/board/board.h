@@ -81,7 +81,7 @@ int board_ipc_path(const char* name, char* out, size_t out_len);
 // The device shell: runs one command line of the device inside the root, never a host shell.
 // Returns the exit status (127 for a refused command); output (may be null) receives stdout.
 // Every command is logged to <root>/board/shell.log as "[status] command" (+ " # note").
-// A command whose name is a line of <root>/board/shell_fail fails with status 1.
+// A command whose name is a word of the knob shell.fail (board/board_knob.h) fails with status 1.
 int board_shell_run(const char* command, char* output, size_t output_len);
 
 // Processes started by the device (recorded in <root>/board/procs with their start time, so

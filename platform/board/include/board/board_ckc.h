@@ -22,9 +22,11 @@ int board_ckc_pbus_freq(int pbus_id);
 void board_ckc_set_cpu_freq(int freq);
 void board_ckc_set_mbus_freq(int freq);
 
-// Test knobs. A preset reading is what the next readings of that clock answer until it is set.
-void board_ckc_fail_next(unsigned long code);  // the next request with this code fails
-void board_ckc_fail_open(bool fail);           // opens of the device fail (ENODEV) while set
+// Knobs ckc.fail_next (a request code) and ckc.fail_open (board/board_knob.h): the next request
+// with that code fails (EIO; the knob is then cleared); opens of the device fail (ENODEV).
+void board_ckc_fail_next(unsigned long code);  // 0: none
+void board_ckc_fail_open(bool fail);
+// Test state: a preset reading is what the next readings of that clock answer until it is set.
 void board_ckc_preset_cpu_reading(int raw);
 void board_ckc_preset_pbus_reading(int pbus_id, int raw);
 

@@ -65,14 +65,14 @@ struct board_lcdc_state {
   uint32_t tv_mode[3];     // request 96: mode code, width, lines
   uint32_t hdmi_on, hdmi_width, hdmi_height;  // set by the HDMI side of the board
   board_lcdc_layer layers[BOARD_FB_LAYERS];
-  uint32_t missing;            // knob: the layers cannot be opened
   uint32_t window_off_canvas;  // compositions that found a window leaving the canvas
   uint32_t plane_outside;      // compositions that found a plane outside the layer's memory
 };
 
 // The controller's state as the processes of the device see it (0, or -1 without a root).
 int board_lcdc_get(board_lcdc_state* out);
-// Knob: while missing, opening a layer fails with ENODEV (a driver that did not load).
+// The knob lcdc.missing (board/board_knob.h): while on, opening a layer fails with ENODEV (a
+// driver that did not load).
 int board_lcdc_set_missing(bool missing);
 // The HDMI picture: while on, its canvas is width x height.
 int board_lcdc_set_hdmi(bool on, uint32_t width, uint32_t height);

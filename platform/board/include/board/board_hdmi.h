@@ -8,10 +8,9 @@
 //   board/hpd             the cable state (one 32-bit word), written by board_hpd_set
 //   board/hdmi.log        one line per transmitter request: "%08lx" code, then the words of a
 //                         written argument in decimal (a byte argument as one number)
-//   board/hdmi_fail       request codes ("%lx" a line) that the transmitter refuses (EIO)
-//   board/hdmi_missing    present: "/dev/hdmi" is absent
-//   board/ddc_missing     present: "/dev/i2c-ddc" is absent
-//   board/phy_never_ready present: the PHY never reports ready
+// and knobs (board/board_knob.h): hdmi.fail (request codes, "%lx" words, that the transmitter
+// refuses with EIO), hdmi.missing ("/dev/hdmi" is absent), ddc.missing ("/dev/i2c-ddc" is
+// absent), hdmi_phy.never_ready (the PHY never reports ready).
 #pragma once
 
 #include <cstdint>
@@ -24,9 +23,6 @@ inline constexpr uint8_t BOARD_DDC_EDID_ADDR = 0x50;
 // Sets the cable state (1 in, 0 out, other words are passed on as they are): stored for the
 // next open and sent as one event to a process that has "/dev/hpd" open. 0, or -1 with errno.
 int board_hpd_set(int32_t state);
-// Makes a knob file (above) present or absent.
-void board_hdmi_knob(const char* name, bool on);
-bool board_hdmi_knob_on(const char* name);
 // The transmitter state of this process's model.
 struct board_hdmi_state {
   int32_t power, mode, color_space, color_depth, aspect, format, running;

@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
-// Knobs, seen by every process of the device: a stalled encoder never sets its done bit; a
-// failing one finishes with size 0.
+// Knobs jpegenc.stall and jpegenc.failure (board/board_knob.h), seen by every process of the
+// device: a stalled encoder never sets its done bit; a failing one finishes with size 0.
 int board_jpegenc_set_stall(bool on);
 int board_jpegenc_set_failure(bool on);
 

@@ -23,8 +23,9 @@ inline constexpr uint32_t BOARD_FB_SIZE = 64u << 20;
 // that file. 0, or -1 with errno.
 int board_mem_set_vcodec(const char* addr_text, const char* size_text);
 
-// Knob: mappings of "/dev/mem" that touch [base, base + size) fail with EACCES while on (a
-// block whose registers cannot be mapped). 0, or -1 with errno.
+// The knob mem.refused (board/board_knob.h, words "base+size" in hex): mappings of "/dev/mem"
+// that touch [base, base + size) fail with EACCES while on (a block whose registers cannot be
+// mapped). 0, or -1 with errno.
 int board_mem_set_refused(uint32_t base, uint32_t size, bool on);
 
 // A block's register window. Hooks run in the process that touches the register; reg is the

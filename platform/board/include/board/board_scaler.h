@@ -18,8 +18,8 @@
 
 #include <cstdint>
 
-// Knobs, seen by every process of the device: a stalled scaler never completes; a missing
-// one has no completion devices.
+// Knobs scaler.stall and scaler.missing (board/board_knob.h), seen by every process of the
+// device: a stalled scaler never completes; a missing one has no completion devices.
 int board_scaler_set_stall(bool on);
 int board_scaler_set_missing(bool on);
 

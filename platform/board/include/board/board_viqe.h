@@ -39,8 +39,9 @@ void board_viqe_output(board_viqe_picture* out);
 // The end of the coupled scaler job: frame end and read-DMA end are reported (unless stalled).
 void board_viqe_output_done();
 
-// Knobs, seen by every process of the device: the frame never ends; film (pull-down) mode
-// detected (0x0A4 bits 4-5); status error bits 12-15 of 0x020; the windows cannot be mapped.
+// Knobs viqe.stall, viqe.film, viqe.status_error (board/board_knob.h), seen by every process of
+// the device: the frame never ends; film (pull-down) mode detected (0x0A4 bits 4-5); status
+// error bits 12-15 of 0x020. Map failure: the windows cannot be mapped (board_mem_set_refused).
 int board_viqe_set_stall(bool on);
 int board_viqe_set_film(bool on);
 int board_viqe_set_status_error(bool on);

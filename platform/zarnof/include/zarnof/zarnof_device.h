@@ -1,6 +1,6 @@
 // The simulated device's side of the platform, for the top process, the test tool, the
-// screen viewer and tests: input as the touch screen and keys give it, the device clock,
-// knobs, and a dump of the windows.
+// screen viewer and tests: input as the touch screen and keys give it, the device clock and a
+// dump of the windows. Its knobs are the board's "zarnof.<name>" (board/board_knob.h).
 #pragma once
 
 #include <cstdio>
@@ -19,8 +19,6 @@ HWND zar_window_at(int x, int y);
 
 // Moves the device clock forward: GetTickCount, timers and Sleep move together.
 void zar_clock_advance(DWORD ms);
-// Sets a knob (board/zarnof.knobs) for every process of the device.
-BOOL zar_knob_set(const char* name, const char* value);
 
 // The live processes of the device other than the caller (programs with a session and
 // everything WinExec started); returns how many were put in out.
