@@ -66,14 +66,8 @@ OMX_ERRORTYPE get_parameter(OMX_HANDLETYPE c, OMX_INDEXTYPE index, OMX_PTR s) {
     case OMX_IndexParamVideoInit:
       return omx_component_layout_get(c, s, index == OMX_IndexParamAudioInit ? OMX_PORTDOMAIN_AUDIO : OMX_PORTDOMAIN_VIDEO,
                                       omx_component_header::check);
-    case OMX_IndexParamAudioPortFormat: {
-      // Port 0 passes the check, yet the audio port's record is answered.
-      auto* f = static_cast<OMX_AUDIO_PARAM_PORTFORMATTYPE*>(s);
-      if ((err = checkHeader(s, sizeof *f)) != OMX_ErrorNone) return err;
-      if (f->nPortIndex > 1) return OMX_ErrorBadPortIndex;
-      std::memcpy(f, &static_cast<base_audio_port_Record*>(p->ports[CDKDMX_AUDIO_PORT])->portFormat, sizeof *f);
-      return OMX_ErrorNone;
-    }
+    case OMX_IndexParamAudioPortFormat:
+      return omx_component_audio_format_get(c, s, conAudioPort, omx_component_header::check);
     case OMX_IndexParamVideoPortFormat:
       return omx_component_video_format_get(c, s, conVideoPort, omx_component_header::check);
     case OMX_IndexVendorParamParserMediaInfo: {
