@@ -8,6 +8,7 @@
 #include "omx/omx_base_component_ports.h"
 #include "omx/omx_base_port_kinds.h"
 #include "components/omx_component_instance.h"
+#include "omx/omx_component_util.h"
 #include "omx/omx_vendor.h"
 #include "sys/soc_mem.h"
 
@@ -15,9 +16,9 @@ namespace {
 
 std::atomic<int> g_noAlsasinkInstance{0};
 
-omx_alsasink_component_Private* sink_of(OMX_HANDLETYPE component) {
-  return static_cast<omx_alsasink_component_Private*>(omx_base_private(component));
-}
+constexpr auto sink_of = omx_component_private<omx_alsasink_component_Private>;
+constexpr omx_component_ports conAudioPort = {ALSASINK_AUDIO_PORT, ALSASINK_AUDIO_PORT};
+constexpr omx_component_ports conClockPort = {ALSASINK_CLOCK_PORT, ALSASINK_CLOCK_PORT};
 
 base_audio_port_Record* audio_port(omx_alsasink_component_Private* p) {
   return reinterpret_cast<base_audio_port_Record*>(p->ports[ALSASINK_AUDIO_PORT]);
@@ -25,12 +26,6 @@ base_audio_port_Record* audio_port(omx_alsasink_component_Private* p) {
 
 base_clock_port_Record* clock_port(omx_alsasink_component_Private* p) {
   return reinterpret_cast<base_clock_port_Record*>(p->ports[ALSASINK_CLOCK_PORT]);
-}
-
-OMX_ERRORTYPE sanity(OMX_HANDLETYPE component, OMX_U32 port, OMX_PTR param, OMX_U32 size) {
-  OMX_ERRORTYPE err = omx_base_component_ParameterSanityCheck(component, port, param, size);
-  if (err != OMX_ErrorNone) printf("In %s Parameter Check Error=%x\n", "omx_alsasink_component_SetParameter", unsigned(err));
-  return err;
 }
 
 }  // namespace
@@ -42,17 +37,11 @@ OMX_ERRORTYPE omx_alsasink_component_GetParameter(OMX_HANDLETYPE component, OMX_
   switch (OMX_U32(index)) {
     case OMX_IndexParamAudioInit:
     case OMX_IndexParamOtherInit:
-      if ((err = checkHeader(param, sizeof(OMX_PORT_PARAM_TYPE))) != OMX_ErrorNone) return err;
-      *static_cast<OMX_PORT_PARAM_TYPE*>(param) =
-          p->portTypes[index == OMX_IndexParamAudioInit ? OMX_PORTDOMAIN_AUDIO : OMX_PORTDOMAIN_OTHER];
-      return OMX_ErrorNone;
-    case OMX_IndexParamAudioPortFormat: {
-      auto* f = static_cast<OMX_AUDIO_PARAM_PORTFORMATTYPE*>(param);
-      if ((err = checkHeader(f, sizeof *f)) != OMX_ErrorNone) return err;
-      if (f->nPortIndex != ALSASINK_AUDIO_PORT) return OMX_ErrorBadPortIndex;
-      *f = audio_port(p)->portFormat;
-      return OMX_ErrorNone;
-    }
+      return omx_component_layout_get(component, param,
+                                      index == OMX_IndexParamAudioInit ? OMX_PORTDOMAIN_AUDIO : OMX_PORTDOMAIN_OTHER,
+                                      omx_component_header::check);
+    case OMX_IndexParamAudioPortFormat:
+      return omx_component_audio_format_get(component, param, conAudioPort, omx_component_header::check);
     case OMX_IndexParamAudioPcm: {
       auto* pcm = static_cast<OMX_AUDIO_PARAM_PCMMODETYPE*>(param);
       if ((err = checkHeader(pcm, sizeof *pcm)) != OMX_ErrorNone) return err;
@@ -62,13 +51,8 @@ OMX_ERRORTYPE omx_alsasink_component_GetParameter(OMX_HANDLETYPE component, OMX_
       pthread_mutex_unlock(&p->pcmMutex);
       return ours ? OMX_ErrorNone : OMX_ErrorBadParameter;
     }
-    case OMX_IndexParamOtherPortFormat: {
-      auto* f = static_cast<OMX_OTHER_PARAM_PORTFORMATTYPE*>(param);
-      if ((err = checkHeader(f, sizeof *f)) != OMX_ErrorNone) return err;
-      if (f->nPortIndex != ALSASINK_CLOCK_PORT) return OMX_ErrorBadPortIndex;
-      *f = clock_port(p)->portFormat;
-      return OMX_ErrorNone;
-    }
+    case OMX_IndexParamOtherPortFormat:
+      return omx_component_clock_format_get(component, param, conClockPort, omx_component_header::check);
     default:
       return omx_base_component_GetParameter(component, index, param);
   }
@@ -79,13 +63,8 @@ OMX_ERRORTYPE omx_alsasink_component_SetParameter(OMX_HANDLETYPE component, OMX_
   omx_alsasink_component_Private* p = sink_of(component);
   OMX_ERRORTYPE err;
   switch (OMX_U32(index)) {
-    case OMX_IndexParamAudioPortFormat: {
-      auto* f = static_cast<OMX_AUDIO_PARAM_PORTFORMATTYPE*>(param);
-      if ((err = sanity(component, f->nPortIndex, f, sizeof *f)) != OMX_ErrorNone) return err;
-      if (f->nPortIndex != ALSASINK_AUDIO_PORT) return OMX_ErrorBadPortIndex;
-      audio_port(p)->portFormat = *f;
-      return OMX_ErrorNone;
-    }
+    case OMX_IndexParamAudioPortFormat:
+      return omx_component_audio_format_set(component, param, conAudioPort, __func__);
     case OMX_IndexParamAudioPcm: {
       auto* pcm = static_cast<OMX_AUDIO_PARAM_PCMMODETYPE*>(param);
       if (pcm->nPortIndex != ALSASINK_AUDIO_PORT) {
@@ -96,12 +75,13 @@ OMX_ERRORTYPE omx_alsasink_component_SetParameter(OMX_HANDLETYPE component, OMX_
     }
     case OMX_IndexParamAudioMp3: {
       auto* mp3 = static_cast<OMX_AUDIO_PARAM_MP3TYPE*>(param);
-      return sanity(component, mp3->nPortIndex, mp3, sizeof *mp3);
+      return omx_component_param_check(component, mp3->nPortIndex, mp3, sizeof *mp3, __func__);
     }
     case OMX_IndexParamOtherPortFormat: {
       auto* f = static_cast<OMX_OTHER_PARAM_PORTFORMATTYPE*>(param);
       // A failed check is answered as such, not as success.
-      if ((err = sanity(component, f->nPortIndex, f, sizeof *f)) != OMX_ErrorNone) return err;
+      if ((err = omx_component_param_check(component, f->nPortIndex, f, sizeof *f, __func__)) != OMX_ErrorNone)
+        return err;
       if (f->nPortIndex != ALSASINK_CLOCK_PORT) return OMX_ErrorBadPortIndex;
       clock_port(p)->portFormat.eFormat = f->eFormat;
       return OMX_ErrorNone;

@@ -6,6 +6,7 @@
 #include "components/omx_alsasink_component.h"
 #include "components/omx_alsasink_pcm.h"
 #include "omx/omx_base_port.h"
+#include "omx/omx_component_util.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ void write_frames(omx_alsasink_component_Private* p, OMX_BUFFERHEADERTYPE* heade
 }  // namespace
 
 void omx_alsasink_dynamix_setting(OMX_COMPONENTTYPE* component) {
-  auto* p = static_cast<omx_alsasink_component_Private*>(omx_base_private(component));
+  auto* p = omx_component_private<omx_alsasink_component_Private>(component);
   if (p->reopenPending) {
     reopen(p);
     if (p->reopenPending) return;
@@ -138,7 +139,7 @@ void omx_alsasink_dynamix_setting(OMX_COMPONENTTYPE* component) {
 }
 
 void omx_alsasink_component_BufferMgmtCallback(OMX_COMPONENTTYPE* component, OMX_BUFFERHEADERTYPE* header) {
-  auto* p = static_cast<omx_alsasink_component_Private*>(omx_base_private(component));
+  auto* p = omx_component_private<omx_alsasink_component_Private>(component);
   omx_alsasink_dynamix_setting(component);
   base_port_Record* clock = p->ports[ALSASINK_CLOCK_PORT];
   if (base_port_is_tunnelled(clock) && !p->ports[ALSASINK_AUDIO_PORT]->bFlushing &&

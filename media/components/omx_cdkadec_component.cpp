@@ -7,6 +7,7 @@
 
 #include "omx/omx_base_component_ports.h"
 #include "omx/omx_base_port_kinds.h"
+#include "omx/omx_component_util.h"
 #include "omx/omx_vendor.h"
 #include "sys/soc_mem.h"
 
@@ -27,39 +28,21 @@ constexpr OMX_VENDOR_EXTENSION conExtensions[] = {
     {"OMX.soc.index.config.dec.dynaminrange_set", OMX_IndexVendorConfigDynamicRange},
 };
 
-omx_cdkadec_component_Private* priv_of(OMX_HANDLETYPE c) {
-  return static_cast<omx_cdkadec_component_Private*>(static_cast<OMX_COMPONENTTYPE*>(c)->pComponentPrivate);
-}
+constexpr auto priv_of = omx_component_private<omx_cdkadec_component_Private>;
+constexpr const char* kSetParameter = "omx_cdkadec_component_SetParameter";
 
 const OMX_VENDOR_AUDIOINFOTYPE* audio_info(OMX_PTR s) { return static_cast<const OMX_VENDOR_AUDIOINFOTYPE*>(s); }
-
-void print_check_error(OMX_ERRORTYPE err) {
-  std::fprintf(stderr, "In %s Parameter Check Error=%x\n", "omx_cdkadec_component_SetParameter",
-               static_cast<unsigned>(err));
-}
 
 OMX_ERRORTYPE get_parameter(OMX_HANDLETYPE c, OMX_INDEXTYPE index, OMX_PTR s) {
   omx_cdkadec_component_Private* p = priv_of(c);
   if (!s) return OMX_ErrorBadParameter;
   switch (index) {
     case OMX_IndexParamAudioInit:
-      setHeader(s, sizeof(OMX_PORT_PARAM_TYPE));
-      std::memcpy(s, &p->portTypes[OMX_PORTDOMAIN_AUDIO], sizeof(OMX_PORT_PARAM_TYPE));
-      return OMX_ErrorNone;
-    case OMX_IndexParamStandardComponentRole: {
-      auto* r = static_cast<OMX_PARAM_COMPONENTROLETYPE*>(s);
-      setHeader(r, sizeof(*r));
-      std::snprintf(reinterpret_cast<char*>(r->cRole), OMX_MAX_STRINGNAME_SIZE, "%s",
-                    p->role == ADEC_ROLE_PCM_DEC ? kRole : "");
-      return OMX_ErrorNone;
-    }
-    case OMX_IndexParamAudioPortFormat: {
-      auto* f = static_cast<OMX_AUDIO_PARAM_PORTFORMATTYPE*>(s);
-      setHeader(f, sizeof(*f));
-      if (f->nPortIndex > 1) return OMX_ErrorBadPortIndex;
-      std::memcpy(f, &static_cast<base_audio_port_Record*>(p->ports[f->nPortIndex])->portFormat, sizeof(*f));
-      return OMX_ErrorNone;
-    }
+      return omx_component_layout_get(c, s, OMX_PORTDOMAIN_AUDIO, omx_component_header::stamp);
+    case OMX_IndexParamStandardComponentRole:
+      return omx_component_role_get(s, p->role == ADEC_ROLE_PCM_DEC ? kRole : "");
+    case OMX_IndexParamAudioPortFormat:
+      return omx_component_audio_format_get(c, s, {0, 1}, omx_component_header::stamp);
     case OMX_IndexParamAudioPcm: {
       auto* pcm = static_cast<OMX_AUDIO_PARAM_PCMMODETYPE*>(s);
       setHeader(pcm, sizeof(*pcm));
@@ -77,32 +60,19 @@ OMX_ERRORTYPE set_parameter(OMX_HANDLETYPE c, OMX_INDEXTYPE index, OMX_PTR s) {
   if (!s) return OMX_ErrorBadParameter;
   switch (index) {
     case OMX_IndexParamStandardComponentRole: {
-      const auto* r = static_cast<const OMX_PARAM_COMPONENTROLETYPE*>(s);
-      if (std::strncmp(reinterpret_cast<const char*>(r->cRole), kRole, OMX_MAX_STRINGNAME_SIZE) != 0)
-        return OMX_ErrorBadParameter;
+      OMX_ERRORTYPE err = omx_component_role_check(s, kRole);
+      if (err != OMX_ErrorNone) return err;
       p->role = ADEC_ROLE_PCM_DEC;
       return OMX_ErrorNone;
     }
     case OMX_IndexVendorConfigDecMediaInfo:
       return OMX_ErrorNone;
-    case OMX_IndexParamAudioPortFormat: {
-      auto* f = static_cast<OMX_AUDIO_PARAM_PORTFORMATTYPE*>(s);
-      OMX_ERRORTYPE err = omx_base_component_ParameterSanityCheck(c, f->nPortIndex, f, sizeof(*f));
-      if (err != OMX_ErrorNone) {
-        print_check_error(err);
-        return err;
-      }
-      if (f->nPortIndex > 1) return OMX_ErrorBadPortIndex;
-      std::memcpy(&static_cast<base_audio_port_Record*>(p->ports[f->nPortIndex])->portFormat, f, sizeof(*f));
-      return OMX_ErrorNone;
-    }
+    case OMX_IndexParamAudioPortFormat:
+      return omx_component_audio_format_set(c, s, {0, 1}, kSetParameter, stderr);
     case OMX_IndexParamAudioPcm: {
       auto* pcm = static_cast<OMX_AUDIO_PARAM_PCMMODETYPE*>(s);
-      OMX_ERRORTYPE err = omx_base_component_ParameterSanityCheck(c, pcm->nPortIndex, pcm, sizeof(*pcm));
-      if (err != OMX_ErrorNone) {
-        print_check_error(err);
-        return err;
-      }
+      OMX_ERRORTYPE err = omx_component_param_check(c, pcm->nPortIndex, pcm, sizeof(*pcm), kSetParameter, stderr);
+      if (err != OMX_ErrorNone) return err;
       std::memcpy(&p->pcmParam[0], pcm, sizeof(*pcm));
       return OMX_ErrorNone;
     }

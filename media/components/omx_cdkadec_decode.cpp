@@ -12,6 +12,7 @@
 #include "cdk/cdk_detect.h"
 #include "components/omx_cdkadec_component.h"
 #include "components/omx_spectrum.h"
+#include "omx/omx_component_util.h"
 
 namespace {
 
@@ -192,7 +193,7 @@ void omx_cdkadec_component_LibDeinit(omx_cdkadec_component_Private* p) {
 
 void omx_cdkadec_component_BufferMgmtCallback(OMX_COMPONENTTYPE* c, OMX_BUFFERHEADERTYPE* in,
                                               OMX_BUFFERHEADERTYPE* out) {
-  auto* p = static_cast<omx_cdkadec_component_Private*>(c->pComponentPrivate);
+  auto* p = omx_component_private<omx_cdkadec_component_Private>(c);
   out->nFilledLen = 0;
   out->nOffset = 0;
   if (p->skipAudio || p->failed || !p->hold) {

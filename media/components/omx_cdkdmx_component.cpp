@@ -10,6 +10,7 @@
 #include "omx/omx_base_component_ports.h"
 #include "omx/omx_base_port_kinds.h"
 #include "components/omx_component_instance.h"
+#include "omx/omx_component_util.h"
 #include "omx/omx_vendor.h"
 #include "sys/soc_mem.h"
 
@@ -39,18 +40,14 @@ constexpr OMX_VENDOR_EXTENSION conExtensions[] = {
 constexpr uint32_t conSeekAbsolute = 0x856;  // MKV, MP4, MPG, ASF, FLV
 constexpr uint32_t conSeekFromLast = 0xA8;   // AVI, TS, RMFF
 
-omx_cdkdmx_component_Private* priv_of(OMX_HANDLETYPE c) {
-  return static_cast<omx_cdkdmx_component_Private*>(static_cast<OMX_COMPONENTTYPE*>(c)->pComponentPrivate);
-}
+constexpr auto priv_of = omx_component_private<omx_cdkdmx_component_Private>;
+constexpr omx_component_ports conVideoPort = {CDKDMX_VIDEO_PORT, CDKDMX_VIDEO_PORT};
+constexpr omx_component_ports conAudioPort = {CDKDMX_AUDIO_PORT, CDKDMX_AUDIO_PORT};
 
 OMX_U32 first_word(OMX_PTR s) {
   OMX_U32 v;
   std::memcpy(&v, s, sizeof v);
   return v;
-}
-
-void print_check_error(OMX_ERRORTYPE err) {
-  std::printf("In %s Parameter Check Error=%x\n", "omx_cdkdmx_component_SetParameter", unsigned(err));
 }
 
 void extra_data(OMX_INDEXTYPE index, OMX_PTR s) {
@@ -67,24 +64,12 @@ OMX_ERRORTYPE get_parameter(OMX_HANDLETYPE c, OMX_INDEXTYPE index, OMX_PTR s) {
   switch (OMX_U32(index)) {
     case OMX_IndexParamAudioInit:
     case OMX_IndexParamVideoInit:
-      if ((err = checkHeader(s, sizeof(OMX_PORT_PARAM_TYPE))) != OMX_ErrorNone) return err;
-      std::memcpy(s, &p->portTypes[index == OMX_IndexParamAudioInit ? OMX_PORTDOMAIN_AUDIO : OMX_PORTDOMAIN_VIDEO],
-                  sizeof(OMX_PORT_PARAM_TYPE));
-      return OMX_ErrorNone;
-    case OMX_IndexParamAudioPortFormat: {
-      auto* f = static_cast<OMX_AUDIO_PARAM_PORTFORMATTYPE*>(s);
-      if ((err = checkHeader(s, sizeof *f)) != OMX_ErrorNone) return err;
-      if (f->nPortIndex > 1) return OMX_ErrorBadPortIndex;
-      std::memcpy(f, &static_cast<base_audio_port_Record*>(p->ports[CDKDMX_AUDIO_PORT])->portFormat, sizeof *f);
-      return OMX_ErrorNone;
-    }
-    case OMX_IndexParamVideoPortFormat: {
-      auto* f = static_cast<OMX_VIDEO_PARAM_PORTFORMATTYPE*>(s);
-      if ((err = checkHeader(s, sizeof *f)) != OMX_ErrorNone) return err;
-      if (f->nPortIndex != 0) return OMX_ErrorBadPortIndex;
-      std::memcpy(f, &static_cast<base_video_port_Record*>(p->ports[CDKDMX_VIDEO_PORT])->portFormat, sizeof *f);
-      return OMX_ErrorNone;
-    }
+      return omx_component_layout_get(c, s, index == OMX_IndexParamAudioInit ? OMX_PORTDOMAIN_AUDIO : OMX_PORTDOMAIN_VIDEO,
+                                      omx_component_header::check);
+    case OMX_IndexParamAudioPortFormat:
+      return omx_component_audio_format_get(c, s, conAudioPort, omx_component_header::check);
+    case OMX_IndexParamVideoPortFormat:
+      return omx_component_video_format_get(c, s, conVideoPort, omx_component_header::check);
     case OMX_IndexVendorParamParserMediaInfo: {
       auto* a = static_cast<OMX_VENDOR_AUDIOINFOTYPE*>(s);
       if ((err = checkHeader(s, sizeof *a)) != OMX_ErrorNone) return err;
@@ -127,22 +112,9 @@ OMX_ERRORTYPE set_parameter(OMX_HANDLETYPE c, OMX_INDEXTYPE index, OMX_PTR s) {
   if (!s) return OMX_ErrorBadParameter;
   switch (OMX_U32(index)) {
     case OMX_IndexParamVideoPortFormat:
-    case OMX_IndexParamAudioPortFormat: {
-      bool video = index == OMX_IndexParamVideoPortFormat;
-      OMX_U32 size = video ? sizeof(OMX_VIDEO_PARAM_PORTFORMATTYPE) : sizeof(OMX_AUDIO_PARAM_PORTFORMATTYPE);
-      OMX_U32 port = static_cast<OMX_U32*>(s)[2];  // nPortIndex, word 2 of both records
-      OMX_ERRORTYPE err = omx_base_component_ParameterSanityCheck(c, port, s, size);
-      if (err != OMX_ErrorNone) {
-        print_check_error(err);
-        return err;
-      }
-      if (port != (video ? CDKDMX_VIDEO_PORT : CDKDMX_AUDIO_PORT)) return OMX_ErrorBadPortIndex;
-      if (video)
-        std::memcpy(&static_cast<base_video_port_Record*>(p->ports[port])->portFormat, s, size);
-      else
-        std::memcpy(&static_cast<base_audio_port_Record*>(p->ports[port])->portFormat, s, size);
-      return OMX_ErrorNone;
-    }
+      return omx_component_video_format_set(c, s, conVideoPort, "omx_cdkdmx_component_SetParameter");
+    case OMX_IndexParamAudioPortFormat:
+      return omx_component_audio_format_set(c, s, conAudioPort, "omx_cdkdmx_component_SetParameter");
     case OMX_IndexVendorParamCDKDMXInfo:
       std::memcpy(&p->info, s, sizeof p->info);
       return OMX_ErrorNone;

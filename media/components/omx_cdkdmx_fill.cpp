@@ -10,6 +10,7 @@
 #include "sys/soc_measure.h"
 #include "components/omx_cdkdmx_component.h"
 #include "omx/omx_base_port.h"
+#include "omx/omx_component_util.h"
 
 namespace {
 
@@ -390,7 +391,7 @@ void fill_one(omx_cdkdmx_component_Private* p, OMX_BUFFERHEADERTYPE* h) {
 // it leaves Executing before the demuxer does. Only when both have ended does the loop come
 // round at once, and the 10 ms pause keeps that idle.
 void omx_cdkdmx_component_BufferMgmtCallback(OMX_COMPONENTTYPE* c, OMX_BUFFERHEADERTYPE* h) {
-  auto* p = static_cast<omx_cdkdmx_component_Private*>(c->pComponentPrivate);
+  auto* p = omx_component_private<omx_cdkdmx_component_Private>(c);
   const bool video = h->nOutputPortIndex == CDKDMX_VIDEO_PORT;
   const uint32_t bit = video ? 1u : 2u;
   if (p->eosSent & bit) {

@@ -9,6 +9,7 @@
 
 #include "omx/omx_base_component_ports.h"
 #include "omx/omx_base_port_kinds.h"
+#include "omx/omx_component_util.h"
 #include "omx/omx_vendor.h"
 #include "sys/soc_mem.h"
 
@@ -25,9 +26,7 @@ constexpr OMX_VENDOR_EXTENSION conExtensions[] = {
     {"OMX.soc.index.config.videoextradata", OMX_IndexVendorConfigVideoExtraData},
 };
 
-omx_cdkvdec_component_Private* priv_of(OMX_HANDLETYPE c) {
-  return static_cast<omx_cdkvdec_component_Private*>(static_cast<OMX_COMPONENTTYPE*>(c)->pComponentPrivate);
-}
+constexpr auto priv_of = omx_component_private<omx_cdkvdec_component_Private>;
 
 int32_t first_word(OMX_PTR s) {
   int32_t v;
@@ -57,33 +56,16 @@ void follow_input_size(omx_cdkvdec_component_Private* p) {
   if (in.nFrameWidth && in.nFrameHeight) out.nBufferSize = VDEC_INPUT_BUFFER_SIZE;
 }
 
-void print_check_error(OMX_ERRORTYPE err) {
-  std::fprintf(stderr, "In %s Parameter Check Error=%x\n", "omx_cdkvdec_component_SetParameter",
-               static_cast<unsigned>(err));
-}
-
 OMX_ERRORTYPE get_parameter(OMX_HANDLETYPE c, OMX_INDEXTYPE index, OMX_PTR s) {
   omx_cdkvdec_component_Private* p = priv_of(c);
   if (!s) return OMX_ErrorBadParameter;
   switch (index) {
-    case OMX_IndexParamStandardComponentRole: {
-      auto* r = static_cast<OMX_PARAM_COMPONENTROLETYPE*>(s);
-      setHeader(r, sizeof(*r));
-      std::snprintf(reinterpret_cast<char*>(r->cRole), OMX_MAX_STRINGNAME_SIZE, "%s",
-                    p->role == VDEC_ROLE_MPEG4 ? kRole : "");
-      return OMX_ErrorNone;
-    }
-    case OMX_IndexParamVideoPortFormat: {
-      auto* f = static_cast<OMX_VIDEO_PARAM_PORTFORMATTYPE*>(s);
-      setHeader(f, sizeof(*f));
-      if (f->nPortIndex > 1) return OMX_ErrorBadPortIndex;
-      std::memcpy(f, &video_port(p, f->nPortIndex)->portFormat, sizeof(*f));
-      return OMX_ErrorNone;
-    }
+    case OMX_IndexParamStandardComponentRole:
+      return omx_component_role_get(s, p->role == VDEC_ROLE_MPEG4 ? kRole : "");
+    case OMX_IndexParamVideoPortFormat:
+      return omx_component_video_format_get(c, s, {0, 1}, omx_component_header::stamp);
     case OMX_IndexParamVideoInit:
-      setHeader(s, sizeof(OMX_PORT_PARAM_TYPE));
-      std::memcpy(s, &p->portTypes[OMX_PORTDOMAIN_VIDEO], sizeof(OMX_PORT_PARAM_TYPE));
-      return OMX_ErrorNone;
+      return omx_component_layout_get(c, s, OMX_PORTDOMAIN_VIDEO, omx_component_header::stamp);
     default:
       return omx_base_component_GetParameter(c, index, s);
   }
@@ -94,9 +76,8 @@ OMX_ERRORTYPE set_parameter(OMX_HANDLETYPE c, OMX_INDEXTYPE index, OMX_PTR s) {
   if (!s) return OMX_ErrorBadParameter;
   switch (index) {
     case OMX_IndexParamStandardComponentRole: {
-      const auto* r = static_cast<const OMX_PARAM_COMPONENTROLETYPE*>(s);
-      if (std::strncmp(reinterpret_cast<const char*>(r->cRole), kRole, OMX_MAX_STRINGNAME_SIZE) != 0)
-        return OMX_ErrorBadParameter;
+      OMX_ERRORTYPE err = omx_component_role_check(s, kRole);
+      if (err != OMX_ErrorNone) return err;
       set_role(p, VDEC_ROLE_MPEG4);
       return OMX_ErrorNone;
     }
@@ -109,16 +90,10 @@ OMX_ERRORTYPE set_parameter(OMX_HANDLETYPE c, OMX_INDEXTYPE index, OMX_PTR s) {
       return OMX_ErrorNone;
     }
     case OMX_IndexParamVideoPortFormat: {
-      auto* f = static_cast<OMX_VIDEO_PARAM_PORTFORMATTYPE*>(s);
-      OMX_ERRORTYPE err = omx_base_component_ParameterSanityCheck(c, f->nPortIndex, f, sizeof(*f));
-      if (err != OMX_ErrorNone) {
-        print_check_error(err);
-        return err;
-      }
-      if (f->nPortIndex > 1) return OMX_ErrorBadPortIndex;
-      base_video_port_Record* port = video_port(p, f->nPortIndex);
-      std::memcpy(&port->portFormat, f, sizeof(*f));
-      port->portDef.format.video.eColorFormat = f->eColorFormat;
+      OMX_ERRORTYPE err = omx_component_video_format_set(c, s, {0, 1}, "omx_cdkvdec_component_SetParameter", stderr);
+      if (err != OMX_ErrorNone) return err;
+      const auto* f = static_cast<const OMX_VIDEO_PARAM_PORTFORMATTYPE*>(s);
+      video_port(p, f->nPortIndex)->portDef.format.video.eColorFormat = f->eColorFormat;
       follow_input_size(p);
       return OMX_ErrorNone;
     }
@@ -219,10 +194,7 @@ OMX_ERRORTYPE get_config(OMX_HANDLETYPE c, OMX_INDEXTYPE index, OMX_PTR s) {
 }
 
 OMX_ERRORTYPE role_enum(OMX_HANDLETYPE, OMX_U8* role, OMX_U32 index) {
-  if (index != 0) return OMX_ErrorUnsupportedIndex;
-  if (!role) return OMX_ErrorBadParameter;
-  std::snprintf(reinterpret_cast<char*>(role), OMX_MAX_STRINGNAME_SIZE, "%s", kRole);
-  return OMX_ErrorNone;
+  return omx_component_role_enum(role, index, kRole);
 }
 
 OMX_ERRORTYPE get_extension_index(OMX_HANDLETYPE, OMX_STRING name, OMX_INDEXTYPE* index) {

@@ -10,6 +10,7 @@
 
 #include "cdk/cdk_detect.h"
 #include "components/omx_cdkvdec_component.h"
+#include "omx/omx_component_util.h"
 #include "sys/sys_ckc.h"
 
 namespace {
@@ -320,7 +321,7 @@ void omx_cdkvdec_component_LibDeinit(omx_cdkvdec_component_Private* p) {
 
 void omx_cdkvdec_component_BufferMgmtCallback(OMX_COMPONENTTYPE* c, OMX_BUFFERHEADERTYPE* in,
                                               OMX_BUFFERHEADERTYPE* out) {
-  auto* p = static_cast<omx_cdkvdec_component_Private*>(c->pComponentPrivate);
+  auto* p = omx_component_private<omx_cdkvdec_component_Private>(c);
   out->nFilledLen = 0;
   out->nOffset = 0;
   if (!p->ready && p->firstBuffer) {
@@ -419,7 +420,7 @@ void omx_cdkvdec_component_BufferMgmtCallback(OMX_COMPONENTTYPE* c, OMX_BUFFERHE
 }
 
 bool omx_cdkvdec_component_Drain(OMX_COMPONENTTYPE* c, OMX_BUFFERHEADERTYPE* out) {
-  auto* p = static_cast<omx_cdkvdec_component_Private*>(c->pComponentPrivate);
+  auto* p = omx_component_private<omx_cdkvdec_component_Private>(c);
   out->nFilledLen = 0;
   out->nOffset = 0;
   if (!p->ready || failing() || cdkvdec_is_software(p->codec) || !g_cdkvdec.sequence_init_done) return false;

@@ -14,6 +14,7 @@
 #include "omx/omx_base_component_ports.h"
 #include "omx/omx_base_port_kinds.h"
 #include "components/omx_component_instance.h"
+#include "omx/omx_component_util.h"
 #include "omx/omx_vendor.h"
 #include "sys/soc_mem.h"
 
@@ -23,9 +24,8 @@ std::atomic<int> g_noClocksrcInstance{0};
 
 constexpr OMX_TICKS conNoStartTime = 0x7FFFFFFFFFFFFFFF;
 
-omx_clocksrc_component_Private* clock_of(OMX_HANDLETYPE component) {
-  return static_cast<omx_clocksrc_component_Private*>(omx_base_private(component));
-}
+constexpr auto clock_of = omx_component_private<omx_clocksrc_component_Private>;
+constexpr omx_component_ports conClockPorts = {0, CLOCKSRC_PORTS - 1};
 
 base_clock_port_Record* clock_port(omx_clocksrc_component_Private* p, OMX_U32 i) {
   return reinterpret_cast<base_clock_port_Record*>(p->ports[i]);
@@ -463,36 +463,16 @@ OMX_ERRORTYPE omx_clocksrc_component_GetConfig(OMX_HANDLETYPE component, OMX_IND
 
 OMX_ERRORTYPE omx_clocksrc_component_SetParameter(OMX_HANDLETYPE component, OMX_INDEXTYPE index, OMX_PTR param) {
   if (param == nullptr) return OMX_ErrorBadParameter;
-  omx_clocksrc_component_Private* p = clock_of(component);
   if (index != OMX_IndexParamOtherPortFormat) return omx_base_component_SetParameter(component, index, param);
-  auto* format = static_cast<OMX_OTHER_PARAM_PORTFORMATTYPE*>(param);
-  OMX_ERRORTYPE err = omx_base_component_ParameterSanityCheck(component, format->nPortIndex, format, sizeof *format);
-  if (err != OMX_ErrorNone) {
-    printf("In %s Parameter Check Error=%x\n", __func__, unsigned(err));
-    return err;
-  }
-  if (format->nPortIndex >= CLOCKSRC_PORTS) return OMX_ErrorBadPortIndex;
-  clock_port(p, format->nPortIndex)->portFormat = *format;
-  return OMX_ErrorNone;
+  return omx_component_clock_format_set(component, param, conClockPorts, __func__);
 }
 
 OMX_ERRORTYPE omx_clocksrc_component_GetParameter(OMX_HANDLETYPE component, OMX_INDEXTYPE index, OMX_PTR param) {
   if (param == nullptr) return OMX_ErrorBadParameter;
-  omx_clocksrc_component_Private* p = clock_of(component);
-  if (index == OMX_IndexParamOtherPortFormat) {
-    auto* format = static_cast<OMX_OTHER_PARAM_PORTFORMATTYPE*>(param);
-    OMX_ERRORTYPE err = checkHeader(format, sizeof *format);
-    if (err != OMX_ErrorNone) return err;
-    if (format->nPortIndex >= CLOCKSRC_PORTS) return OMX_ErrorBadPortIndex;
-    *format = clock_port(p, format->nPortIndex)->portFormat;
-    return OMX_ErrorNone;
-  }
-  if (index == OMX_IndexParamOtherInit) {
-    OMX_ERRORTYPE err = checkHeader(param, sizeof(OMX_PORT_PARAM_TYPE));
-    if (err != OMX_ErrorNone) return err;
-    *static_cast<OMX_PORT_PARAM_TYPE*>(param) = p->portTypes[OMX_PORTDOMAIN_OTHER];
-    return OMX_ErrorNone;
-  }
+  if (index == OMX_IndexParamOtherPortFormat)
+    return omx_component_clock_format_get(component, param, conClockPorts, omx_component_header::check);
+  if (index == OMX_IndexParamOtherInit)
+    return omx_component_layout_get(component, param, OMX_PORTDOMAIN_OTHER, omx_component_header::check);
   return omx_base_component_GetParameter(component, index, param);
 }
 
@@ -539,12 +519,8 @@ OMX_ERRORTYPE omx_clocksrc_component_Init(OMX_COMPONENTTYPE* component) {
 }
 
 OMX_ERRORTYPE omx_clocksrc_component_Constructor(OMX_COMPONENTTYPE* component, const char* name) {
-  if (component->pComponentPrivate == nullptr) {
-    auto* fresh = static_cast<omx_clocksrc_component_Private*>(SOC_calloc(1, sizeof(omx_clocksrc_component_Private)));
-    if (fresh == nullptr) return OMX_ErrorInsufficientResources;
-    component->pComponentPrivate = fresh;
-  }
-  auto* p = static_cast<omx_clocksrc_component_Private*>(component->pComponentPrivate);
+  auto* p = omx_base_component_private_alloc<omx_clocksrc_component_Private>(component);
+  if (p == nullptr) return OMX_ErrorInsufficientResources;
   setHeader(&p->clockState, sizeof p->clockState);
   p->clockState.eState = OMX_TIME_ClockStateStopped;
   p->clockState.nWaitMask = 0xFF;

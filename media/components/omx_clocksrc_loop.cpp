@@ -6,6 +6,7 @@
 #include "omx/omx_base_port_kinds.h"
 #include "components/omx_clocksrc_component.h"
 #include "components/omx_sem_wait.h"
+#include "omx/omx_component_util.h"
 
 namespace {
 
@@ -139,7 +140,7 @@ void set_thread_running(omx_clocksrc_component_Private* p, bool running) {
 
 void* omx_clocksrc_BufferMgmtFunction(void* arg) {
   auto* component = static_cast<OMX_COMPONENTTYPE*>(arg);
-  auto* p = static_cast<omx_clocksrc_component_Private*>(omx_base_private(component));
+  auto* p = omx_component_private<omx_clocksrc_component_Private>(component);
   OMX_BUFFERHEADERTYPE* in_hand[CLOCKSRC_PORTS] = {};
   set_thread_running(p, true);
   while (runs(p)) {
@@ -168,7 +169,7 @@ void* omx_clocksrc_BufferMgmtFunction(void* arg) {
 // A buffer coming back to a port whose update was left pending (the client kept it past the
 // bounded wait) wakes the buffer thread: nothing else would deliver that update.
 OMX_ERRORTYPE clocksrc_port_SendBufferFunction(base_port_Record* port, OMX_BUFFERHEADERTYPE* header) {
-  auto* p = static_cast<omx_clocksrc_component_Private*>(omx_base_private(port->hComponent));
+  auto* p = omx_component_private<omx_clocksrc_component_Private>(port->hComponent);
   OMX_ERRORTYPE err = base_clock_port_SendBufferFunction(port, header);
   if (err != OMX_ErrorNone) return err;
   pthread_mutex_lock(&p->updateMutex);
@@ -179,7 +180,7 @@ OMX_ERRORTYPE clocksrc_port_SendBufferFunction(base_port_Record* port, OMX_BUFFE
 }
 
 OMX_ERRORTYPE clocksrc_port_FlushProcessingBuffers(base_port_Record* port) {
-  auto* p = static_cast<omx_clocksrc_component_Private*>(omx_base_private(port->hComponent));
+  auto* p = omx_component_private<omx_clocksrc_component_Private>(port->hComponent);
   // The base leaves ports of the other domain out of the hand-shake; the clock's buffer thread
   // serves them, so the hand-shake runs here, woken through eventSem.
   pthread_mutex_lock(&p->passMutex);

@@ -9,6 +9,7 @@
 #include "omx/omx_base_port_kinds.h"
 #include "components/omx_component_instance.h"
 #include "components/omx_volume_process.h"
+#include "omx/omx_component_util.h"
 #include "sys/soc_mem.h"
 
 namespace {
@@ -16,17 +17,12 @@ namespace {
 std::atomic<int> g_noVolumeCompInstance{0};
 
 constexpr OMX_U32 conPorts = 2;
+constexpr omx_component_ports conAudioPorts = {0, conPorts - 1};
 // The volume's configuration index as the system's clients send it (the standard's
 // enumeration of this header set places OMX_IndexConfigAudioVolume elsewhere).
 constexpr OMX_U32 conIndexVolume = 0x04000028;
 
-omx_volume_component_Private* volume_of(OMX_HANDLETYPE component) {
-  return static_cast<omx_volume_component_Private*>(omx_base_private(component));
-}
-
-base_audio_port_Record* audio_port(omx_volume_component_Private* p, OMX_U32 i) {
-  return reinterpret_cast<base_audio_port_Record*>(p->ports[i]);
-}
+constexpr auto volume_of = omx_component_private<omx_volume_component_Private>;
 
 }  // namespace
 
@@ -43,16 +39,10 @@ void omx_volume_component_BufferMgmtCallback(OMX_COMPONENTTYPE* component, OMX_B
 
 OMX_ERRORTYPE omx_volume_component_GetParameter(OMX_HANDLETYPE component, OMX_INDEXTYPE index, OMX_PTR param) {
   if (param == nullptr) return OMX_ErrorBadParameter;
-  omx_volume_component_Private* p = volume_of(component);
   OMX_ERRORTYPE err;
   switch (OMX_U32(index)) {
-    case OMX_IndexParamAudioPortFormat: {
-      auto* f = static_cast<OMX_AUDIO_PARAM_PORTFORMATTYPE*>(param);
-      if ((err = checkHeader(f, sizeof *f)) != OMX_ErrorNone) return err;
-      if (f->nPortIndex >= conPorts) return OMX_ErrorBadPortIndex;
-      *f = audio_port(p, f->nPortIndex)->portFormat;
-      return OMX_ErrorNone;
-    }
+    case OMX_IndexParamAudioPortFormat:
+      return omx_component_audio_format_get(component, param, conAudioPorts, omx_component_header::check);
     case OMX_IndexParamAudioPcm: {
       auto* pcm = static_cast<OMX_AUDIO_PARAM_PCMMODETYPE*>(param);
       if ((err = checkHeader(pcm, sizeof *pcm)) != OMX_ErrorNone) return err;
@@ -68,9 +58,7 @@ OMX_ERRORTYPE omx_volume_component_GetParameter(OMX_HANDLETYPE component, OMX_IN
       return OMX_ErrorNone;
     }
     case OMX_IndexParamAudioInit:
-      if ((err = checkHeader(param, sizeof(OMX_PORT_PARAM_TYPE))) != OMX_ErrorNone) return err;
-      *static_cast<OMX_PORT_PARAM_TYPE*>(param) = p->portTypes[OMX_PORTDOMAIN_AUDIO];
-      return OMX_ErrorNone;
+      return omx_component_layout_get(component, param, OMX_PORTDOMAIN_AUDIO, omx_component_header::check);
     default:
       return omx_base_component_GetParameter(component, index, param);
   }
@@ -79,15 +67,7 @@ OMX_ERRORTYPE omx_volume_component_GetParameter(OMX_HANDLETYPE component, OMX_IN
 OMX_ERRORTYPE omx_volume_component_SetParameter(OMX_HANDLETYPE component, OMX_INDEXTYPE index, OMX_PTR param) {
   if (param == nullptr) return OMX_ErrorBadParameter;
   if (OMX_U32(index) != OMX_IndexParamAudioPortFormat) return omx_base_component_SetParameter(component, index, param);
-  auto* f = static_cast<OMX_AUDIO_PARAM_PORTFORMATTYPE*>(param);
-  OMX_ERRORTYPE err = omx_base_component_ParameterSanityCheck(component, f->nPortIndex, f, sizeof *f);
-  if (err != OMX_ErrorNone) {
-    printf("In %s Parameter Check Error=%x\n", "omx_volume_component_SetParameter", unsigned(err));
-    return err;
-  }
-  if (f->nPortIndex >= conPorts) return OMX_ErrorBadPortIndex;
-  audio_port(volume_of(component), f->nPortIndex)->portFormat = *f;
-  return OMX_ErrorNone;
+  return omx_component_audio_format_set(component, param, conAudioPorts, __func__);
 }
 
 OMX_ERRORTYPE omx_volume_component_GetConfig(OMX_HANDLETYPE component, OMX_INDEXTYPE index, OMX_PTR config) {

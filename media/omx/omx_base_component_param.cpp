@@ -5,6 +5,7 @@
 
 #include "omx/omx_base_component.h"
 #include "omx/omx_base_port.h"
+#include "omx/omx_component_util.h"
 #include "omx/omx_vendor.h"
 #include "sys/soc_mem.h"
 
@@ -68,12 +69,9 @@ static OMX_ERRORTYPE set_port_format(base_port_Record* port, const OMX_PARAM_POR
 static OMX_ERRORTYPE set_port_definition(OMX_HANDLETYPE component, OMX_PARAM_PORTDEFINITIONTYPE* def,
                                          const char* function) {
   omx_base_component_Private* priv = omx_base_private(component);
-  OMX_ERRORTYPE err = omx_base_component_ParameterSanityCheck(component, def->nPortIndex, def,
-                                                              sizeof(OMX_PARAM_PORTDEFINITIONTYPE));
-  if (err != OMX_ErrorNone) {
-    printf("In %s Parameter Check Error=%x\n", function, static_cast<unsigned>(err));
-    return err;
-  }
+  OMX_ERRORTYPE err =
+      omx_component_param_check(component, def->nPortIndex, def, sizeof(OMX_PARAM_PORTDEFINITIONTYPE), function);
+  if (err != OMX_ErrorNone) return err;
   base_port_Record* port = priv->ports[def->nPortIndex];
   if (def->nBufferCountActual < port->portDef.nBufferCountMin) {
     printf("In %s nBufferCountActual of param (%i) is < of nBufferCountMin of port(%i)\n", function,

@@ -384,6 +384,39 @@ TEST(DemuxRecords, AnswersOfTheEngineRecords) {
   EXPECT_EQ(dmx->GetExtensionIndex(dmx, const_cast<char*>("OMX.soc.index.nothing"), &index), OMX_ErrorBadParameter);
 }
 
+// Each port-format record is answered for its own port only: the audio record for port 0 (the
+// video port) is refused, not answered with the audio port's.
+TEST(DemuxRecords, PortFormatsAnswerOnlyTheirOwnPort) {
+  OmxEventRecorder rec;
+  OmxTestComponent dmx(conComponents, "OMX.soc.demuxer.cdk", &rec);
+  struct {
+    OMX_INDEXTYPE index;
+    OMX_U32 port;
+    OMX_ERRORTYPE result;
+  } const cases[] = {
+      {OMX_IndexParamVideoPortFormat, CDKDMX_VIDEO_PORT, OMX_ErrorNone},
+      {OMX_IndexParamVideoPortFormat, CDKDMX_AUDIO_PORT, OMX_ErrorBadPortIndex},
+      {OMX_IndexParamAudioPortFormat, CDKDMX_AUDIO_PORT, OMX_ErrorNone},
+      {OMX_IndexParamAudioPortFormat, CDKDMX_VIDEO_PORT, OMX_ErrorBadPortIndex},
+      {OMX_IndexParamAudioPortFormat, CDKDMX_CLOCK_PORT, OMX_ErrorBadPortIndex},
+  };
+  // The answer names the port asked for, or the record is left as it was.
+  auto get = [&](auto record, OMX_INDEXTYPE index, OMX_U32 port) {
+    setHeader(&record, sizeof record);
+    record.nPortIndex = port;
+    OMX_ERRORTYPE err = dmx->GetParameter(dmx, index, &record);
+    EXPECT_EQ(record.nPortIndex, port);
+    return err;
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << "index " << std::hex << k.index << " port " << k.port);
+    if (k.index == OMX_IndexParamVideoPortFormat)
+      EXPECT_EQ(get(OMX_VIDEO_PARAM_PORTFORMATTYPE{}, k.index, k.port), k.result);
+    else
+      EXPECT_EQ(get(OMX_AUDIO_PARAM_PORTFORMATTYPE{}, k.index, k.port), k.result);
+  }
+}
+
 TEST(DemuxRecords, OneInstanceAtATime) { omx_test_expect_one_instance(conComponents, "OMX.soc.demuxer.cdk"); }
 
 }  // namespace
