@@ -78,9 +78,9 @@ void omx_client_event(omx_client_graph* g, int slot, OMX_EVENTTYPE event, OMX_U3
 // failure (refusal, reported error or time-out) ends the fan-out and is returned; else every
 // slot is commanded and the last result returned.
 OMX_ERRORTYPE omx_client_state_each(omx_client_graph* g, std::span<const int> order, OMX_STATETYPE state, bool stop);
-// The state to every slot of the order without waiting, then a wait for each command taken, in
-// the same order (seconds[i] bounds the wait of order[i]; the graph's bound without them). The
-// last refusal, else the first failed wait, else OMX_ErrorNone.
+// The state to every slot of the order (each slot once) without waiting, then a wait for each
+// command taken, in the same order (seconds[i] bounds the wait of order[i]; the graph's bound
+// without them). The last refusal, else the first failed wait, else OMX_ErrorNone.
 OMX_ERRORTYPE omx_client_state_all(omx_client_graph* g, std::span<const int> order, OMX_STATETYPE state,
                                    std::span<const unsigned> seconds = {});
 
