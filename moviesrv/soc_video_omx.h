@@ -3,11 +3,11 @@
 // 32-bit error code (the engine's 0x9000xxxx codes or a component's 0x8000xxxx code).
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "cdk/cdk_types.h"
 #include "cdk/cdmx_types.h"
+#include "omx/omx_client.h"
 #include "omx/omx_core.h"
 #include "omx/omx_il.h"
 #include "omx/omx_tsem.h"
@@ -41,7 +41,7 @@ enum : int32_t {
   SOC_APP_SCANNING = 6,
 };
 
-// The six components of a graph, as slots of the context's semaphores and handles.
+// The six components of a graph, as slots of the context's client graph.
 enum soc_video_slot : int {
   SOC_SLOT_DEMUXER = 0,
   SOC_SLOT_CLOCK = 1,
@@ -51,6 +51,7 @@ enum soc_video_slot : int {
   SOC_SLOT_SINK = 5,
   SOC_SLOTS = 6,
 };
+static_assert(SOC_SLOTS <= OMX_CLIENT_SLOTS);
 
 // The stream selection the console keeps for the next open.
 struct soc_video_select_stream_t {
@@ -61,11 +62,17 @@ struct soc_video_select_stream_t {
 };
 static_assert(sizeof(soc_video_select_stream_t) == 20);
 
-// The engine context (one allocation, zero at creation).
-struct OMX_Video_Dec_AppPriv {
-  tsem_t* sem[SOC_SLOTS];  // command completions per component (soc_video_slot order)
-  tsem_t* eos_sem;         // a thumbnail frame is out
-  OMX_HANDLETYPE demuxer, vdec, renderer, adec, sink, clock;
+// The engine context (one allocation, zero at creation). Its graph slots (soc_video_slot order)
+// hold the components, their command semaphores and the commands in flight.
+struct OMX_Video_Dec_AppPriv : omx_client_graph {
+  tsem_t* eos_sem;  // a thumbnail frame is out
+  // The slots' components by name.
+  OMX_HANDLETYPE& demuxer = handle[SOC_SLOT_DEMUXER];
+  OMX_HANDLETYPE& vdec = handle[SOC_SLOT_VDEC];
+  OMX_HANDLETYPE& renderer = handle[SOC_SLOT_RENDERER];
+  OMX_HANDLETYPE& adec = handle[SOC_SLOT_ADEC];
+  OMX_HANDLETYPE& sink = handle[SOC_SLOT_SINK];
+  OMX_HANDLETYPE& clock = handle[SOC_SLOT_CLOCK];
   uint32_t total_time;     // ms
   uint32_t current_time;   // ms
   uint32_t seek_time;      // ms
@@ -102,9 +109,6 @@ struct OMX_Video_Dec_AppPriv {
   // Kept by the console for the next open: {left, top, width, height}.
   int32_t window_pending;
   uint32_t window[4];
-  // A command in flight per component, and the error its component reported meanwhile.
-  std::atomic<int32_t> in_flight[SOC_SLOTS];
-  std::atomic<uint32_t> cmd_error[SOC_SLOTS];
 };
 
 // The process-wide context; null while none exists.
@@ -195,17 +199,14 @@ OMX_ERRORTYPE soc_video_omx_clocksrcEventHandler(OMX_HANDLETYPE, OMX_PTR, OMX_EV
 OMX_ERRORTYPE soc_video_omx_fb_sinkEventHandler(OMX_HANDLETYPE, OMX_PTR, OMX_EVENTTYPE, OMX_U32, OMX_U32, OMX_PTR);
 OMX_ERRORTYPE soc_video_omx_audiosinkEventHandler(OMX_HANDLETYPE, OMX_PTR, OMX_EVENTTYPE, OMX_U32, OMX_U32, OMX_PTR);
 
-// Command bookkeeping shared by the life cycle and the handlers: a command to the slot's
-// component, and the bounded wait for its completion (the error the component reported, or
-// OMX_ErrorTimeout).
+// Command bookkeeping of the context's graph (omx_client_send, omx_client_wait): a command to the
+// slot's component, and the bounded wait for its completion (the error the component reported,
+// or OMX_ErrorTimeout).
 inline constexpr unsigned SOC_VIDEO_WAIT_SECONDS = 5;
 OMX_ERRORTYPE soc_video_omx_send(int slot, OMX_COMMANDTYPE cmd, OMX_U32 param);
 OMX_ERRORTYPE soc_video_omx_wait(int slot);
-// The handlers' common part: completions and errors of a command in flight post the slot.
+// The handlers' common part (omx_client_event): completions and errors of a command in flight
+// post the slot.
 void soc_video_omx_event_common(OMX_Video_Dec_AppPriv* ctx, int slot, OMX_EVENTTYPE event, OMX_U32 data1,
                                 OMX_U32 data2);
 OMX_HANDLETYPE soc_video_omx_handle(const OMX_Video_Dec_AppPriv* ctx, int slot);
-// SetConfig (or SetParameter) on a component; OMX_ErrorInvalidComponent without one.
-OMX_ERRORTYPE soc_video_omx_set_config(OMX_HANDLETYPE h, uint32_t index, void* record, bool param = false);
-// The same with a one-word value.
-OMX_ERRORTYPE soc_video_omx_set_word(OMX_HANDLETYPE h, uint32_t index, uint32_t value, bool param = false);

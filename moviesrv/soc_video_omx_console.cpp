@@ -28,11 +28,6 @@ int invalid(const char* fn, int line, const OMX_Video_Dec_AppPriv* ctx) {
   return (int)SOC_VIDEO_ERROR_NOT_ALLOWED;
 }
 
-OMX_ERRORTYPE get_config(OMX_HANDLETYPE h, uint32_t index, void* record) {
-  auto* c = static_cast<OMX_COMPONENTTYPE*>(h);
-  return c ? c->GetConfig(c, (OMX_INDEXTYPE)index, record) : OMX_ErrorInvalidComponent;
-}
-
 // One field of the audio decoder's information record, by configuration or parameter.
 int send_audio_info(uint32_t index, OMX_U32 OMX_VENDOR_AUDIOINFOTYPE::*field, int mode, bool param = false) {
   OMX_Video_Dec_AppPriv* ctx = ctx_now();
@@ -40,7 +35,7 @@ int send_audio_info(uint32_t index, OMX_U32 OMX_VENDOR_AUDIOINFOTYPE::*field, in
   OMX_VENDOR_AUDIOINFOTYPE info{};
   setHeader(&info, sizeof info);
   info.*field = (OMX_U32)mode;
-  return (int)soc_video_omx_set_config(ctx->adec, index, &info, param);
+  return (int)omx_client_set_config(ctx->adec, index, &info, param);
 }
 
 int send_audio_extension(const char* name, OMX_U32 OMX_VENDOR_AUDIOINFOTYPE::*field, int mode, bool param) {
@@ -106,9 +101,9 @@ int soc_video_omx_socdec_scan(float speed, int update_ms, int skip_frames) {
   printf("%s %d play_speed:%f updateTime:%d SkipFrameNum:%d\n", __func__, __LINE__, speed, update_ms, skip_frames);
   if (!ctx) return invalid(__func__, __LINE__, ctx);
   uint32_t eof[8] = {};
-  get_config(ctx->demuxer, OMX_IndexVendorGetDemuxerEOFState, eof);
-  soc_video_omx_set_word(ctx->demuxer, OMX_IndexVendorConfigScanFrameDone, 1);
-  soc_video_omx_set_word(ctx->renderer, OMX_IndexVendorConfigScanFrameDone, 1);
+  omx_client_get_config(ctx->demuxer, OMX_IndexVendorGetDemuxerEOFState, eof);
+  omx_client_set_word(ctx->demuxer, OMX_IndexVendorConfigScanFrameDone, 1);
+  omx_client_set_word(ctx->renderer, OMX_IndexVendorConfigScanFrameDone, 1);
   if (eof[0] != 0) {
     printf("Audio or Video Stream Ended! So we can't set Scale Value!\n");
     return 0;
@@ -135,7 +130,7 @@ int soc_video_omx_socdec_change_stream(uint32_t video_id, uint32_t audio_id, uin
   if (!ctx) return (int)OMX_ErrorInvalidComponent;
   // The first word is cleared: the transport-stream front reads the whole record.
   soc_video_select_stream_t sel{0, video_id, audio_id, {word3, word4}};
-  return (int)soc_video_omx_set_config(ctx->demuxer, OMX_IndexVendorConfigSelectStream, &sel);
+  return (int)omx_client_set_config(ctx->demuxer, OMX_IndexVendorConfigSelectStream, &sel);
 }
 
 int soc_video_omx_socdec_select_stream(uint32_t video_id, uint32_t audio_id, uint32_t word3, uint32_t word4) {
@@ -178,7 +173,7 @@ void soc_video_omx_socdec_set_spdif(int mode) {
   OMX_VENDOR_AUDIOINFOTYPE info{};
   setHeader(&info, sizeof info);
   info.nAlsaOutputMode = info.nSpdifMode = (OMX_U32)mode;
-  soc_video_omx_set_config(ctx->adec, OMX_IndexVendorConfigSpdifMode, &info);
+  omx_client_set_config(ctx->adec, OMX_IndexVendorConfigSpdifMode, &info);
 }
 
 int soc_video_omx_socdec_language_set(int mode) {
@@ -204,7 +199,7 @@ void soc_video_omx_socdec_set_screen_size() {
   ctx->display_mode = mode;
   if (SOC_Video_Dec_Get_State() != 4) return;
   uint32_t record[2] = {1, (uint32_t)mode};
-  soc_video_omx_set_config(ctx->renderer, OMX_IndexVendorConfigDisplayMode, record);
+  omx_client_set_config(ctx->renderer, OMX_IndexVendorConfigDisplayMode, record);
 }
 
 void soc_video_omx_socdec_set_destination_resolution(int left, int top, int width, int height) {
@@ -224,7 +219,7 @@ void soc_video_omx_socdec_set_destination_resolution(int left, int top, int widt
   OMX_CONFIG_RECTTYPE r{};
   setHeader(&r, sizeof r);
   r.nLeft = left, r.nTop = top, r.nWidth = (OMX_U32)width, r.nHeight = (OMX_U32)height;
-  soc_video_omx_set_config(ctx->renderer, OMX_IndexVendorConfigOutputWindow, &r);
+  omx_client_set_config(ctx->renderer, OMX_IndexVendorConfigOutputWindow, &r);
 }
 
 void soc_video_omx_socdec_set_tvout_mode(int mode, int, int, int) {
@@ -290,7 +285,7 @@ void soc_video_omx_socdec_start_measure() {
   struct stat st;
   if (stat(log, &st) == 0) return;
   for (OMX_HANDLETYPE h : {ctx->demuxer, ctx->vdec, ctx->renderer})
-    soc_video_omx_set_config(h, OMX_IndexVendorMeasureStart, ctx->path);
+    omx_client_set_config(h, OMX_IndexVendorMeasureStart, ctx->path);
 }
 
 uint32_t soc_video_omx_socdec_gettotalplaytime() {

@@ -88,11 +88,8 @@ void thumb_teardown(OMX_Video_Dec_AppPriv* ctx) {
   }
   for (int i = 0; i < 2; ++i)
     if (to_loaded[i]) soc_video_omx_wait(sides[i].slot);
-  for (auto& s : sides)
-    if (*s.h) {
-      soc_video_omx_socdec_freehandle(*s.h);
-      *s.h = nullptr;
-    }
+  constexpr int slots[] = {SOC_SLOT_DEMUXER, SOC_SLOT_VDEC};
+  omx_client_free(ctx, slots);
   g_thumb = thumb_graph{};
 }
 
@@ -135,7 +132,7 @@ int thumb_run(OMX_Video_Dec_AppPriv* ctx, OMX_PARAM_PORTDEFINITIONTYPE* port) {
     if (OMX_AllocateBuffer(ctx->vdec, &b, 1, nullptr, conBufferBytes) != OMX_ErrorNone) return -1;
   if (soc_video_omx_wait(SOC_SLOT_VDEC) != OMX_ErrorNone) return -1;
   g_thumb.vdec_state = OMX_StateIdle;
-  if (soc_video_omx_set_word(ctx->vdec, OMX_IndexVendorParamGetOneFrameMode, 1, true) != OMX_ErrorNone) return -1;
+  if (omx_client_set_word(ctx->vdec, OMX_IndexVendorParamGetOneFrameMode, 1, true) != OMX_ErrorNone) return -1;
   if (!state_to(SOC_SLOT_VDEC, OMX_StateExecuting, &g_thumb.vdec_state)) return -1;
 
   for (int i = 0; i < conRing; ++i) {

@@ -13,26 +13,10 @@ OMX_Video_Dec_AppPriv* g_pOMX_Video_Dec_AppPriv = nullptr;
 namespace {
 
 void context_free(OMX_Video_Dec_AppPriv* ctx) {
-  tsem_t** sems[SOC_SLOTS + 1];
-  for (int i = 0; i < SOC_SLOTS; ++i) sems[i] = &ctx->sem[i];
-  sems[SOC_SLOTS] = &ctx->eos_sem;
-  for (tsem_t** s : sems) {
-    if (!*s) continue;
-    tsem_deinit(*s);
-    SOC_free(*s);
-    *s = nullptr;
-  }
+  omx_client_graph_deinit(ctx);
+  omx_client_sem_free(&ctx->eos_sem);
   ctx->~OMX_Video_Dec_AppPriv();
   SOC_free(ctx);
-}
-
-tsem_t* sem_create() {
-  tsem_t* s = static_cast<tsem_t*>(SOC_calloc(1, sizeof(tsem_t)));
-  if (s && tsem_init(s, 0) != 0) {
-    SOC_free(s);
-    return nullptr;
-  }
-  return s;
 }
 
 }  // namespace
@@ -42,10 +26,8 @@ int soc_video_omx_socdec_initialize() {
   void* mem = SOC_calloc(1, sizeof(OMX_Video_Dec_AppPriv));
   if (!mem) return (int)OMX_ErrorInsufficientResources;
   OMX_Video_Dec_AppPriv* ctx = new (mem) OMX_Video_Dec_AppPriv{};
-  bool ok = true;
-  for (tsem_t*& s : ctx->sem) ok = ok && (s = sem_create()) != nullptr;
-  ok = ok && (ctx->eos_sem = sem_create()) != nullptr;
-  if (!ok) {
+  if (!omx_client_graph_init(ctx, SOC_SLOTS, SOC_VIDEO_WAIT_SECONDS) ||
+      (ctx->eos_sem = omx_client_sem_create()) == nullptr) {
     context_free(ctx);
     return (int)OMX_ErrorInsufficientResources;
   }
@@ -114,14 +96,4 @@ void soc_video_omx_socdec_reset_eof_flag() {
   if (g_pOMX_Video_Dec_AppPriv) g_pOMX_Video_Dec_AppPriv->eof_reported = 0;
 }
 
-OMX_HANDLETYPE soc_video_omx_handle(const OMX_Video_Dec_AppPriv* ctx, int slot) {
-  switch (slot) {
-    case SOC_SLOT_DEMUXER: return ctx->demuxer;
-    case SOC_SLOT_CLOCK: return ctx->clock;
-    case SOC_SLOT_VDEC: return ctx->vdec;
-    case SOC_SLOT_RENDERER: return ctx->renderer;
-    case SOC_SLOT_ADEC: return ctx->adec;
-    case SOC_SLOT_SINK: return ctx->sink;
-    default: return nullptr;
-  }
-}
+OMX_HANDLETYPE soc_video_omx_handle(const OMX_Video_Dec_AppPriv* ctx, int slot) { return omx_client_handle(ctx, slot); }

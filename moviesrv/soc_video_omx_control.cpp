@@ -16,7 +16,7 @@ int invalid(const char* fn, int line, const OMX_Video_Dec_AppPriv* ctx) {
 
 OMX_ERRORTYPE set_float(OMX_HANDLETYPE h, uint32_t index, float value) {
   float record[8] = {value};
-  return soc_video_omx_set_config(h, index, record);
+  return omx_client_set_config(h, index, record);
 }
 
 }  // namespace
@@ -137,11 +137,11 @@ void soc_video_omx_socdec_stop() {
 int soc_video_omx_socdec_set_playspeed(float s) {
   OMX_Video_Dec_AppPriv* ctx = ctx_now();
   if (s == 1.0f) {
-    soc_video_omx_set_word(ctx->clock, OMX_IndexVendorConfigDispFrameTime, 0);
-    soc_video_omx_set_word(ctx->vdec, OMX_IndexVendorConfigSkipFrameNum, 0);
-    soc_video_omx_set_word(ctx->renderer, OMX_IndexVendorConfigScanFrameDone, 0);
+    omx_client_set_word(ctx->clock, OMX_IndexVendorConfigDispFrameTime, 0);
+    omx_client_set_word(ctx->vdec, OMX_IndexVendorConfigSkipFrameNum, 0);
+    omx_client_set_word(ctx->renderer, OMX_IndexVendorConfigScanFrameDone, 0);
   }
-  soc_video_omx_set_word(ctx->clock, OMX_IndexVendorConfigClockBreakSleep, 0);
+  omx_client_set_word(ctx->clock, OMX_IndexVendorConfigClockBreakSleep, 0);
   set_float(ctx->demuxer, OMX_IndexVendorConfigPlaySpeed, s);
   set_float(ctx->vdec, OMX_IndexVendorConfigPlaySpeed, s);
   ctx->play_speed = s;
@@ -151,7 +151,7 @@ int soc_video_omx_socdec_set_playspeed(float s) {
 int soc_video_omx_socdec_settimeposition(uint32_t t) {
   OMX_Video_Dec_AppPriv* ctx = ctx_now();
   ctx->accurate_seek = 1;
-  if (OMX_ERRORTYPE r = soc_video_omx_set_word(ctx->demuxer, OMX_IndexVendorConfigAccurateSeek, 1)) return (int)r;
+  if (OMX_ERRORTYPE r = omx_client_set_word(ctx->demuxer, OMX_IndexVendorConfigAccurateSeek, 1)) return (int)r;
   if (soc_video_omx_has_last_key(ctx->container)) {
     if (ctx->last_key_time && t >= ctx->last_key_time) t = ctx->last_key_time;
   } else {
@@ -161,30 +161,30 @@ int soc_video_omx_socdec_settimeposition(uint32_t t) {
   setHeader(&ts, sizeof ts);
   ts.nPortIndex = 0;
   ts.nTimestamp = (OMX_TICKS)((uint64_t)t * 1000);
-  if (OMX_ERRORTYPE r = soc_video_omx_set_config(ctx->demuxer, OMX_IndexConfigTimePosition, &ts)) return (int)r;
-  return (int)soc_video_omx_set_word(ctx->clock, OMX_IndexVendorConfigClockResetStartTime, 0);
+  if (OMX_ERRORTYPE r = omx_client_set_config(ctx->demuxer, OMX_IndexConfigTimePosition, &ts)) return (int)r;
+  return (int)omx_client_set_word(ctx->clock, OMX_IndexVendorConfigClockResetStartTime, 0);
 }
 
 void soc_video_omx_socdec_set_accurate_seek_mode(int mode) { ctx_now()->accurate_seek = mode; }
 void soc_video_omx_socdec_set_stepcount(int n) {
-  soc_video_omx_set_word(ctx_now()->demuxer, OMX_IndexVendorConfigStepCount, (uint32_t)n);
+  omx_client_set_word(ctx_now()->demuxer, OMX_IndexVendorConfigStepCount, (uint32_t)n);
 }
 int soc_video_omx_socdec_set_skipframenum(int n) {
-  soc_video_omx_set_word(ctx_now()->vdec, OMX_IndexVendorConfigSkipFrameNum, (uint32_t)n);
+  omx_client_set_word(ctx_now()->vdec, OMX_IndexVendorConfigSkipFrameNum, (uint32_t)n);
   return 0;
 }
 int soc_video_omx_socdec_set_dispframetime(int ms) {
-  soc_video_omx_set_word(ctx_now()->clock, OMX_IndexVendorConfigDispFrameTime, (uint32_t)ms);
+  omx_client_set_word(ctx_now()->clock, OMX_IndexVendorConfigDispFrameTime, (uint32_t)ms);
   return 0;
 }
 void soc_video_omx_socdec_force_AVsync() {
-  soc_video_omx_set_word(ctx_now()->demuxer, OMX_IndexVendorConfigForceAVSync, 1);
+  omx_client_set_word(ctx_now()->demuxer, OMX_IndexVendorConfigForceAVSync, 1);
 }
 void soc_video_omx_socdec_set_fbsink_discardframe() {
-  soc_video_omx_set_word(ctx_now()->renderer, OMX_IndexVendorConfigDiscardFrame, 1);
+  omx_client_set_word(ctx_now()->renderer, OMX_IndexVendorConfigDiscardFrame, 1);
 }
 void soc_video_omx_socdec_check_first_output() {
-  soc_video_omx_set_word(ctx_now()->vdec, OMX_IndexVendorConfigCheckFirstOutput, 1);
+  omx_client_set_word(ctx_now()->vdec, OMX_IndexVendorConfigCheckFirstOutput, 1);
 }
 uint32_t soc_video_omx_socdec_get_keyframepts() {
   OMX_COMPONENTTYPE* r = static_cast<OMX_COMPONENTTYPE*>(ctx_now()->renderer);

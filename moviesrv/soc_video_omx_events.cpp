@@ -15,32 +15,11 @@ OMX_Video_Dec_AppPriv* context_of(OMX_PTR app_data) {
   return app_data ? *static_cast<OMX_Video_Dec_AppPriv**>(app_data) : nullptr;
 }
 
-bool is_counted(OMX_U32 cmd) {
-  return cmd == OMX_CommandStateSet || cmd == OMX_CommandFlush || cmd == OMX_CommandPortDisable ||
-         cmd == OMX_CommandPortEnable;
-}
-
-OMX_ERRORTYPE get_config(OMX_HANDLETYPE h, OMX_INDEXTYPE index, void* record) {
-  OMX_COMPONENTTYPE* c = static_cast<OMX_COMPONENTTYPE*>(h);
-  return c ? c->GetConfig(c, index, record) : OMX_ErrorInvalidComponent;
-}
-
 }  // namespace
 
 void soc_video_omx_event_common(OMX_Video_Dec_AppPriv* ctx, int slot, OMX_EVENTTYPE event, OMX_U32 data1,
                                 OMX_U32) {
-  if (event == OMX_EventCmdComplete && is_counted(data1)) {
-    int32_t n = ctx->in_flight[slot].load();
-    while (n > 0 && !ctx->in_flight[slot].compare_exchange_weak(n, n - 1)) {
-    }
-    tsem_up(ctx->sem[slot]);
-  } else if (event == OMX_EventError && ctx->in_flight[slot].load() > 0) {
-    // A failed command never completes: the waiter takes the error instead.
-    uint32_t none = 0;
-    ctx->cmd_error[slot].compare_exchange_strong(none, data1);
-    ctx->in_flight[slot].fetch_sub(1);
-    tsem_up(ctx->sem[slot]);
-  }
+  omx_client_event(ctx, slot, event, data1);
 }
 
 OMX_ERRORTYPE soc_video_omx_parserEventHandler(OMX_HANDLETYPE, OMX_PTR app, OMX_EVENTTYPE event, OMX_U32 d1,
@@ -61,7 +40,7 @@ OMX_ERRORTYPE soc_video_omx_videodecEventHandler(OMX_HANDLETYPE, OMX_PTR app, OM
     case OMX_EventPortSettingsChanged: {
       uint32_t record[8] = {};
       setHeader(record, sizeof record);
-      get_config(ctx->vdec, OMX_IndexVendorConfigResolutionChanged, record);
+      omx_client_get_config(ctx->vdec, OMX_IndexVendorConfigResolutionChanged, record);
       if (!ctx->thumbnail_mode && ctx->renderer) {
         OMX_COMPONENTTYPE* r = static_cast<OMX_COMPONENTTYPE*>(ctx->renderer);
         r->SetConfig(r, OMX_IndexVendorConfigResolutionChanged, record);
@@ -75,7 +54,7 @@ OMX_ERRORTYPE soc_video_omx_videodecEventHandler(OMX_HANDLETYPE, OMX_PTR app, OM
       soc_video_omx_socdec_set_playspeed(0.0f);
       break;
     case OMX_EventVendorScanFrameDone:
-      soc_video_omx_set_word(ctx->demuxer, OMX_IndexVendorConfigScanFrameDone, 1);
+      omx_client_set_word(ctx->demuxer, OMX_IndexVendorConfigScanFrameDone, 1);
       break;
     default:
       break;
@@ -121,10 +100,10 @@ OMX_ERRORTYPE soc_video_omx_fb_sinkEventHandler(OMX_HANDLETYPE, OMX_PTR app, OMX
   soc_video_omx_event_common(ctx, SOC_SLOT_RENDERER, event, d1, d2);
   switch ((uint32_t)event) {
     case OMX_EventVendorReleaseDisplayIndex:
-      if (data) soc_video_omx_set_word(ctx->vdec, OMX_IndexVendorConfigReleaseDisplayIndex, *static_cast<uint32_t*>(data));
+      if (data) omx_client_set_word(ctx->vdec, OMX_IndexVendorConfigReleaseDisplayIndex, *static_cast<uint32_t*>(data));
       break;
     case OMX_EventVendorScanFrameDone:
-      soc_video_omx_set_word(ctx->demuxer, OMX_IndexVendorConfigScanFrameDone, 1);
+      omx_client_set_word(ctx->demuxer, OMX_IndexVendorConfigScanFrameDone, 1);
       break;
     case OMX_EventBufferFlag:
       if (d2 == 1 && !ctx->eof_reported) {

@@ -2,13 +2,11 @@
 // bounded waits, open and close. Any open failure after the components exist tears the graph
 // down as close does, so the next play starts from nothing.
 #include <cstdio>
-#include <cstring>
 #include <unistd.h>
 
 #include "omx/omx_base_component.h"
 #include "omx/omx_vendor.h"
 #include "player_cs.h"
-#include "sys/soc_mem.h"
 #include "soc_video_clock.h"
 #include "soc_video_omx.h"
 #include "soc_video_omx_console.h"
@@ -17,17 +15,6 @@ namespace {
 
 constexpr int conClockStartedPolls = 21;
 constexpr int conFbsinkOpenConfig = 0x7F00004D;
-
-OMX_HANDLETYPE* handle_slot(OMX_Video_Dec_AppPriv* ctx, int slot) {
-  switch (slot) {
-    case SOC_SLOT_DEMUXER: return &ctx->demuxer;
-    case SOC_SLOT_CLOCK: return &ctx->clock;
-    case SOC_SLOT_VDEC: return &ctx->vdec;
-    case SOC_SLOT_RENDERER: return &ctx->renderer;
-    case SOC_SLOT_ADEC: return &ctx->adec;
-    default: return &ctx->sink;
-  }
-}
 
 OMX_CALLBACKTYPE parsercallbacks = {soc_video_omx_parserEventHandler, nullptr, nullptr};
 OMX_CALLBACKTYPE videodeccallbacks = {soc_video_omx_videodecEventHandler, nullptr, nullptr};
@@ -51,33 +38,42 @@ constexpr load_entry_t conLoad[] = {
     {SOC_SLOT_SINK, "OMX.soc.alsa.alsasink", &audiosinkcallbacks},
 };
 
-OMX_COMPONENTTYPE* comp(int slot) {
-  return static_cast<OMX_COMPONENTTYPE*>(soc_video_omx_handle(g_pOMX_Video_Dec_AppPriv, slot));
-}
+// Release order.
+constexpr int conFree[] = {SOC_SLOT_DEMUXER, SOC_SLOT_VDEC, SOC_SLOT_ADEC, SOC_SLOT_RENDERER, SOC_SLOT_SINK,
+                           SOC_SLOT_CLOCK};
 
-// Sends the state to each slot and waits after each; the first failure is returned at once
-// when `stop` is set, else the last result.
-int state_each_waiting(std::initializer_list<int> order, OMX_STATETYPE state, bool stop, const char* fn) {
-  int last = 0;
-  for (int slot : order) {
-    OMX_ERRORTYPE r = soc_video_omx_send(slot, OMX_CommandStateSet, state);
-    if (r == OMX_ErrorNone) r = soc_video_omx_wait(slot);
-    if (r != OMX_ErrorNone && stop) {
-      printf("ERROR: Executing %s %d err:%d\n", fn, __LINE__, (int)r);
-      return (int)r;
-    }
-    last = (int)r;
-  }
-  return last;
+// Tunnel order.
+constexpr omx_client_tunnel conTunnels[] = {
+    {SOC_SLOT_CLOCK, 1, SOC_SLOT_SINK, 1},    {SOC_SLOT_CLOCK, 0, SOC_SLOT_RENDERER, 1},
+    {SOC_SLOT_CLOCK, 2, SOC_SLOT_DEMUXER, 2}, {SOC_SLOT_DEMUXER, 0, SOC_SLOT_VDEC, 0},
+    {SOC_SLOT_DEMUXER, 1, SOC_SLOT_ADEC, 0},  {SOC_SLOT_VDEC, 1, SOC_SLOT_RENDERER, 0},
+    {SOC_SLOT_ADEC, 1, SOC_SLOT_SINK, 0}};
+
+// State change orders.
+constexpr int conToIdle[] = {SOC_SLOT_VDEC, SOC_SLOT_ADEC, SOC_SLOT_DEMUXER, SOC_SLOT_RENDERER, SOC_SLOT_SINK,
+                             SOC_SLOT_CLOCK};
+constexpr int conToExecuting[] = {SOC_SLOT_VDEC,     SOC_SLOT_ADEC, SOC_SLOT_CLOCK,
+                                  SOC_SLOT_RENDERER, SOC_SLOT_SINK, SOC_SLOT_DEMUXER};
+constexpr int conBackToIdle[] = {SOC_SLOT_VDEC,  SOC_SLOT_ADEC,     SOC_SLOT_DEMUXER,
+                                 SOC_SLOT_CLOCK, SOC_SLOT_RENDERER, SOC_SLOT_SINK};
+constexpr int conToLoaded[] = {SOC_SLOT_VDEC,    SOC_SLOT_ADEC,     SOC_SLOT_CLOCK,
+                               SOC_SLOT_DEMUXER, SOC_SLOT_RENDERER, SOC_SLOT_SINK};
+constexpr int conToPause[] = {SOC_SLOT_ADEC,    SOC_SLOT_SINK, SOC_SLOT_RENDERER,
+                              SOC_SLOT_DEMUXER, SOC_SLOT_VDEC, SOC_SLOT_CLOCK};
+
+// Each slot of the order in turn with its wait; with `stop` the first failure is printed and
+// returned, else the last result.
+int state_each_waiting(std::span<const int> order, OMX_STATETYPE state, bool stop, const char* fn) {
+  OMX_ERRORTYPE r = omx_client_state_each(g_pOMX_Video_Dec_AppPriv, order, state, stop);
+  if (r != OMX_ErrorNone && stop) printf("ERROR: Executing %s %d err:%d\n", fn, __LINE__, (int)r);
+  return (int)r;
 }
 
 OMX_ERRORTYPE set_param(int slot, OMX_INDEXTYPE index, void* record) {
-  OMX_COMPONENTTYPE* c = comp(slot);
-  return c->SetParameter(c, index, record);
+  return omx_client_set_config(g_pOMX_Video_Dec_AppPriv->handle[slot], index, record, true);
 }
 OMX_ERRORTYPE set_config(int slot, OMX_INDEXTYPE index, void* record) {
-  OMX_COMPONENTTYPE* c = comp(slot);
-  return c->SetConfig(c, index, record);
+  return omx_client_set_config(g_pOMX_Video_Dec_AppPriv->handle[slot], index, record);
 }
 
 void audio_info_init(OMX_VENDOR_AUDIOINFOTYPE* a) {
@@ -98,7 +94,7 @@ int open_configure(OMX_Video_Dec_AppPriv* ctx, uint32_t start_ms) {
   audio.nContainerType = (OMX_U32)ctx->container;
   set_param(SOC_SLOT_ADEC, OMX_IndexVendorParamContainerType, &audio);
 
-  soc_video_omx_set_word(ctx->renderer, conFbsinkOpenConfig, 1);
+  omx_client_set_word(ctx->renderer, conFbsinkOpenConfig, 1);
   if ((err = soc_video_omx_socdec_makestate_idle()) != 0) return err;
 
   if (ctx->no_audio) {
@@ -106,15 +102,15 @@ int open_configure(OMX_Video_Dec_AppPriv* ctx, uint32_t start_ms) {
     audio.nSkipAudio = 1;
     set_param(SOC_SLOT_DEMUXER, OMX_IndexVendorParamSkipAudio, &audio);
     set_param(SOC_SLOT_ADEC, OMX_IndexVendorParamSkipAudio, &audio);
-    soc_video_omx_set_word(ctx->clock, OMX_IndexVendorConfigNoAudio, 1);
+    omx_client_set_word(ctx->clock, OMX_IndexVendorConfigNoAudio, 1);
   }
-  if (ctx->last_key_time) soc_video_omx_set_word(ctx->vdec, OMX_IndexVendorParamLastKeyFrameTime, ctx->last_key_time, true);
+  if (ctx->last_key_time) omx_client_set_word(ctx->vdec, OMX_IndexVendorParamLastKeyFrameTime, ctx->last_key_time, true);
   for (int slot : {SOC_SLOT_DEMUXER, SOC_SLOT_VDEC, SOC_SLOT_ADEC})
     set_param(slot, OMX_IndexVendorParamCDKDMXInfo, &ctx->info);
   uint32_t size[2] = {ctx->width, ctx->height};
   set_config(SOC_SLOT_RENDERER, OMX_IndexVendorConfigInputSize, size);
-  soc_video_omx_set_word(ctx->renderer, OMX_IndexVendorConfigSoftwareDecoder,
-                         ctx->video_codec == STD_WMV78 || ctx->video_codec == STD_SORENSON263 ? 1 : 0);
+  omx_client_set_word(ctx->renderer, OMX_IndexVendorConfigSoftwareDecoder,
+                      ctx->video_codec == STD_WMV78 || ctx->video_codec == STD_SORENSON263 ? 1 : 0);
   ctx->display_mode = player_video_get_fbsink_screen_mode();
   printf("%s %d display mode:%d\n", __func__, __LINE__, ctx->display_mode);
   uint32_t mode[2] = {0, (uint32_t)ctx->display_mode};
@@ -139,7 +135,7 @@ int open_configure(OMX_Video_Dec_AppPriv* ctx, uint32_t start_ms) {
   set_config(SOC_SLOT_CLOCK, OMX_IndexConfigTimeActiveRefClock, &ref);
   OMX_TIME_CONFIG_CLOCKSTATETYPE clock{};
   setHeader(&clock, sizeof clock);
-  comp(SOC_SLOT_CLOCK)->GetConfig(ctx->clock, OMX_IndexConfigTimeClockState, &clock);
+  omx_client_get_config(ctx->clock, OMX_IndexConfigTimeClockState, &clock);
   clock.eState = OMX_TIME_ClockStateWaitingForStartTime;
   clock.nWaitMask = ctx->no_audio ? 1 : 3;
   if (set_config(SOC_SLOT_CLOCK, OMX_IndexConfigTimeClockState, &clock) != OMX_ErrorNone)
@@ -151,15 +147,9 @@ int open_configure(OMX_Video_Dec_AppPriv* ctx, uint32_t start_ms) {
     OMX_U32 port;
   } const enables[] = {{SOC_SLOT_DEMUXER, 0}, {SOC_SLOT_DEMUXER, 1}, {SOC_SLOT_VDEC, OMX_ALL},
                        {SOC_SLOT_ADEC, OMX_ALL}, {SOC_SLOT_RENDERER, 0}, {SOC_SLOT_SINK, 0}};
-  for (const enable_t& e : enables) {
-    int completions = e.port == OMX_ALL ? 2 : 1;
-    ctx->in_flight[e.slot].fetch_add(completions);
-    OMX_COMPONENTTYPE* c = comp(e.slot);
-    if (c->SendCommand(c, OMX_CommandPortEnable, e.port, nullptr) != OMX_ErrorNone) {
-      ctx->in_flight[e.slot].fetch_sub(completions);
+  for (const enable_t& e : enables)
+    if (omx_client_send(ctx, e.slot, OMX_CommandPortEnable, e.port, e.port == OMX_ALL ? 2 : 1) != OMX_ErrorNone)
       return (int)SOC_VIDEO_ERROR_CONFIG;
-    }
-  }
   for (int slot : {SOC_SLOT_DEMUXER, SOC_SLOT_DEMUXER, SOC_SLOT_VDEC, SOC_SLOT_VDEC, SOC_SLOT_ADEC, SOC_SLOT_ADEC,
                    SOC_SLOT_RENDERER, SOC_SLOT_SINK})
     if (soc_video_omx_wait(slot) != OMX_ErrorNone) return (int)SOC_VIDEO_ERROR_CONFIG;
@@ -185,7 +175,7 @@ int open_configure(OMX_Video_Dec_AppPriv* ctx, uint32_t start_ms) {
 
 // The graph back to nothing from whatever state it reached; the container and kit closed.
 void teardown(OMX_Video_Dec_AppPriv* ctx) {
-  if (ctx->clock) soc_video_omx_set_word(ctx->clock, OMX_IndexVendorConfigClockBreakSleep, 1);
+  if (ctx->clock) omx_client_set_word(ctx->clock, OMX_IndexVendorConfigClockBreakSleep, 1);
   switch (ctx->graph_state) {
     case 3:
     case 4:
@@ -210,69 +200,21 @@ void teardown(OMX_Video_Dec_AppPriv* ctx) {
 const ComponentListEntry* g_soc_video_component_table = ComponentList;
 
 OMX_ERRORTYPE soc_video_omx_send(int slot, OMX_COMMANDTYPE cmd, OMX_U32 param) {
-  OMX_Video_Dec_AppPriv* ctx = g_pOMX_Video_Dec_AppPriv;
-  OMX_COMPONENTTYPE* c = comp(slot);
-  if (!c) return OMX_ErrorInvalidComponent;
-  ctx->in_flight[slot].fetch_add(1);
-  OMX_ERRORTYPE r = c->SendCommand(c, cmd, param, nullptr);
-  if (r != OMX_ErrorNone) ctx->in_flight[slot].fetch_sub(1);
-  return r;
+  return omx_client_send(g_pOMX_Video_Dec_AppPriv, slot, cmd, param);
 }
 
-OMX_ERRORTYPE soc_video_omx_wait(int slot) {
-  OMX_Video_Dec_AppPriv* ctx = g_pOMX_Video_Dec_AppPriv;
-  OMX_ERRORTYPE r = OMX_ErrorNone;
-  if (!tsem_down_timewait(ctx->sem[slot], SOC_VIDEO_WAIT_SECONDS)) {
-    printf("%s %d component %d did not complete its command\n", __func__, __LINE__, slot);
-    ctx->in_flight[slot].store(0);
-    r = OMX_ErrorTimeout;
-  }
-  OMX_ERRORTYPE e = (OMX_ERRORTYPE)ctx->cmd_error[slot].exchange(0);
-  return e != OMX_ErrorNone ? e : r;
-}
-
-OMX_ERRORTYPE soc_video_omx_set_config(OMX_HANDLETYPE h, uint32_t index, void* record, bool param) {
-  OMX_COMPONENTTYPE* c = static_cast<OMX_COMPONENTTYPE*>(h);
-  if (!c) return OMX_ErrorInvalidComponent;
-  return param ? c->SetParameter(c, OMX_INDEXTYPE(index), record) : c->SetConfig(c, OMX_INDEXTYPE(index), record);
-}
-
-OMX_ERRORTYPE soc_video_omx_set_word(OMX_HANDLETYPE h, uint32_t index, uint32_t value, bool param) {
-  uint32_t record[8] = {value};
-  return soc_video_omx_set_config(h, index, record, param);
-}
+OMX_ERRORTYPE soc_video_omx_wait(int slot) { return omx_client_wait(g_pOMX_Video_Dec_AppPriv, slot); }
 
 OMX_ERRORTYPE soc_video_omx_socdec_gethandle(OMX_HANDLETYPE* handle, const char* name, OMX_PTR app_data,
                                              OMX_CALLBACKTYPE* callbacks) {
-  OMX_COMPONENTTYPE* c = static_cast<OMX_COMPONENTTYPE*>(SOC_calloc(1, sizeof(OMX_COMPONENTTYPE)));
-  if (!c) return OMX_ErrorInsufficientResources;
-  const ComponentListEntry* e = g_soc_video_component_table;
-  size_t len = strlen(name);
-  while ((e->index != -1 || e->init) && strncmp(e->name, name, len) != 0) ++e;
-  if (e->index == -1 && !e->init) {
-    SOC_free(c);
-    return OMX_ErrorComponentNotFound;
-  }
-  OMX_ERRORTYPE r = e->init(c);
-  if (r == OMX_ErrorNone) {
-    *handle = c;
-    c->SetCallbacks(c, callbacks, app_data);
-    return OMX_ErrorNone;
-  }
-  if (r == OMX_ErrorInsufficientResources) {
-    *handle = c;
-    return r;
-  }
-  if (c->ComponentDeInit) c->ComponentDeInit(c);
-  SOC_free(c);
-  return OMX_ErrorComponentNotFound;
+  return omx_client_gethandle(g_soc_video_component_table, name, handle, app_data, callbacks);
 }
 
 int soc_video_omx_socdec_loadcomponent() {
   OMX_Video_Dec_AppPriv* ctx = g_pOMX_Video_Dec_AppPriv;
   for (const load_entry_t& e : conLoad) {
-    OMX_HANDLETYPE* h = handle_slot(ctx, e.slot);
-    OMX_ERRORTYPE r = soc_video_omx_socdec_gethandle(h, e.name, &g_pOMX_Video_Dec_AppPriv, e.callbacks);
+    OMX_ERRORTYPE r =
+        soc_video_omx_socdec_gethandle(&ctx->handle[e.slot], e.name, &g_pOMX_Video_Dec_AppPriv, e.callbacks);
     if (r != OMX_ErrorNone) {
       printf("%s %d %s not created err:%x\n", __func__, __LINE__, e.name, (unsigned)r);
       return (int)SOC_VIDEO_ERROR_COMPONENTS;
@@ -282,34 +224,12 @@ int soc_video_omx_socdec_loadcomponent() {
   return 0;
 }
 
-void soc_video_omx_socdec_freehandle(OMX_HANDLETYPE handle) {
-  OMX_COMPONENTTYPE* c = static_cast<OMX_COMPONENTTYPE*>(handle);
-  if (c->ComponentDeInit) c->ComponentDeInit(c);
-  SOC_free(c);
-}
+void soc_video_omx_socdec_freehandle(OMX_HANDLETYPE handle) { omx_client_freehandle(handle); }
 
-void soc_video_omx_socdec_freecomponent() {
-  OMX_Video_Dec_AppPriv* ctx = g_pOMX_Video_Dec_AppPriv;
-  for (int slot : {SOC_SLOT_DEMUXER, SOC_SLOT_VDEC, SOC_SLOT_ADEC, SOC_SLOT_RENDERER, SOC_SLOT_SINK, SOC_SLOT_CLOCK}) {
-    OMX_HANDLETYPE* h = handle_slot(ctx, slot);
-    if (!*h) continue;
-    soc_video_omx_socdec_freehandle(*h);
-    *h = nullptr;
-  }
-}
+void soc_video_omx_socdec_freecomponent() { omx_client_free(g_pOMX_Video_Dec_AppPriv, conFree); }
 
 int soc_video_omx_socdec_setuptunnel() {
-  OMX_Video_Dec_AppPriv* c = g_pOMX_Video_Dec_AppPriv;
-  struct tunnel_t {
-    OMX_HANDLETYPE out;
-    OMX_U32 out_port;
-    OMX_HANDLETYPE in;
-    OMX_U32 in_port;
-  } const tunnels[] = {{c->clock, 1, c->sink, 1},    {c->clock, 0, c->renderer, 1}, {c->clock, 2, c->demuxer, 2},
-                       {c->demuxer, 0, c->vdec, 0},  {c->demuxer, 1, c->adec, 0},   {c->vdec, 1, c->renderer, 0},
-                       {c->adec, 1, c->sink, 0}};
-  for (const tunnel_t& t : tunnels)
-    if (OMX_SetupTunnel(t.out, t.out_port, t.in, t.in_port) != OMX_ErrorNone) return (int)SOC_VIDEO_ERROR_TUNNEL;
+  if (omx_client_tunnels(g_pOMX_Video_Dec_AppPriv, conTunnels) != OMX_ErrorNone) return (int)SOC_VIDEO_ERROR_TUNNEL;
   OMX_PARAM_BUFFERSUPPLIERTYPE supplier{};
   setHeader(&supplier, sizeof supplier);
   supplier.nPortIndex = 0;
@@ -320,73 +240,47 @@ int soc_video_omx_socdec_setuptunnel() {
 }
 
 int soc_video_omx_socdec_makestate_idle() {
-  constexpr int order[] = {SOC_SLOT_VDEC, SOC_SLOT_ADEC, SOC_SLOT_DEMUXER, SOC_SLOT_RENDERER, SOC_SLOT_SINK,
-                           SOC_SLOT_CLOCK};
-  int last = 0;
-  bool sent[SOC_SLOTS] = {};
-  for (int slot : order) {
-    OMX_ERRORTYPE r = soc_video_omx_send(slot, OMX_CommandStateSet, OMX_StateIdle);
-    sent[slot] = r == OMX_ErrorNone;
-    if (r != OMX_ErrorNone) last = (int)r;
-  }
-  // Only the commands that were taken are waited for; a refusal is the result.
-  int refused = last;
-  for (int slot : order) {
-    if (!sent[slot]) continue;
-    OMX_ERRORTYPE r = soc_video_omx_wait(slot);
-    last = (int)r;
-    if (r != OMX_ErrorNone && !refused) refused = (int)r;
-  }
+  int r = (int)omx_client_state_all(g_pOMX_Video_Dec_AppPriv, conToIdle, OMX_StateIdle);
   g_pOMX_Video_Dec_AppPriv->graph_state = 2;
-  return refused ? refused : last;
+  return r;
 }
 
 int soc_video_omx_socdec_makestate_executing() {
-  int r = state_each_waiting({SOC_SLOT_VDEC, SOC_SLOT_ADEC, SOC_SLOT_CLOCK, SOC_SLOT_RENDERER, SOC_SLOT_SINK,
-                              SOC_SLOT_DEMUXER},
-                             OMX_StateExecuting, true, __func__);
+  int r = state_each_waiting(conToExecuting, OMX_StateExecuting, true, __func__);
   if (r) return r;
-  OMX_COMPONENTTYPE* clock = comp(SOC_SLOT_CLOCK);
+  OMX_HANDLETYPE clock = g_pOMX_Video_Dec_AppPriv->clock;
   uint32_t started[8] = {};
-  clock->GetConfig(clock, OMX_IndexVendorConfigClockStarted, started);
+  omx_client_get_config(clock, OMX_IndexVendorConfigClockStarted, started);
   for (int i = 0; started[0] == 0 && i < conClockStartedPolls; ++i) {
     usleep(100 * 1000);
-    clock->GetConfig(clock, OMX_IndexVendorConfigClockStarted, started);
+    omx_client_get_config(clock, OMX_IndexVendorConfigClockStarted, started);
   }
   if (started[0] == 0) printf("loop break!");
-  soc_video_omx_set_word(clock, OMX_IndexVendorConfigClockStartedReset, 0);
+  omx_client_set_word(clock, OMX_IndexVendorConfigClockStartedReset, 0);
   g_pOMX_Video_Dec_AppPriv->graph_state = 3;
   return 0;
 }
 
 int soc_video_omx_socdec_makestate_executing2idle() {
-  int r = state_each_waiting({SOC_SLOT_VDEC, SOC_SLOT_ADEC, SOC_SLOT_DEMUXER, SOC_SLOT_CLOCK, SOC_SLOT_RENDERER,
-                              SOC_SLOT_SINK},
-                             OMX_StateIdle, false, __func__);
+  int r = state_each_waiting(conBackToIdle, OMX_StateIdle, false, __func__);
   g_pOMX_Video_Dec_AppPriv->graph_state = 2;
   return r;
 }
 
 int soc_video_omx_socdec_makestate_loaded() {
-  int r = state_each_waiting({SOC_SLOT_VDEC, SOC_SLOT_ADEC, SOC_SLOT_CLOCK, SOC_SLOT_DEMUXER, SOC_SLOT_RENDERER,
-                              SOC_SLOT_SINK},
-                             OMX_StateLoaded, false, __func__);
+  int r = state_each_waiting(conToLoaded, OMX_StateLoaded, false, __func__);
   g_pOMX_Video_Dec_AppPriv->graph_state = 1;
   return r;
 }
 
 int soc_video_omx_socdec_makestate_loaded2idle() {
-  int r = state_each_waiting({SOC_SLOT_VDEC, SOC_SLOT_ADEC, SOC_SLOT_DEMUXER, SOC_SLOT_CLOCK, SOC_SLOT_RENDERER,
-                              SOC_SLOT_SINK},
-                             OMX_StateIdle, false, __func__);
+  int r = state_each_waiting(conBackToIdle, OMX_StateIdle, false, __func__);
   g_pOMX_Video_Dec_AppPriv->graph_state = 2;
   return r;
 }
 
 int soc_video_omx_socdec_makestate_pause() {
-  int r = state_each_waiting({SOC_SLOT_ADEC, SOC_SLOT_SINK, SOC_SLOT_RENDERER, SOC_SLOT_DEMUXER, SOC_SLOT_VDEC,
-                              SOC_SLOT_CLOCK},
-                             OMX_StatePause, true, __func__);
+  int r = state_each_waiting(conToPause, OMX_StatePause, true, __func__);
   if (!r) g_pOMX_Video_Dec_AppPriv->graph_state = 4;
   return r;
 }
