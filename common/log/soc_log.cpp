@@ -12,11 +12,6 @@ constinit std::atomic<int> g_threshold{static_cast<int>(soc_log_level::info)};
 // By level: off, error, warning, info.
 constexpr const char* conPrefix[] = {"", "%s(%d) : error : ", "%s(%d) : warning : ", "%s(%d) : "};
 
-int plain(soc_log_level level, const char* fmt, va_list ap) {
-  if (!soc_log_enabled(level)) return 0;
-  return vprintf(fmt, ap);
-}
-
 }  // namespace
 
 void soc_log_set_level(soc_log_level level) { g_threshold.store(static_cast<int>(level), std::memory_order_relaxed); }
@@ -38,26 +33,11 @@ void soc_log_at(soc_log_level level, const char* func, int line, const char* fmt
   va_end(ap);
 }
 
-int soc_log_info(const char* fmt, ...) {
+int soc_log_plain(soc_log_level level, const char* fmt, ...) {
+  if (!soc_log_enabled(level)) return 0;
   va_list ap;
   va_start(ap, fmt);
-  int n = plain(soc_log_level::info, fmt, ap);
-  va_end(ap);
-  return n;
-}
-
-int soc_log_warn(const char* fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  int n = plain(soc_log_level::warning, fmt, ap);
-  va_end(ap);
-  return n;
-}
-
-int soc_log_error(const char* fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  int n = plain(soc_log_level::error, fmt, ap);
+  int n = vprintf(fmt, ap);
   va_end(ap);
   return n;
 }

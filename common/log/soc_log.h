@@ -16,9 +16,12 @@ void soc_log_at(soc_log_level level, const char* func, int line, const char* fmt
     __attribute__((format(printf, 4, 5)));
 
 // The plain form: printf's text and result, 0 when the level is filtered out.
-int soc_log_info(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-int soc_log_warn(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-int soc_log_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+int soc_log_plain(soc_log_level level, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+// printf( -> soc_log_info( keeps a line's text byte for byte.
+#define soc_log_info(...) soc_log_plain(soc_log_level::info, __VA_ARGS__)
+#define soc_log_warn(...) soc_log_plain(soc_log_level::warning, __VA_ARGS__)
+#define soc_log_error(...) soc_log_plain(soc_log_level::error, __VA_ARGS__)
 
 #define SOC_LOG(fmt, ...) \
   soc_log_at(soc_log_level::info, __func__, __LINE__, fmt __VA_OPT__(, ) __VA_ARGS__)
