@@ -29,6 +29,17 @@ function(soc_add_program name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/programs)
 endfunction()
 
+# soc_add_window_program(NAME [SOURCES ...] LIBS ...)
+# A window program: the shared main (common/entry) over the program's WinMain, linked with
+# soc_window_program (the platform stand-in, the shared controls and dialogs, the entry glue).
+# The glue calls the program's WinMain: named first, it stands before the program's libraries on
+# the link line.
+function(soc_add_window_program name)
+  cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
+  soc_add_program(${name} SOURCES ${PROJECT_SOURCE_DIR}/common/entry/main.cpp ${P_SOURCES}
+                  LIBS soc_entry_glue ${P_LIBS} soc_window_program)
+endfunction()
+
 # soc_add_resources(PROGRAM LIST [DIR dir])
 # The program's resource file (build/programs/PROGRAM.res, or DIR/PROGRAM.res) from its list.
 function(soc_add_resources name list)

@@ -8,6 +8,7 @@
 
 #include "player_cs_log.h"
 #include "player_video.h"
+#include "soc_options.h"
 #include "video_window.h"
 
 namespace {
@@ -40,29 +41,14 @@ void LoadOptions() {
   g_VideoUI.dwRepeatMode = (uint32_t)repeat > 2 ? 0 : (uint32_t)repeat;
 }
 
-// Written beside the old file and renamed over it, so a failed write never leaves it empty.
 void SaveOptions() {
   if (!g_VideoUI.bOptionsChanged) return;
   char path[conPathSize];
-  if (!actual_options_path(path)) {
+  char text[64];
+  int n = snprintf(text, sizeof text, "screenmode=%d\nrepeatmode=%d\n", (int)g_VideoUI.dwScreenMode,
+                   (int)g_VideoUI.dwRepeatMode);
+  if (!actual_options_path(path) || !soc_options_save(path, text, (size_t)n)) {
     CS_ERR("Can't open file: %s \n", VIDEO_OPTIONS_PATH);
-    return;
-  }
-  char temp[conPathSize + 8];
-  snprintf(temp, sizeof temp, "%s.new", path);
-  FILE* f = fopen(temp, "w");
-  if (!f) f = fopen(temp, "w+");
-  if (!f) {
-    CS_ERR("Can't open file: %s \n", VIDEO_OPTIONS_PATH);
-    return;
-  }
-  bool ok = fprintf(f, "screenmode=%d\n", (int)g_VideoUI.dwScreenMode) > 0;
-  ok = fprintf(f, "repeatmode=%d\n", (int)g_VideoUI.dwRepeatMode) > 0 && ok;
-  ok = fflush(f) == 0 && ok;
-  ok = fclose(f) == 0 && ok;
-  if (!ok || rename(temp, path) != 0) {
-    CS_ERR("Can't open file: %s \n", VIDEO_OPTIONS_PATH);
-    remove(temp);
     return;
   }
   g_VideoUI.bOptionsChanged = 0;

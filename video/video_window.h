@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "ctrl_filedlg.h"
+#include "ctrl_dialogs.h"
 #include "player_cs_protocol.h"
 #include "video_ui.h"
 #include "zarnof/zarnof.h"

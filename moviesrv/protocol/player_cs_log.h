@@ -1,7 +1,7 @@
-// Diagnostics of the server and its front end on standard output: "function(line) :" and the error form.
+// Diagnostics of the server and its front end: the log's info and error forms ("function(line) : ...").
 #pragma once
 
-#include <cstdio>
+#include "soc_log.h"
 
-#define CS_LOG(fmt, ...) printf("%s(%d) : " fmt, __func__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
-#define CS_ERR(fmt, ...) printf("%s(%d) : error : " fmt, __func__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
+#define CS_LOG SOC_LOG
+#define CS_ERR SOC_ERR

@@ -1,0 +1,31 @@
+// Diagnostics on standard output with a process-wide level threshold.
+// SOC_LOG / SOC_WARN / SOC_ERR print "function(line) : ", "function(line) : warning : " or
+// "function(line) : error : " and then the message; soc_log_info / _warn / _error print the
+// message exactly as printf would, for lines that carry a prefix of their own.
+#pragma once
+
+enum class soc_log_level : int { off = 0, error = 1, warning = 2, info = 3 };
+
+// A message prints while its level is at or below the threshold (info, everything, at start).
+void soc_log_set_level(soc_log_level level);
+soc_log_level soc_log_get_level();
+bool soc_log_enabled(soc_log_level level);
+
+// The prefixed form behind the macros; one locked write, so lines of threads never mix.
+void soc_log_at(soc_log_level level, const char* func, int line, const char* fmt, ...)
+    __attribute__((format(printf, 4, 5)));
+
+// The plain form: printf's text and result, 0 when the level is filtered out.
+int soc_log_plain(soc_log_level level, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+// printf( -> soc_log_info( keeps a line's text byte for byte.
+#define soc_log_info(...) soc_log_plain(soc_log_level::info, __VA_ARGS__)
+#define soc_log_warn(...) soc_log_plain(soc_log_level::warning, __VA_ARGS__)
+#define soc_log_error(...) soc_log_plain(soc_log_level::error, __VA_ARGS__)
+
+#define SOC_LOG(fmt, ...) \
+  soc_log_at(soc_log_level::info, __func__, __LINE__, fmt __VA_OPT__(, ) __VA_ARGS__)
+#define SOC_WARN(fmt, ...) \
+  soc_log_at(soc_log_level::warning, __func__, __LINE__, fmt __VA_OPT__(, ) __VA_ARGS__)
+#define SOC_ERR(fmt, ...) \
+  soc_log_at(soc_log_level::error, __func__, __LINE__, fmt __VA_OPT__(, ) __VA_ARGS__)
