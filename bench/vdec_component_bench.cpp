@@ -20,6 +20,7 @@ extern "C" {
 #include "board/board.h"
 #include "cdk/cdk_core.h"
 #include "cdk/cdk_detect.h"
+#include "cdk/cdk_service.h"
 #include "cdk_test_service.h"
 #include "media_fixture.h"
 #include "components/omx_cdkvdec_component.h"
@@ -225,7 +226,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   sys_init_physical_size();
-  cdk_service_table_t table = cdk_test_board_service_table();
+  cdk_service_table_t table = cdk_device_service_table();
   cdk_test_register(&table);
   SOC_CDK_SetRegBaseSize(0);
   SOC_CDK_SetRegBaseAddr();
