@@ -28,6 +28,7 @@ extern "C" {
 #include "board/board.h"
 #include "cdk/cdk_core.h"
 #include "cdk/cdk_detect.h"
+#include "cdk/cdk_service.h"
 #include "cdk_test_service.h"
 #include "media_fixture.h"
 #include "omx_cdkdmx_graph.h"
@@ -175,7 +176,7 @@ int main(int argc, char** argv) {
   }
   setenv(SOUND_CARD_ENV, "test", 1);
   setenv(SOUND_NO_PACE_ENV, "1", 1);
-  cdk_service_table_t table = cdk_test_board_service_table();
+  cdk_service_table_t table = cdk_device_service_table();
   cdk_test_register(&table);
 
   const int container = get_input_container_type(path.c_str());

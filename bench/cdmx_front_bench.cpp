@@ -14,6 +14,7 @@ extern "C" {
 
 #include "cdk/cdk_core.h"
 #include "cdk/cdk_detect.h"
+#include "cdk/cdk_service.h"
 #include "cdk_test_service.h"
 #include "cdk/cdmx_front.h"
 #include "media_fixture.h"
@@ -111,7 +112,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no sample file\n");
     return 1;
   }
-  cdk_service_table_t table = cdk_test_board_service_table();
+  cdk_service_table_t table = cdk_device_service_table();
   cdk_test_register(&table);
 
   // Quiet the front's per-open lines; keep the best of several runs of each (warm cache).

@@ -25,6 +25,7 @@
 #include "cs_front_end.h"
 #include "media_fixture.h"
 #include "sound/sound.h"
+#include "test_support.h"
 
 extern char** environ;
 
@@ -44,12 +45,6 @@ size_t video_layer_flips() {
   for (size_t i = 0; i < n; ++i)
     if (log[i].layer == 0 && log[i].request == 27) ++flips;
   return flips;
-}
-
-std::string on_device(const std::string& src, const char* name) {
-  std::string dev = std::string("/nand2/") + name;
-  std::filesystem::copy_file(src, std::string(board_root()) + dev, std::filesystem::copy_options::overwrite_existing);
-  return dev;
 }
 
 // Milliseconds from the post to the first lit panel, or -1.
@@ -159,14 +154,14 @@ int main() {
     fprintf(stderr, "moviesrv_play_bench: no sample media\n");
     return 1;
   }
-  std::string small_dev = on_device(small, "small.mp4");
-  std::string big_dev = on_device(big, "bench_720p.mp4");
+  std::string small_dev = test_media_on_device("h264_aac.mp4", 0, "small.mp4");
+  std::string big_dev = test_media_on_device("bench_720p.mp4");
   std::string hd = soc_test_media("bench_1080p.mp4");
   if (hd.empty()) {
     fprintf(stderr, "moviesrv_play_bench: no 1080p sample\n");
     return 1;
   }
-  std::string hd_dev = on_device(hd, "bench_1080p.mp4");
+  std::string hd_dev = test_media_on_device("bench_1080p.mp4");
 
   CsFrontEnd fe;
   fe.start(std::string(dir) + "/moviesrv.log");

@@ -14,18 +14,16 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 }
 
 #include "board/board.h"
 #include "cdk/cdk_core.h"
 #include "cdk/cdk_detect.h"
-#include "cdk_test_service.h"
 #include "media_fixture.h"
 #include "components/omx_cdkvdec_component.h"
 #include "omx/omx_core.h"
 #include "sys/soc_mem.h"
-#include "sys/sys_physical.h"
+#include "vdec_test_util.h"
 
 namespace {
 
@@ -35,51 +33,9 @@ double cpu_seconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-bool read_units(const std::string& path, std::vector<std::vector<uint8_t>>* units, int* w, int* h) {
-  AVFormatContext* fmt = nullptr;
-  if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) return false;
-  avformat_find_stream_info(fmt, nullptr);
-  const int vi = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  if (vi >= 0) {
-    *w = fmt->streams[vi]->codecpar->width;
-    *h = fmt->streams[vi]->codecpar->height;
-    AVPacket* pkt = av_packet_alloc();
-    while (av_read_frame(fmt, pkt) >= 0) {
-      if (pkt->stream_index == vi && pkt->size > 0) units->emplace_back(pkt->data, pkt->data + pkt->size);
-      av_packet_unref(pkt);
-    }
-    av_packet_free(&pkt);
-  }
-  avformat_close_input(&fmt);
-  return !units->empty();
-}
-
 long direct_decode(const std::vector<std::vector<uint8_t>>& units) {
-  const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-  AVCodecContext* ctx = avcodec_alloc_context3(codec);
-  ctx->thread_count = 1;
-  avcodec_open2(ctx, codec, nullptr);
-  AVPacket* pkt = av_packet_alloc();
-  AVFrame* f = av_frame_alloc();
   long frames = 0;
-  auto drain = [&] {
-    while (avcodec_receive_frame(ctx, f) == 0) {
-      ++frames;
-      av_frame_unref(f);
-    }
-  };
-  for (const auto& u : units) {
-    av_new_packet(pkt, static_cast<int>(u.size()));
-    std::memcpy(pkt->data, u.data(), u.size());
-    avcodec_send_packet(ctx, pkt);
-    av_packet_unref(pkt);
-    drain();
-  }
-  avcodec_send_packet(ctx, nullptr);
-  drain();
-  av_frame_free(&f);
-  av_packet_free(&pkt);
-  avcodec_free_context(&ctx);
+  vdec_test_av_decode(AV_CODEC_ID_H264, units, {}, 0, 0, [&](const AVFrame*) { ++frames; });
   return frames;
 }
 
@@ -213,9 +169,8 @@ long component_decode(const std::vector<std::vector<uint8_t>>& units, int w, int
 
 int main(int argc, char** argv) {
   std::string path = argc > 1 ? argv[1] : soc_test_media("bench_1080p.h264");
-  std::vector<std::vector<uint8_t>> units;
-  int w = 0, h = 0;
-  if (path.empty() || !read_units(path, &units, &w, &h)) {
+  vdec_test_stream_t stream;
+  if (path.empty() || !vdec_test_read(path, &stream)) {
     std::fprintf(stderr, "no sample file\n");
     return 1;
   }
@@ -224,13 +179,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no device root\n");
     return 1;
   }
-  sys_init_physical_size();
-  cdk_service_table_t table = cdk_test_board_service_table();
-  cdk_test_register(&table);
-  SOC_CDK_SetRegBaseSize(0);
-  SOC_CDK_SetRegBaseAddr();
-  SOC_CDK_SetBitstreamBufSize(0);
-  SOC_CDK_SetBitstreamBufAddr();
+  vdec_test_kit_t kit{};
+  vdec_test_kit_setup(&kit, true);
+  const std::vector<std::vector<uint8_t>>& units = stream.units;
+  const int w = stream.width, h = stream.height;
 
   // Alternating runs, the best of each: a busy machine slows one run, not the figure.
   long direct = 0, through = 0;

@@ -1,45 +1,12 @@
-// The engine's codec-kit instance with the server's service table, and the container opened
+// The engine's codec-kit instance with the device's service table, and the container opened
 // for playback (the demuxer component reads from it).
 #include <cstdio>
-#include <cstring>
 
 #include "cdk/cdk_core.h"
 #include "cdk/cdk_detect.h"
-#include "sys/soc_file.h"
-#include "sys/soc_mem.h"
+#include "cdk/cdk_service.h"
 #include "soc_video_omx.h"
 #include "sys/sys_physical.h"
-
-namespace {
-
-void service_fill(cdk_service_table_t* t) {
-  *t = cdk_service_table_t{};
-  t->malloc = SOC_malloc;
-  t->nc_malloc = SOC_malloc;
-  t->free = SOC_free;
-  t->nc_free = SOC_free;
-  t->memcpy = memcpy;
-  t->memset = memset;
-  t->realloc = SOC_realloc;
-  t->memmove = memmove;
-  t->calloc = SOC_calloc;
-  t->sys_malloc_physical_addr = sys_malloc_physical_addr;
-  t->sys_free_physical_addr = sys_free_physical_addr;
-  t->sys_malloc_virtual_addr = sys_malloc_virtual_addr;
-  t->sys_free_virtual_addr = sys_free_virtual_addr;
-  t->fopen = SOC_fopen;
-  t->fread = SOC_fread;
-  t->fseek = SOC_fseek;
-  t->ftell = SOC_ftell;
-  t->fwrite = SOC_fwrite;
-  t->fclose = SOC_fclose;
-  t->feof = SOC_feof;
-  t->fflush = SOC_fflush;
-  t->fseek64 = SOC_fseeko;
-  t->ftell64 = SOC_ftello;
-}
-
-}  // namespace
 
 int soc_video_omx_socdec_cdk_init() {
   OMX_Video_Dec_AppPriv* ctx = g_pOMX_Video_Dec_AppPriv;
@@ -48,7 +15,7 @@ int soc_video_omx_socdec_cdk_init() {
     printf("CDK Init Error :%d\n", r);
     return (int)SOC_VIDEO_ERROR_CDK_CREATE;
   }
-  service_fill(&ctx->service);
+  ctx->service = cdk_device_service_table();
   cdk_set_service_arg_t arg = {3, &ctx->service, 1, 1, 1, 0, 1, 1};
   r = SOC_CDK_PROC(CDK_COMMAND_SET_SERVICE, &ctx->cdk_handle, &arg);
   if (r < 0) {

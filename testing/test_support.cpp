@@ -11,8 +11,14 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <vector>
+
 #include "board/board.h"
 #include "board/board_knob.h"
+#include "media_fixture.h"
 
 std::string test_root_path(const char* device_path) {
   while (*device_path == '/') ++device_path;
@@ -24,6 +30,21 @@ static bool make_parents(const std::string& path) {
     if (path[i] == '/' && mkdir(path.substr(0, i).c_str(), 0755) != 0 && errno != EEXIST) return false;
   }
   return true;
+}
+
+// Copies a host file (its first cut bytes when cut > 0) to another host path.
+static bool copy_file(const char* from, const char* to, size_t cut) {
+  FILE* in = fopen(from, "rb");
+  FILE* out = in ? fopen(to, "wb") : nullptr;
+  bool ok = in && out;
+  std::vector<char> buf(1 << 16);
+  for (size_t n, total = 0; ok && (!cut || total < cut) && (n = fread(buf.data(), 1, buf.size(), in)) > 0; total += n) {
+    size_t len = cut ? std::min(n, cut - total) : n;
+    ok = fwrite(buf.data(), 1, len, out) == len;
+  }
+  if (in) fclose(in);
+  if (out && fclose(out) != 0) ok = false;
+  return ok;
 }
 
 bool test_write_file(const char* device_path, std::string_view data) {
@@ -54,17 +75,8 @@ bool test_install(const char* host_path, const char* device_path) {
   std::string to = test_root_path(device_path);
   if (!make_parents(to)) return false;
   unlink(to.c_str());
-  if (link(host_path, to.c_str()) != 0) {  // a copy when the build is on another file system
-    FILE* in = fopen(host_path, "rb");
-    FILE* out = in ? fopen(to.c_str(), "wb") : nullptr;
-    char buf[65536];
-    size_t n;
-    bool ok = in && out;
-    while (ok && (n = fread(buf, 1, sizeof buf, in)) > 0) ok = fwrite(buf, 1, n, out) == n;
-    if (in) fclose(in);
-    if (out && fclose(out) != 0) ok = false;
-    if (!ok) return false;
-  }
+  // A copy when the build is on another file system.
+  if (link(host_path, to.c_str()) != 0 && !copy_file(host_path, to.c_str(), 0)) return false;
   return chmod(to.c_str(), 0755) == 0;
 }
 
@@ -92,4 +104,17 @@ int test_wait(pid_t pid, int timeout_ms) {
   kill(pid, SIGKILL);  // a child of this process: forked or started with board_spawn
   waitpid(pid, nullptr, 0);
   return -1;
+}
+
+bool test_within(int ms, const std::function<bool()>& done, int poll_ms) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!done() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(poll_ms));
+  return done();
+}
+
+std::string test_media_on_device(const char* name, size_t cut, const char* as) {
+  std::string src = soc_test_media(name);
+  std::string dev = std::string("/nand2/") + (cut ? "cut_" : "") + (as ? as : name);
+  return !src.empty() && copy_file(src.c_str(), test_root_path(dev.c_str()).c_str(), cut) ? dev : "";
 }

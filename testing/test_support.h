@@ -1,6 +1,8 @@
 // Small helpers for tests that work on the device root of their test process.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -26,3 +28,10 @@ bool test_install(const char* host_path, const char* device_path);
 // Reaps a child within timeout_ms; a child still running then is killed (SIGKILL) and reaped.
 // Returns its wait status, or -1 when it had to be killed or is not a child.
 int test_wait(pid_t pid, int timeout_ms);
+
+// Polls done every poll_ms until it holds or ms have passed; its last answer.
+bool test_within(int ms, const std::function<bool()>& done, int poll_ms = 5);
+// Copies the named sample (soc_test_media) into the root as /nand2/<as> (as: the sample's own
+// name; with cut, only its first cut bytes, as /nand2/cut_<name>) and returns that device path;
+// "" when it cannot.
+std::string test_media_on_device(const char* name, size_t cut = 0, const char* as = nullptr);

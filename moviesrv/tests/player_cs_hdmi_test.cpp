@@ -16,12 +16,7 @@
 
 namespace {
 
-bool within(int ms, const std::function<bool()>& done) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  return done();
-}
+constexpr int conPollMs = 2;  // the unplug is timed against conCableMs
 
 uint32_t controller_on() {
   board_lcdc_state s{};
@@ -44,7 +39,7 @@ TEST(PlayerCsHdmi, CableDecidesTheOutputAndTheEdidTheSize) {
   ASSERT_EQ(fe.post(CS_CMD_HDMI_OPEN, 0, nullptr, 10000), CS_EXE_DONE);
   EXPECT_EQ(cs_load(info.hdmi_lib_open), 1u);
   EXPECT_EQ(cs_load(info.hdmi_requested), 1u);
-  ASSERT_TRUE(within(conCableMs, [&] { return cs_load(info.output) == CS_OUTPUT_HDMI; })) << fe.log();
+  ASSERT_TRUE(test_within(conCableMs, [&] { return cs_load(info.output) == CS_OUTPUT_HDMI; }, conPollMs)) << fe.log();
   EXPECT_EQ(cs_load(info.hdmi_cable_in), 1u);
   EXPECT_EQ(cs_load(info.output_width), 1280u);
   EXPECT_EQ(cs_load(info.output_height), 720u);
@@ -57,7 +52,7 @@ TEST(PlayerCsHdmi, CableDecidesTheOutputAndTheEdidTheSize) {
   // Unplugged: back to the LCD on the next idle tick.
   auto out = std::chrono::steady_clock::now();
   board_hpd_set(0);
-  ASSERT_TRUE(within(conCableMs, [&] { return cs_load(info.output) == CS_OUTPUT_LCD; }));
+  ASSERT_TRUE(test_within(conCableMs, [&] { return cs_load(info.output) == CS_OUTPUT_LCD; }, conPollMs));
   EXPECT_LT(std::chrono::steady_clock::now() - out, std::chrono::milliseconds(conCableMs));
   EXPECT_EQ(cs_load(info.hdmi_cable_in), 0u);
   EXPECT_EQ(controller_on(), 1u);
@@ -66,7 +61,7 @@ TEST(PlayerCsHdmi, CableDecidesTheOutputAndTheEdidTheSize) {
   // Another television on the same cable.
   edid_plug(edid_tv_1080p());
   board_hpd_set(1);
-  ASSERT_TRUE(within(conCableMs, [&] { return cs_load(info.output) == CS_OUTPUT_HDMI; }));
+  ASSERT_TRUE(test_within(conCableMs, [&] { return cs_load(info.output) == CS_OUTPUT_HDMI; }, conPollMs));
   EXPECT_EQ(cs_load(info.output_width), 1920u);
   EXPECT_EQ(cs_load(info.output_height), 1080u);
 
@@ -77,7 +72,7 @@ TEST(PlayerCsHdmi, CableDecidesTheOutputAndTheEdidTheSize) {
   EXPECT_EQ(controller_on(), 1u);
   // Open again with the cable still in: HDMI again.
   ASSERT_EQ(fe.post(CS_CMD_HDMI_OPEN, 0, nullptr, 10000), CS_EXE_DONE);
-  ASSERT_TRUE(within(conCableMs, [&] { return cs_load(info.output) == CS_OUTPUT_HDMI; }));
+  ASSERT_TRUE(test_within(conCableMs, [&] { return cs_load(info.output) == CS_OUTPUT_HDMI; }, conPollMs));
 
   ASSERT_EQ(fe.post(CS_CMD_EXIT), CS_EXE_DONE);
   EXPECT_EQ(fe.reap(), 0);
@@ -92,7 +87,8 @@ TEST(PlayerCsHdmi, TransmitterThatCannotPowerOnKeepsTheLcd) {
   CsFrontEnd fe;
   fe.start(std::string(board_root()) + "/moviesrv.log");
   ASSERT_EQ(fe.post(CS_CMD_HDMI_OPEN, 0, nullptr, 10000), CS_EXE_DONE);
-  ASSERT_TRUE(within(conCableMs, [&] { return fe.log().find("HDMISetPowerControl() error!!") != std::string::npos; }));
+  ASSERT_TRUE(test_within(
+      conCableMs, [&] { return fe.log().find("HDMISetPowerControl() error!!") != std::string::npos; }, conPollMs));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(cs_load(fe.info().output), CS_OUTPUT_LCD);
   EXPECT_EQ(cs_load(fe.info().hdmi_cable_in), 0u);

@@ -13,31 +13,9 @@
 #include "cs_front_end.h"
 #include "media_fixture.h"
 #include "sound_fixture.h"
+#include "test_support.h"
 
 namespace {
-
-bool within(int ms, const std::function<bool()>& done) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  return done();
-}
-
-// Copies a fixture file into the device's /nand2 and returns its device path.
-std::string on_device(const char* name, size_t cut = 0) {
-  std::string src = soc_test_media(name);
-  std::string dev = std::string("/nand2/") + (cut ? "cut_" : "") + name;
-  FILE* in = fopen(src.c_str(), "rb");
-  FILE* out = fopen((std::string(board_root()) + dev).c_str(), "wb");
-  if (!in || !out) return "";
-  std::vector<char> buf(1 << 16);
-  size_t total = 0;
-  for (size_t n; (n = fread(buf.data(), 1, buf.size(), in)) > 0 && (!cut || total < cut); total += n)
-    fwrite(buf.data(), 1, cut ? std::min(n, cut - total) : n, out);
-  fclose(in);
-  fclose(out);
-  return dev;
-}
 
 // Pixels of the composed panel that are not black.
 size_t lit_pixels() {
@@ -52,7 +30,7 @@ size_t lit_pixels() {
 }
 
 TEST(PlayerCsPlay, PlaysPausesResumesAndEnds) {
-  std::string file = on_device("h264_aac_640x480.mp4");
+  std::string file = test_media_on_device("h264_aac_640x480.mp4");
   ASSERT_FALSE(file.empty());
   std::string recording = sound_record_begin();
   CsFrontEnd fe;
@@ -62,19 +40,19 @@ TEST(PlayerCsPlay, PlaysPausesResumesAndEnds) {
   EXPECT_EQ(cs_load(info.player_state), CS_STATE_PLAYING);
   EXPECT_EQ(cs_load(info.media_info[CS_MEDIA_WIDTH]), 640u);
   EXPECT_EQ(cs_load(info.media_info[CS_MEDIA_HEIGHT]), 480u);
-  ASSERT_TRUE(within(2000, [&] { return cs_load(info.current_time) > 200; })) << fe.log();
+  ASSERT_TRUE(test_within(2000, [&] { return cs_load(info.current_time) > 200; })) << fe.log();
   EXPECT_NEAR(cs_load(info.total_time), 4000u, 100u);
   EXPECT_GT(lit_pixels(), 1000u);
 
   // The screen mode reaches the renderer: the whole panel is picture in FULL, not in FIT.
   size_t fit = lit_pixels();
   ASSERT_EQ(fe.post(CS_CMD_SET_SCREEN_MODE, CS_SCREEN_FULL), CS_EXE_DONE);
-  EXPECT_TRUE(within(1000, [&] { return lit_pixels() > fit + 20000; })) << fit << " " << lit_pixels();
+  EXPECT_TRUE(test_within(1000, [&] { return lit_pixels() > fit + 20000; })) << fit << " " << lit_pixels();
   ASSERT_EQ(fe.post(CS_CMD_SET_SCREEN_MODE, CS_SCREEN_FIT), CS_EXE_DONE);
-  EXPECT_TRUE(within(1000, [&] { return lit_pixels() < fit + 10000; }));
+  EXPECT_TRUE(test_within(1000, [&] { return lit_pixels() < fit + 10000; }));
   // A seek while playing goes on from the target.
   ASSERT_EQ(fe.post(CS_CMD_SEEK, 1000), CS_EXE_DONE);
-  EXPECT_TRUE(within(1000, [&] { return cs_load(info.current_time) >= 1000; })) << cs_load(info.current_time);
+  EXPECT_TRUE(test_within(1000, [&] { return cs_load(info.current_time) >= 1000; })) << cs_load(info.current_time);
 
   ASSERT_EQ(fe.post(CS_CMD_PAUSE), CS_EXE_DONE);
   // Frames already in the tunnels are still shown; then the time stands.
@@ -92,9 +70,9 @@ TEST(PlayerCsPlay, PlaysPausesResumesAndEnds) {
   EXPECT_EQ(cs_load(info.current_time), seek_at);
   EXPECT_EQ(cs_load(info.player_state), CS_STATE_PAUSED);
   ASSERT_EQ(fe.post(CS_CMD_RESUME), CS_EXE_DONE);
-  EXPECT_TRUE(within(1500, [&] { return cs_load(info.current_time) > seek_at + 200 || cs_load(info.end_of_file); }));
+  EXPECT_TRUE(test_within(1500, [&] { return cs_load(info.current_time) > seek_at + 200 || cs_load(info.end_of_file); }));
 
-  ASSERT_TRUE(within(5000, [&] { return cs_load(info.end_of_file) == 1; })) << fe.log();
+  ASSERT_TRUE(test_within(5000, [&] { return cs_load(info.end_of_file) == 1; })) << fe.log();
   auto segs = sound_record_read(recording);
   ASSERT_FALSE(segs.empty());
   EXPECT_GT(segs[0].data.size(), 44100u * 4);  // more than a second of stereo sound
@@ -107,7 +85,7 @@ TEST(PlayerCsPlay, PlaysPausesResumesAndEnds) {
 // A stop takes the graph down at once wherever playing stands: mid-file, paused, and after both
 // streams ended (their decoders wait for the headers the demuxer keeps once its ports ended).
 TEST(PlayerCsPlay, StopAnswersQuicklyMidFilePausedAndAtTheEnd) {
-  std::string file = on_device("h264_aac_640x480.mp4");
+  std::string file = test_media_on_device("h264_aac_640x480.mp4");
   ASSERT_FALSE(file.empty());
   sound_record_begin();
   CsFrontEnd fe;
@@ -116,12 +94,12 @@ TEST(PlayerCsPlay, StopAnswersQuicklyMidFilePausedAndAtTheEnd) {
   for (const char* when : {"playing", "paused", "ended"}) {
     SCOPED_TRACE(when);
     ASSERT_EQ(fe.post(CS_CMD_PLAY, 0, file.c_str(), 10000), CS_EXE_DONE) << fe.log();
-    ASSERT_TRUE(within(2000, [&] { return cs_load(info.current_time) > 200; })) << fe.log();
+    ASSERT_TRUE(test_within(2000, [&] { return cs_load(info.current_time) > 200; })) << fe.log();
     if (when[0] == 'p' && when[1] == 'a') {
       ASSERT_EQ(fe.post(CS_CMD_PAUSE), CS_EXE_DONE);
     }
     if (when[0] == 'e') {
-      ASSERT_TRUE(within(8000, [&] { return cs_load(info.end_of_file) == 1; })) << fe.log();
+      ASSERT_TRUE(test_within(8000, [&] { return cs_load(info.end_of_file) == 1; })) << fe.log();
     }
     ASSERT_EQ(fe.post(CS_CMD_STOP, 0, nullptr, 15000), CS_EXE_DONE) << fe.log();
     EXPECT_LT(fe.answered_ms(), 2000) << fe.log();
@@ -131,8 +109,8 @@ TEST(PlayerCsPlay, StopAnswersQuicklyMidFilePausedAndAtTheEnd) {
 }
 
 TEST(PlayerCsPlay, BrokenFileFailsAndTheNextPlayWorks) {
-  std::string cut = on_device("h264_aac.mp4", 4096);
-  std::string good = on_device("h264_aac.mp4");
+  std::string cut = test_media_on_device("h264_aac.mp4", 4096);
+  std::string good = test_media_on_device("h264_aac.mp4");
   CsFrontEnd fe;
   fe.start(std::string(board_root()) + "/moviesrv.log");
   for (int i = 0; i < 3; ++i) {

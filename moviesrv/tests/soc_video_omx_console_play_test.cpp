@@ -19,6 +19,7 @@
 #include "soc_video_omx.h"
 #include "soc_video_omx_console.h"
 #include "sound_fixture.h"
+#include "test_support.h"
 
 namespace {
 
@@ -31,13 +32,6 @@ const ComponentListEntry conPlayComponents[] = {
     {6, "OMX.soc.clocksrc", omx_clocksrc_component_Init},
     {-1, "", nullptr},
 };
-
-bool within(int ms, const std::function<bool()>& done) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  return done();
-}
 
 // Frames the renderer put on the video layer so far.
 size_t frames_shown() {
@@ -101,7 +95,7 @@ TEST_F(ConsolePlay, AWindowSetWithoutAContextIsSentAtTheOpenOnce) {
 }
 
 TEST_F(ConsolePlay, StepFromPausedShowsThatManyFrames) {
-  ASSERT_TRUE(within(2000, [] { return frames_shown() > 3; }));
+  ASSERT_TRUE(test_within(2000, [] { return frames_shown() > 3; }));
   ASSERT_EQ(soc_video_omx_socdec_pause(0), 0);
   size_t before = settled_frames();
   EXPECT_EQ(soc_video_omx_socdec_step(3), SOC_APP_PAUSED);
@@ -110,12 +104,12 @@ TEST_F(ConsolePlay, StepFromPausedShowsThatManyFrames) {
 }
 
 TEST_F(ConsolePlay, ScanSpeedsAndTheRefusalAfterTheEnd) {
-  ASSERT_TRUE(within(2000, [] { return frames_shown() > 3; }));
+  ASSERT_TRUE(test_within(2000, [] { return frames_shown() > 3; }));
   EXPECT_EQ(soc_video_omx_socdec_scan(2.0f, 40, 1), 0);
   EXPECT_EQ(ctx_->app_state, SOC_APP_SCANNING);
   EXPECT_EQ(soc_video_omx_socdec_scan(1.0f, 0, 0), 0);
   EXPECT_EQ(ctx_->app_state, SOC_APP_PLAYING);
-  ASSERT_TRUE(within(5000, [&] { return cs_load(g_pCS_VideoInfo->end_of_file) != 0 || ctx_->eof_reported; }));
+  ASSERT_TRUE(test_within(5000, [&] { return cs_load(g_pCS_VideoInfo->end_of_file) != 0 || ctx_->eof_reported; }));
   testing::internal::CaptureStdout();
   EXPECT_EQ(soc_video_omx_socdec_scan(4.0f, 40, 2), 0);
   std::string out = testing::internal::GetCapturedStdout();

@@ -40,13 +40,7 @@ class VideoProgram : public ::testing::Test {
     pid_ = -1;
     return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  static bool until(const std::function<bool()>& done, int ms = 10000) {
-    for (int i = 0; i < ms / 10; ++i) {
-      if (done()) return true;
-      usleep(10000);
-    }
-    return done();
-  }
+  static bool until(const std::function<bool()>& done, int ms = 10000) { return test_within(ms, done, 10); }
   static HWND child(int id) { return GetDlgItem(FindWindowW(u"Video", u"Video"), id); }
   static bool controls_shown() { return IsWindowVisible(child(ID_TIMEBAR)) != 0; }
   // Started on D:\\a.avi with the tool bar shown.

@@ -6,13 +6,14 @@
 #include <cstring>
 
 #include "cdk/cdk_core.h"
+#include "cdk/cdk_service.h"
 #include "cdk_test_service.h"
 #include "sys/soc_file.h"
 #include "sys/soc_mem.h"
 #include "sys/sys_physical.h"
 
 TEST(CdkCoreBoard, SetUpAndTearDownInTheEnginesOrder) {
-  cdk_service_table_t table = cdk_test_board_service_table();
+  cdk_service_table_t table = cdk_device_service_table();
   void* handle = nullptr;
   ASSERT_EQ(SOC_CDK_PROC(CDK_COMMAND_CREATE, &handle, nullptr), 0);
   cdk_set_service_arg_t arg = {3, &table, 1, 1, 1, 0, 1, 1};

@@ -9,9 +9,6 @@
 
 #include "board/board.h"
 #include "cdk/cdk_core.h"
-#include "sys/soc_file.h"
-#include "sys/soc_mem.h"
-#include "sys/sys_physical.h"
 
 cdk_test_service_t g_cdk_test_service;
 
@@ -62,34 +59,6 @@ cdk_service_table_t cdk_test_service_table() {
   t.fflush = std::fflush;
   t.fseek64 = t_fseeko;
   t.ftell64 = ftello;
-  return t;
-}
-
-cdk_service_table_t cdk_test_board_service_table() {
-  cdk_service_table_t t = {};
-  t.malloc = SOC_malloc;
-  t.nc_malloc = SOC_malloc;
-  t.free = SOC_free;
-  t.nc_free = SOC_free;
-  t.memcpy = std::memcpy;
-  t.memset = std::memset;
-  t.realloc = SOC_realloc;
-  t.memmove = std::memmove;
-  t.calloc = SOC_calloc;
-  t.sys_malloc_physical_addr = sys_malloc_physical_addr;
-  t.sys_free_physical_addr = sys_free_physical_addr;
-  t.sys_malloc_virtual_addr = sys_malloc_virtual_addr;
-  t.sys_free_virtual_addr = sys_free_virtual_addr;
-  t.fopen = SOC_fopen;
-  t.fread = SOC_fread;
-  t.fseek = SOC_fseek;
-  t.ftell = SOC_ftell;
-  t.fwrite = SOC_fwrite;
-  t.fclose = SOC_fclose;
-  t.feof = SOC_feof;
-  t.fflush = SOC_fflush;
-  t.fseek64 = SOC_fseeko;
-  t.ftell64 = SOC_ftello;
   return t;
 }
 

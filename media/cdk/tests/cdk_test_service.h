@@ -16,8 +16,6 @@ extern cdk_test_service_t g_cdk_test_service;
 
 // The C library's functions behind counting wrappers; the counters are reset.
 cdk_service_table_t cdk_test_service_table();
-// The device's calls (SOC_ memory and files, physical memory) as the video server hands them in.
-cdk_service_table_t cdk_test_board_service_table();
 // Creates the kit instance and registers the table (kept alive by the caller).
 void* cdk_test_register(cdk_service_table_t* table);
 // A test case name from a file name: every character but letters and digits becomes "_".

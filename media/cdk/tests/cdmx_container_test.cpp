@@ -10,6 +10,7 @@
 #include "cdk/cdk_detect.h"
 #include "cdk_test_service.h"
 #include "cdk/cdmx_front.h"
+#include "cdmx_front_fixture.h"
 #include "cdmx_reference.h"
 #include "media_fixture.h"
 
@@ -56,28 +57,12 @@ struct frame_t {
   std::vector<uint8_t> head;
 };
 
-class ContainerTest : public ::testing::TestWithParam<file_case_t> {
+class ContainerTest : public CdmxFrontTest<file_case_t> {
  protected:
-  void SetUp() override {
-    table_ = cdk_test_service_table();
-    cdk_test_register(&table_);
-    path_ = soc_test_media(GetParam().file);
-    ASSERT_FALSE(path_.empty());
-    front_ = SOC_CDK_GetDMXFunc(GetParam().container);
-    ASSERT_NE(front_, nullptr);
-  }
-  void TearDown() override {
-    if (front_) front_(CDMX_CLOSE, 0, nullptr, nullptr);
-  }
-  void open(cdmx_info_t* info) {
-    ASSERT_EQ(front_(CDMX_INIT, 0, const_cast<char*>(path_.c_str()), &table_), 0);
-    std::memset(info, 0, sizeof *info);
-    ASSERT_EQ(front_(CDMX_GET_INFO, 0, nullptr, info), 0);
-  }
+  ContainerTest() : CdmxFrontTest(4096) {}
   int read(int wanted, frame_t* f) {
-    cdmx_input_t in = {buffer_, sizeof buffer_, wanted, {0, 0}};
-    cdmx_output_t out = {};
-    int r = front_(CDMX_GETSTREAM, 0, &in, &out);
+    cdmx_output_t out;
+    int r = read_output(wanted, &out);
     if (r == 0) {
       *f = {out.type, out.length, out.timestamp, out.key_frame,
             std::vector<uint8_t>(out.data, out.data + std::min(out.length, 64))};
@@ -90,11 +75,6 @@ class ContainerTest : public ::testing::TestWithParam<file_case_t> {
     while ((*end = read(wanted, &f)) == 0) frames.push_back(f);
     return frames;
   }
-
-  cdk_service_table_t table_;
-  std::string path_;
-  cdmx_func_t front_ = nullptr;
-  uint8_t buffer_[4096];
 };
 
 // The stamps the front is to give, from libavformat's own reading.

@@ -11,6 +11,7 @@
 #include "cdk/cdk_detect.h"
 #include "cdk_test_service.h"
 #include "cdk/cdmx_front.h"
+#include "cdmx_front_fixture.h"
 #include "cdk/cdmx_front_util.h"
 #include "cdmx_reference.h"
 #include "cdk/kit/cdk_kit_streams.h"
@@ -48,29 +49,12 @@ struct frame_t {
   int type, length, timestamp, key;
 };
 
-class StreamContainerTest : public ::testing::TestWithParam<stream_file_t> {
+class StreamContainerTest : public CdmxFrontTest<stream_file_t> {
  protected:
-  void SetUp() override {
-    table_ = cdk_test_service_table();
-    cdk_test_register(&table_);
-    path_ = soc_test_media(GetParam().file);
-    ASSERT_FALSE(path_.empty());
-    front_ = SOC_CDK_GetDMXFunc(GetParam().container);
-    ASSERT_NE(front_, nullptr);
-    buffer_.resize(1 << 20);
-  }
-  void TearDown() override {
-    if (front_) front_(CDMX_CLOSE, 0, nullptr, nullptr);
-  }
-  void open(cdmx_info_t* info) {
-    ASSERT_EQ(front_(CDMX_INIT, 0, const_cast<char*>(path_.c_str()), &table_), 0);
-    std::memset(info, 0, sizeof *info);
-    ASSERT_EQ(front_(CDMX_GET_INFO, 0, nullptr, info), 0);
-  }
+  StreamContainerTest() : CdmxFrontTest(1 << 20) {}
   int read(int wanted, frame_t* f) {
-    cdmx_input_t in = {buffer_.data(), static_cast<uint32_t>(buffer_.size()), wanted, {0, 0}};
-    cdmx_output_t out = {};
-    int r = front_(CDMX_GETSTREAM, 0, &in, &out);
+    cdmx_output_t out;
+    int r = read_output(wanted, &out);
     if (r == 0) *f = {out.type, out.length, out.timestamp, out.key_frame};
     return r;
   }
@@ -81,11 +65,6 @@ class StreamContainerTest : public ::testing::TestWithParam<stream_file_t> {
     return frames;
   }
   bool has_video() const { return GetParam().fourcc != nullptr; }
-
-  cdk_service_table_t table_;
-  std::string path_;
-  cdmx_func_t front_ = nullptr;
-  std::vector<uint8_t> buffer_;
 };
 
 // The reference's stamps from the file's start; a frame without one follows the one before

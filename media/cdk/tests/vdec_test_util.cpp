@@ -11,6 +11,7 @@ extern "C" {
 
 #include "cdk/cdk_core.h"
 #include "cdk/cdk_detect.h"
+#include "cdk/cdk_service.h"
 #include "cdk_test_service.h"
 #include "sys/sys_physical.h"
 
@@ -65,34 +66,34 @@ std::string vdec_test_md5(const uint8_t* y, const uint8_t* u, const uint8_t* v, 
   return hex;
 }
 
-std::vector<std::string> vdec_test_reference(const vdec_test_stream_t& s, std::vector<int64_t>* order) {
-  std::vector<std::string> out;
-  AVCodecID id = s.codec == 0 ? AV_CODEC_ID_H264 : s.codec == 2 ? AV_CODEC_ID_MPEG2VIDEO : s.codec == 3 ? AV_CODEC_ID_MPEG4
-               : s.codec == 4 ? AV_CODEC_ID_H263 : s.codec == 5 ? AV_CODEC_ID_MSMPEG4V3 : s.codec == 9 ? AV_CODEC_ID_FLV1
-               : s.fourcc == cdk_fourcc("WMV1") ? AV_CODEC_ID_WMV1 : AV_CODEC_ID_WMV2;
-  const AVCodec* c = avcodec_find_decoder(id);
+bool vdec_test_av_decode(int codec_id, const std::vector<std::vector<uint8_t>>& units,
+                         const std::vector<uint8_t>& extra, int w, int h,
+                         const std::function<void(const AVFrame*)>& on_frame, int* width) {
+  const AVCodec* c = avcodec_find_decoder(static_cast<AVCodecID>(codec_id));
   AVCodecContext* ctx = avcodec_alloc_context3(c);
   ctx->thread_count = 1;
-  ctx->width = s.width;
-  ctx->height = s.height;
-  if (!s.extra.empty()) {
-    ctx->extradata = static_cast<uint8_t*>(av_mallocz(s.extra.size() + AV_INPUT_BUFFER_PADDING_SIZE));
-    std::memcpy(ctx->extradata, s.extra.data(), s.extra.size());
-    ctx->extradata_size = static_cast<int>(s.extra.size());
+  ctx->width = w;
+  ctx->height = h;
+  if (!extra.empty()) {
+    ctx->extradata = static_cast<uint8_t*>(av_mallocz(extra.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+    std::memcpy(ctx->extradata, extra.data(), extra.size());
+    ctx->extradata_size = static_cast<int>(extra.size());
   }
-  avcodec_open2(ctx, c, nullptr);
+  if (avcodec_open2(ctx, c, nullptr) != 0) {
+    avcodec_free_context(&ctx);
+    return false;
+  }
   AVPacket* pkt = av_packet_alloc();
   AVFrame* f = av_frame_alloc();
   auto drain = [&] {
     while (avcodec_receive_frame(ctx, f) == 0) {
-      out.push_back(vdec_test_md5(f->data[0], f->data[1], f->data[2], f->linesize[0], f->linesize[1], f->width, f->height));
-      if (order) order->push_back(f->pts);
+      on_frame(f);
       av_frame_unref(f);
     }
   };
-  for (const auto& u : s.units) {
+  for (const auto& u : units) {
     av_new_packet(pkt, static_cast<int>(u.size()));
-    pkt->pts = pkt->dts = static_cast<int64_t>(&u - s.units.data());
+    pkt->pts = pkt->dts = static_cast<int64_t>(&u - units.data());
     std::memcpy(pkt->data, u.data(), u.size());
     avcodec_send_packet(ctx, pkt);
     av_packet_unref(pkt);
@@ -100,9 +101,22 @@ std::vector<std::string> vdec_test_reference(const vdec_test_stream_t& s, std::v
   }
   avcodec_send_packet(ctx, nullptr);
   drain();
+  if (width) *width = ctx->width;
   av_frame_free(&f);
   av_packet_free(&pkt);
   avcodec_free_context(&ctx);
+  return true;
+}
+
+std::vector<std::string> vdec_test_reference(const vdec_test_stream_t& s, std::vector<int64_t>* order) {
+  std::vector<std::string> out;
+  AVCodecID id = s.codec == 0 ? AV_CODEC_ID_H264 : s.codec == 2 ? AV_CODEC_ID_MPEG2VIDEO : s.codec == 3 ? AV_CODEC_ID_MPEG4
+               : s.codec == 4 ? AV_CODEC_ID_H263 : s.codec == 5 ? AV_CODEC_ID_MSMPEG4V3 : s.codec == 9 ? AV_CODEC_ID_FLV1
+               : s.fourcc == cdk_fourcc("WMV1") ? AV_CODEC_ID_WMV1 : AV_CODEC_ID_WMV2;
+  vdec_test_av_decode(id, s.units, s.extra, s.width, s.height, [&](const AVFrame* f) {
+    out.push_back(vdec_test_md5(f->data[0], f->data[1], f->data[2], f->linesize[0], f->linesize[1], f->width, f->height));
+    if (order) order->push_back(f->pts);
+  });
   return out;
 }
 
@@ -138,13 +152,17 @@ std::string vdec_test_md5_phys(uint32_t y, uint32_t cb, uint32_t cr, bool nv12, 
   return m;
 }
 
-void vdec_test_kit_setup(vdec_test_kit_t* kit) {
+void vdec_test_kit_setup(vdec_test_kit_t* kit, bool device) {
   sys_init_physical_size();
-  kit->table = cdk_test_service_table();
-  kit->table.sys_malloc_physical_addr = sys_malloc_physical_addr;
-  kit->table.sys_free_physical_addr = sys_free_physical_addr;
-  kit->table.sys_malloc_virtual_addr = sys_malloc_virtual_addr;
-  kit->table.sys_free_virtual_addr = sys_free_virtual_addr;
+  if (device) {
+    kit->table = cdk_device_service_table();
+  } else {
+    kit->table = cdk_test_service_table();
+    kit->table.sys_malloc_physical_addr = sys_malloc_physical_addr;
+    kit->table.sys_free_physical_addr = sys_free_physical_addr;
+    kit->table.sys_malloc_virtual_addr = sys_malloc_virtual_addr;
+    kit->table.sys_free_virtual_addr = sys_free_virtual_addr;
+  }
   kit->handle = cdk_test_register(&kit->table);
   SOC_CDK_SetRegBaseSize(0);
   SOC_CDK_SetRegBaseAddr();

@@ -50,28 +50,16 @@ TEST(VencFront, TenPicturesEncodeAndDecodeBack) {
   EXPECT_EQ(venc_vpu(VENC_CLOSE, nullptr, nullptr, nullptr), 0);
 
   // The raw stream (header, then the pictures) decodes back to ten pictures.
-  const AVCodec* c = avcodec_find_decoder(AV_CODEC_ID_MPEG4);
-  AVCodecContext* ctx = avcodec_alloc_context3(c);
-  ASSERT_EQ(avcodec_open2(ctx, c, nullptr), 0);
-  AVPacket* pkt = av_packet_alloc();
-  AVFrame* f = av_frame_alloc();
-  int frames = 0;
+  std::vector<std::vector<uint8_t>> units;
   size_t from = 0;
   for (size_t e : ends) {
-    av_new_packet(pkt, static_cast<int>(e - from));
-    std::memcpy(pkt->data, stream.data() + from, e - from);
+    units.emplace_back(stream.begin() + static_cast<ptrdiff_t>(from), stream.begin() + static_cast<ptrdiff_t>(e));
     from = e;
-    avcodec_send_packet(ctx, pkt);
-    av_packet_unref(pkt);
-    while (avcodec_receive_frame(ctx, f) == 0) ++frames;
   }
-  avcodec_send_packet(ctx, nullptr);
-  while (avcodec_receive_frame(ctx, f) == 0) ++frames;
+  int frames = 0, width = 0;
+  ASSERT_TRUE(vdec_test_av_decode(AV_CODEC_ID_MPEG4, units, {}, 0, 0, [&](const AVFrame*) { ++frames; }, &width));
   EXPECT_EQ(frames, N);
-  EXPECT_EQ(ctx->width, W);
-  av_frame_free(&f);
-  av_packet_free(&pkt);
-  avcodec_free_context(&ctx);
+  EXPECT_EQ(width, W);
 
   // Bus 5 to item 1 and bus 6 to item 2 at init, both to item 31 at close.
   board_ckc_log_entry log[64];

@@ -24,13 +24,14 @@ bool PortFeeder::feed(const void* data, size_t len, OMX_U32 flags, OMX_TICKS tim
   return true;
 }
 
-bool omx_test_graph_state(OmxEventRecorder& rec, std::initializer_list<OMX_HANDLETYPE> components, OMX_STATETYPE state) {
+bool omx_test_graph_state(OmxEventRecorder& rec, std::initializer_list<OMX_HANDLETYPE> components, OMX_STATETYPE state,
+                          int timeoutMs) {
   for (OMX_HANDLETYPE h : components) {
     auto* c = static_cast<OMX_COMPONENTTYPE*>(h);
     if (c->SendCommand(c, OMX_CommandStateSet, state, nullptr) != OMX_ErrorNone) return false;
   }
   for (OMX_HANDLETYPE h : components)
-    if (!rec.wait_state(h, state)) return false;
+    if (!rec.wait_state(h, state, timeoutMs)) return false;
   return true;
 }
 

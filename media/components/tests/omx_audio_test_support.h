@@ -34,8 +34,17 @@ class PortFeeder {
 // is accepted once the first is gone.
 void omx_test_expect_one_instance(const ComponentListEntry* list, const char* name);
 
+// A zeroed record with its size and version set.
+template <typename T>
+T omx_test_with_header() {
+  T t{};
+  setHeader(&t, sizeof t);
+  return t;
+}
+
 // Sends the state to every component in the order given, then waits for each.
-bool omx_test_graph_state(OmxEventRecorder& rec, std::initializer_list<OMX_HANDLETYPE> components, OMX_STATETYPE state);
+bool omx_test_graph_state(OmxEventRecorder& rec, std::initializer_list<OMX_HANDLETYPE> components, OMX_STATETYPE state,
+                          int timeoutMs = kOmxWaitMs);
 bool omx_test_disable_port(OmxEventRecorder& rec, OMX_HANDLETYPE component, OMX_U32 port);
 
 // What the engine sends to open the ALSA device.

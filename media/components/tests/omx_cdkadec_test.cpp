@@ -28,13 +28,6 @@ const ComponentListEntry conAdecList[] = {
     {-1, "", nullptr},
 };
 
-template <typename T>
-T with_header() {
-  T t{};
-  setHeader(&t, sizeof t);
-  return t;
-}
-
 // The component in Executing with the client's buffers; inputs go in one by one and every
 // output that comes back is sent again.
 class AdecRun {
@@ -43,7 +36,7 @@ class AdecRun {
       : table_(cdk_test_service_table()), c(conAdecList, "OMX.soc.audio_decoder.cdk", &rec) {
     cdk_test_register(&table_);
     EXPECT_EQ(c->SetParameter(c, OMX_IndexVendorParamCDKDMXInfo, const_cast<cdmx_info_t*>(&info)), OMX_ErrorNone);
-    OMX_VENDOR_AUDIOINFOTYPE a = with_header<OMX_VENDOR_AUDIOINFOTYPE>();
+    OMX_VENDOR_AUDIOINFOTYPE a = omx_test_with_header<OMX_VENDOR_AUDIOINFOTYPE>();
     a.nContainerType = static_cast<OMX_U32>(container);
     a.nErrorDetect = error_detect;
     c->SetParameter(c, OMX_IndexVendorParamContainerType, &a);
@@ -86,7 +79,7 @@ class AdecRun {
     return all;
   }
   OMX_AUDIO_PARAM_PCMMODETYPE pcm_param() {
-    auto p = with_header<OMX_AUDIO_PARAM_PCMMODETYPE>();
+    auto p = omx_test_with_header<OMX_AUDIO_PARAM_PCMMODETYPE>();
     p.nPortIndex = 1;
     c->GetParameter(c, OMX_IndexParamAudioPcm, &p);
     return p;
@@ -225,7 +218,7 @@ TEST(AudioDecoderComponent, FlacThroughTheSinkPlaysTheDecodedSamples) {
   OmxTestComponent sink(list, "OMX.soc.alsa.alsasink", &rec);
   rec.onEvent = [&](const omx_test_event& e) {
     if (e.component != dec.get() || e.event != OMX_EventPortSettingsChanged) return;
-    auto pcm = with_header<OMX_AUDIO_PARAM_PCMMODETYPE>();
+    auto pcm = omx_test_with_header<OMX_AUDIO_PARAM_PCMMODETYPE>();
     dec->GetParameter(dec, OMX_IndexParamAudioPcm, &pcm);
     pcm.nPortIndex = 0;
     sink->SetParameter(sink, OMX_IndexParamAudioPcm, &pcm);
@@ -314,7 +307,7 @@ TEST_F(ScriptedAdec, PcmRewrites) {
     g_fake_adec.channels = c.channels;
     g_fake_adec.script = {{0, -1, 1152, c.channels}};
     AdecRun run(info, CONTAINER_TYPE_AUDIO);
-    OMX_VENDOR_AUDIOINFOTYPE a = with_header<OMX_VENDOR_AUDIOINFOTYPE>();
+    OMX_VENDOR_AUDIOINFOTYPE a = omx_test_with_header<OMX_VENDOR_AUDIOINFOTYPE>();
     a.nMultiLanguage = c.language;
     run.config(OMX_IndexVendorConfigMultiLanguage, a);
     run.feed(data, 5000);
@@ -335,13 +328,13 @@ TEST_F(ScriptedAdec, MeasuresOnRequestButNeverForAc3) {
     g_fake_adec.base = -3000;
     g_fake_adec.script = {{0, -1, 1024, 2}};
     AdecRun run(info, CONTAINER_TYPE_AUDIO);
-    OMX_VENDOR_AUDIOINFOTYPE a = with_header<OMX_VENDOR_AUDIOINFOTYPE>();
+    OMX_VENDOR_AUDIOINFOTYPE a = omx_test_with_header<OMX_VENDOR_AUDIOINFOTYPE>();
     a.nExtraMode = 3;
     run.config(OMX_IndexVendorConfigExtraMode, a);
     run.feed(data);
     ASSERT_EQ(run.pcm().size(), 1024u * 4);
-    auto spectrum = with_header<OMX_VENDOR_POWERSPECTRUMTYPE>();
-    auto energy = with_header<OMX_VENDOR_ENERGYVOLUMETYPE>();
+    auto spectrum = omx_test_with_header<OMX_VENDOR_POWERSPECTRUMTYPE>();
+    auto energy = omx_test_with_header<OMX_VENDOR_ENERGYVOLUMETYPE>();
     run.c->GetConfig(run.c, OMX_IndexVendorConfigPowerSpectrum, &spectrum);
     run.c->GetConfig(run.c, OMX_IndexVendorConfigEnergyVolume, &energy);
     const bool measured = tag != 0x2000;
@@ -455,7 +448,7 @@ TEST_F(ScriptedAdec, SpdifFrames) {
     run.rec.onEvent = [&](const omx_test_event& e) {
       if (e.event == OMX_EventVendorSpdifFrame) frames.push_back(*static_cast<SpdifFrameInfo*>(e.data));
     };
-    OMX_VENDOR_AUDIOINFOTYPE a = with_header<OMX_VENDOR_AUDIOINFOTYPE>();
+    OMX_VENDOR_AUDIOINFOTYPE a = omx_test_with_header<OMX_VENDOR_AUDIOINFOTYPE>();
     a.nSpdifMode = c.mode;
     run.config(OMX_IndexVendorConfigSpdifMode, a);
     run.feed(data);
@@ -488,12 +481,12 @@ TEST(AudioDecoderComponentSetup, NamesRolesAndParameters) {
   OmxEventRecorder rec;
   OmxTestComponent c(conAdecList, "OMX.soc.audio_decoder.cdk", &rec);
   ASSERT_EQ(c.init_result(), OMX_ErrorNone);
-  auto role = with_header<OMX_PARAM_COMPONENTROLETYPE>();
+  auto role = omx_test_with_header<OMX_PARAM_COMPONENTROLETYPE>();
   EXPECT_EQ(c->GetParameter(c, OMX_IndexParamStandardComponentRole, &role), OMX_ErrorNone);
   EXPECT_STREQ(reinterpret_cast<char*>(role.cRole), "audio_decoder.pcm_dec");
   std::strcpy(reinterpret_cast<char*>(role.cRole), "audio_decoder.mp3");
   EXPECT_EQ(c->SetParameter(c, OMX_IndexParamStandardComponentRole, &role), OMX_ErrorBadParameter);
-  auto pcm = with_header<OMX_AUDIO_PARAM_PCMMODETYPE>();
+  auto pcm = omx_test_with_header<OMX_AUDIO_PARAM_PCMMODETYPE>();
   pcm.nPortIndex = 2;
   EXPECT_EQ(c->GetParameter(c, OMX_IndexParamAudioPcm, &pcm), OMX_ErrorBadPortIndex);
   pcm.nPortIndex = 1;

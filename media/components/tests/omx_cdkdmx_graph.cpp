@@ -5,6 +5,7 @@
 #include "components/omx_cdkdmx_component.h"
 #include "components/omx_clocksrc_component.h"
 #include "omx/omx_vendor.h"
+#include "omx_audio_test_support.h"
 
 namespace {
 
@@ -16,21 +17,7 @@ const ComponentListEntry conGraph[] = {
     {-1, "", nullptr},
 };
 
-template <typename T>
-T with_header() {
-  T t{};
-  setHeader(&t, sizeof t);
-  return t;
-}
-
-bool graph_state(OmxEventRecorder& rec, std::initializer_list<OMX_HANDLETYPE> cs, OMX_STATETYPE s) {
-  for (OMX_HANDLETYPE c : cs)
-    if (static_cast<OMX_COMPONENTTYPE*>(c)->SendCommand(c, OMX_CommandStateSet, s, nullptr) != OMX_ErrorNone)
-      return false;
-  for (OMX_HANDLETYPE c : cs)
-    if (!rec.wait_state(c, s, 10000)) return false;
-  return true;
-}
+constexpr int conGraphWaitMs = 10000;
 
 }  // namespace
 
@@ -43,7 +30,7 @@ dmx_audio_graph::dmx_audio_graph()
   // The engine's answer to the decoder's format announcement.
   rec.onEvent = [this](const omx_test_event& e) {
     if (e.component != dec.get() || e.event != OMX_EventPortSettingsChanged) return;
-    auto pcm = with_header<OMX_AUDIO_PARAM_PCMMODETYPE>();
+    auto pcm = omx_test_with_header<OMX_AUDIO_PARAM_PCMMODETYPE>();
     dec->GetParameter(dec, OMX_IndexParamAudioPcm, &pcm);
     pcm.nPortIndex = 0;
     sink->SetParameter(sink, OMX_IndexParamAudioPcm, &pcm);
@@ -54,7 +41,7 @@ bool dmx_audio_graph::start(const cdmx_info_t& info, int container) {
   for (OMX_HANDLETYPE c : {dmx.get(), vsink.get(), dec.get(), clock.get(), sink.get()})
     if (!c) return false;
   OMX_U32 number = OMX_U32(container);
-  auto a = with_header<OMX_VENDOR_AUDIOINFOTYPE>();
+  auto a = omx_test_with_header<OMX_VENDOR_AUDIOINFOTYPE>();
   a.nContainerType = number;
   cdmx_info_t copy = info;
   if (dmx->SetParameter(dmx, OMX_INDEXTYPE(OMX_IndexVendorParamContainerType), &number) != OMX_ErrorNone ||
@@ -65,24 +52,21 @@ bool dmx_audio_graph::start(const cdmx_info_t& info, int container) {
   // The null video sink empties frames far quicker than the demuxer sends them: they gather.
   omx_base_private(vsink.get())->ports[0]->nGatherWake = 3;
   // No renderer: the clock's video port is off.
-  if (clock->SendCommand(clock, OMX_CommandPortDisable, 0, nullptr) != OMX_ErrorNone ||
-      !rec.wait_for(clock, OMX_EventCmdComplete, OMX_CommandPortDisable, 0))
-    return false;
+  if (!omx_test_disable_port(rec, clock, 0)) return false;
   if (OMX_SetupTunnel(clock, 1, sink, 1) != OMX_ErrorNone || OMX_SetupTunnel(clock, 2, dmx, 2) != OMX_ErrorNone ||
       OMX_SetupTunnel(dmx, 1, dec, 0) != OMX_ErrorNone || OMX_SetupTunnel(dec, 1, sink, 0) != OMX_ErrorNone ||
       OMX_SetupTunnel(dmx, 0, vsink, 0) != OMX_ErrorNone)
     return false;
-  auto ref = with_header<OMX_TIME_CONFIG_ACTIVEREFCLOCKTYPE>();
+  auto ref = omx_test_with_header<OMX_TIME_CONFIG_ACTIVEREFCLOCKTYPE>();
   ref.eClock = OMX_TIME_RefClockAudio;
   if (clock->SetConfig(clock, OMX_IndexConfigTimeActiveRefClock, &ref) != OMX_ErrorNone) return false;
-  if (!graph_state(rec, {sink, dec, vsink, dmx, clock}, OMX_StateIdle)) return false;
-  auto open = with_header<OMX_VENDOR_AUDIOINFOTYPE>();
-  if (sink->SetConfig(sink, OMX_INDEXTYPE(OMX_IndexVendorConfigDynamicAlsaOpen), &open) != OMX_ErrorNone) return false;
-  auto state = with_header<OMX_TIME_CONFIG_CLOCKSTATETYPE>();
+  if (!omx_test_graph_state(rec, {sink, dec, vsink, dmx, clock}, OMX_StateIdle, conGraphWaitMs)) return false;
+  if (omx_test_alsa_open(sink) != OMX_ErrorNone) return false;
+  auto state = omx_test_with_header<OMX_TIME_CONFIG_CLOCKSTATETYPE>();
   state.eState = OMX_TIME_ClockStateWaitingForStartTime;
   state.nWaitMask = 0x2;  // the sink alone
   if (clock->SetConfig(clock, OMX_IndexConfigTimeClockState, &state) != OMX_ErrorNone) return false;
-  return graph_state(rec, {sink, dec, vsink, dmx, clock}, OMX_StateExecuting);
+  return omx_test_graph_state(rec, {sink, dec, vsink, dmx, clock}, OMX_StateExecuting, conGraphWaitMs);
 }
 
 bool dmx_audio_graph::wait_end(int timeoutMs) {
@@ -90,6 +74,6 @@ bool dmx_audio_graph::wait_end(int timeoutMs) {
 }
 
 bool dmx_audio_graph::stop() {
-  return graph_state(rec, {dmx, dec, vsink, sink, clock}, OMX_StateIdle) &&
-         graph_state(rec, {dmx, dec, vsink, sink, clock}, OMX_StateLoaded);
+  return omx_test_graph_state(rec, {dmx, dec, vsink, sink, clock}, OMX_StateIdle, conGraphWaitMs) &&
+         omx_test_graph_state(rec, {dmx, dec, vsink, sink, clock}, OMX_StateLoaded, conGraphWaitMs);
 }
