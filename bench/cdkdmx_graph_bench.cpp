@@ -32,6 +32,7 @@ extern "C" {
 #include "cdk_test_service.h"
 #include "media_fixture.h"
 #include "omx_cdkdmx_graph.h"
+#include "soc_log.h"
 #include "sound/sound.h"
 
 namespace {
@@ -195,9 +196,8 @@ int main(int argc, char** argv) {
       if (!front || front(CDMX_INIT, 0, const_cast<char*>(path.c_str()), &table) < 0 ||
           front(CDMX_GET_INFO, 0, nullptr, &info) < 0)
         return false;
-      FILE* saved = stdout;
-      stdout = std::fopen("/dev/null", "w");
       {
+        soc_log_scope quiet(soc_log_level::off);
         // As for the direct side, the set-up (components, tunnels, buffers, the card's opening)
         // is left out: the time runs from Executing to the sink's end of stream.
         dmx_audio_graph g;
@@ -215,8 +215,6 @@ int main(int argc, char** argv) {
         f->played = g.stop() && ok && f->played;
       }
       front(CDMX_CLOSE, 0, nullptr, nullptr);
-      std::fclose(stdout);
-      stdout = saved;
     }
     return true;
   };

@@ -18,6 +18,7 @@ extern "C" {
 #include "cdk_test_service.h"
 #include "cdk/cdmx_front.h"
 #include "media_fixture.h"
+#include "soc_log.h"
 #include "sys/soc_file.h"
 #include "sys/soc_mem.h"
 
@@ -116,14 +117,13 @@ int main(int argc, char** argv) {
   cdk_test_register(&table);
 
   // Quiet the front's per-open lines; keep the best of several runs of each (warm cache).
-  FILE* saved = stdout;
   run_t best_direct = {1e9, 0, 0}, best_front = {1e9, 0, 0};
   for (int i = 0; i < 5; ++i) {
     run_t d = direct_read(path);
-    stdout = std::fopen("/dev/null", "w");
-    run_t f = front_read(path, &table);
-    std::fclose(stdout);
-    stdout = saved;
+    run_t f = [&] {
+      soc_log_scope quiet(soc_log_level::off);
+      return front_read(path, &table);
+    }();
     if (d.seconds < best_direct.seconds) best_direct = d;
     if (f.seconds < best_front.seconds) best_front = f;
   }
@@ -134,11 +134,11 @@ int main(int argc, char** argv) {
               best_front.seconds * 1000);
   double ratio = best_front.seconds / best_direct.seconds;
   std::printf("ratio front/direct: %.2f (target <= 1.20) %s\n", ratio, ratio <= 1.2 ? "ok" : "OVER");
-  stdout = std::fopen("/dev/null", "w");
   int landed = 0;
-  double seek_ms = front_seeks(path, &table, &landed);
-  std::fclose(stdout);
-  stdout = saved;
+  double seek_ms = [&] {
+    soc_log_scope quiet(soc_log_level::off);
+    return front_seeks(path, &table, &landed);
+  }();
   std::printf("seek and first frame: %.1f ms each, %d of 20 at or before the target\n", seek_ms, landed);
   return best_front.frames == best_direct.frames ? 0 : 2;
 }

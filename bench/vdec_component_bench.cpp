@@ -22,6 +22,7 @@ extern "C" {
 #include "media_fixture.h"
 #include "components/omx_cdkvdec_component.h"
 #include "omx/omx_core.h"
+#include "soc_log.h"
 #include "sys/soc_mem.h"
 #include "vdec_test_util.h"
 
@@ -187,18 +188,15 @@ int main(int argc, char** argv) {
   // Alternating runs, the best of each: a busy machine slows one run, not the figure.
   long direct = 0, through = 0;
   double direct_s = 1e9, comp_s = 1e9;
-  FILE* saved = stdout;
   for (int run = 0; run < 2; ++run) {
     double t = cpu_seconds();
     direct = direct_decode(units);
     direct_s = std::min(direct_s, cpu_seconds() - t);
-    // The component's lines go to /dev/null while it runs.
-    stdout = std::fopen("/dev/null", "w");
+    // The component's lines are quiet while it runs.
+    soc_log_scope quiet(soc_log_level::off);
     t = cpu_seconds();
     through = component_decode(units, w, h);
     comp_s = std::min(comp_s, cpu_seconds() - t);
-    std::fclose(stdout);
-    stdout = saved;
   }
 
   std::printf("file: %s (%dx%d, %zu units)\n", path.c_str(), w, h, units.size());

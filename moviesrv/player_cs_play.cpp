@@ -4,6 +4,7 @@
 
 #include "player_cs.h"
 #include "player_cs_log.h"
+#include "soc_log.h"
 #include "soc_video_dec.h"
 #include "soc_video_omx.h"
 #include "zarnof/zarnof.h"
@@ -33,13 +34,13 @@ int PlayerCS_play(const char* path) {
   uint32_t start;
   memcpy(&start, path + CS_PATH_SIZE, sizeof start);  // the argument word behind the path
 
-  printf("to play %.*s\n", (int)len, path);
+  soc_log_info("to play %.*s\n", (int)len, path);
   if (output_is_tv()) {
     PlayerCS_tvout_close(1);
     Sleep(20);
   }
   cs_store(g_pCS_VideoInfo->end_of_file, 0);
-  printf("soc_video_omx_socdec_initialize time=%d\n", (int)start);
+  soc_log_info("soc_video_omx_socdec_initialize time=%d\n", (int)start);
   cs_store(g_pCS_VideoInfo->file_outside, len >= 2 && path[1] == 'n' ? 0 : 1);
 
   if (len == CS_PATH_SIZE) {

@@ -1,4 +1,5 @@
 // Clock levels: the chip runs only as fast as the open file needs.
+#include "soc_log.h"
 #include "soc_video_clock.h"
 
 #include <cstdio>
@@ -82,9 +83,9 @@ int soc_video_dec_set_appclock(const OMX_Video_Dec_AppPriv* ctx) {
   if (ctx->audio_codec == conAudioCodecDts) level = conTopLevel;
   if ((ctx->video_codec == conVideoCodecVc1 || ctx->video_codec == conVideoCodecRv) && level < conTopLevel) ++level;
   if (player_video_file_is_in_peripheral()) {
-    printf("soc_video_dec_set_appclock mediaWidth=%d mediaHeight=%d \n", (int)ctx->width, (int)ctx->height);
-    printf("soc_video_dec_set_appclock clock_level=%d \n", level);
-    printf("soc_video_dec_set_appclock video file is on a peripheral \n");
+    soc_log_info("soc_video_dec_set_appclock mediaWidth=%d mediaHeight=%d \n", (int)ctx->width, (int)ctx->height);
+    soc_log_info("soc_video_dec_set_appclock clock_level=%d \n", level);
+    soc_log_info("soc_video_dec_set_appclock video file is on a peripheral \n");
     if (level < conTopLevel) ++level;
   }
   if (level <= 5) {

@@ -5,6 +5,7 @@
 #include "cdk/cdk_core.h"
 #include "cdk/cdk_detect.h"
 #include "cdk/cdk_service.h"
+#include "soc_log.h"
 #include "soc_video_omx.h"
 #include "sys/sys_physical.h"
 
@@ -12,14 +13,14 @@ int soc_video_omx_socdec_cdk_init() {
   OMX_Video_Dec_AppPriv* ctx = g_pOMX_Video_Dec_AppPriv;
   int r = SOC_CDK_PROC(CDK_COMMAND_CREATE, &ctx->cdk_handle, nullptr);
   if (r < 0) {
-    printf("CDK Init Error :%d\n", r);
+    soc_log_error("CDK Init Error :%d\n", r);
     return (int)SOC_VIDEO_ERROR_CDK_CREATE;
   }
   ctx->service = cdk_device_service_table();
   cdk_set_service_arg_t arg = {3, &ctx->service, 1, 1, 1, 0, 1, 1};
   r = SOC_CDK_PROC(CDK_COMMAND_SET_SERVICE, &ctx->cdk_handle, &arg);
   if (r < 0) {
-    printf("CDK Init Error :%d\n", r);
+    soc_log_error("CDK Init Error :%d\n", r);
     SOC_CDK_PROC(CDK_COMMAND_DESTROY, &ctx->cdk_handle, nullptr);
     return (int)SOC_VIDEO_ERROR_CDK_SERVICE;
   }
@@ -28,16 +29,16 @@ int soc_video_omx_socdec_cdk_init() {
   SOC_CDK_SetRegBaseAddr();
   SOC_CDK_SetBitstreamBufSize(0);
   SOC_CDK_SetBitstreamBufAddr();
-  printf("[OMXIL_CLIENT] CDK_INIT");
+  soc_log_info("[OMXIL_CLIENT] CDK_INIT");
   return 0;
 }
 
 void soc_video_omx_socdec_cdk_deinit() {
   OMX_Video_Dec_AppPriv* ctx = g_pOMX_Video_Dec_AppPriv;
-  printf("[CDK_OMXIL] CDK_COMMAND_CLOSE");
+  soc_log_info("[CDK_OMXIL] CDK_COMMAND_CLOSE");
   int r = SOC_CDK_PROC(CDK_COMMAND_CLOSE, &ctx->cdk_handle, nullptr);
-  if (r < 0) printf("[CDK_OMXIL] Error %d!!\n", r);
-  printf("[CDK_OMXIL] CDK_COMMAND_DESTROY");
+  if (r < 0) soc_log_error("[CDK_OMXIL] Error %d!!\n", r);
+  soc_log_info("[CDK_OMXIL] CDK_COMMAND_DESTROY");
   SOC_CDK_PROC(CDK_COMMAND_DESTROY, &ctx->cdk_handle, nullptr);
   SOC_CDK_FreeRegBaseAddr();
   SOC_CDK_FreeBitstreamBufAddr();
@@ -46,17 +47,17 @@ void soc_video_omx_socdec_cdk_deinit() {
 int soc_video_omx_socdec_cdk_dmx_init(const char* path) {
   OMX_Video_Dec_AppPriv* ctx = g_pOMX_Video_Dec_AppPriv;
   ctx->container = get_input_container_type(path);
-  printf(">>>>>> FileName:%s   ContainerType:%d \n", path, ctx->container);
+  soc_log_info(">>>>>> FileName:%s   ContainerType:%d \n", path, ctx->container);
   cdmx_func_t front = ctx->container > 0 ? SOC_CDK_GetDMXFunc(ctx->container) : nullptr;
   if (!front) {
-    printf("%s %d Not Support this Container Type\n", __func__, __LINE__);
+    soc_log_info("%s %d Not Support this Container Type\n", __func__, __LINE__);
     return (int)SOC_VIDEO_ERROR_CONTAINER;
   }
   int r = front(CDMX_INIT, 0, const_cast<char*>(path), SOC_CDK_GetCoreAddr()->service);
   int err = r < 0 ? (int)SOC_VIDEO_ERROR_DMX_OPEN : 0;
   if (!err && (r = front(CDMX_GET_INFO, 0, nullptr, &ctx->info)) < 0) err = (int)SOC_VIDEO_ERROR_DMX_INFO;
   if (err) {
-    printf("[OMX_IL_CLIENT] [Err:%4d] demuxer init\n", r);
+    soc_log_error("[OMX_IL_CLIENT] [Err:%4d] demuxer init\n", r);
     front(CDMX_CLOSE, 0, nullptr, nullptr);
   }
   return err;
@@ -66,5 +67,5 @@ void soc_video_omx_socdec_cdk_dmx_deinit() {
   cdmx_func_t front = SOC_CDK_GetDMXFunc(g_pOMX_Video_Dec_AppPriv->container);
   if (!front) return;
   int r = front(CDMX_CLOSE, 0, nullptr, nullptr);
-  if (r < 0) printf("[OMX_IL_CLIENT] [Err:%4d] demuxer deinit error\n", r);
+  if (r < 0) soc_log_error("[OMX_IL_CLIENT] [Err:%4d] demuxer deinit error\n", r);
 }

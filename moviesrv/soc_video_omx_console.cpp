@@ -1,3 +1,4 @@
+#include "soc_log.h"
 #include "soc_video_omx_console.h"
 
 #include <cstdio>
@@ -24,7 +25,7 @@ constexpr int conCdmxTsProgramInfo = 8;
 OMX_Video_Dec_AppPriv* ctx_now() { return g_pOMX_Video_Dec_AppPriv; }
 
 int invalid(const char* fn, int line, const OMX_Video_Dec_AppPriv* ctx) {
-  printf("%s %d INVALID CMD : APP State:%d \n", fn, line, ctx ? ctx->app_state : 0);
+  soc_log_info("%s %d INVALID CMD : APP State:%d \n", fn, line, ctx ? ctx->app_state : 0);
   return (int)SOC_VIDEO_ERROR_NOT_ALLOWED;
 }
 
@@ -54,13 +55,13 @@ struct pending_window {
 } g_pending_window;
 
 void print_hms(const char* label, uint32_t ms) {
-  printf("   %s\t: %02d:%02d:%02d (hh/mm/ss)\n", label, (int)(ms / 3600000), (int)(ms / 60000 % 60),
+  soc_log_info("   %s\t: %02d:%02d:%02d (hh/mm/ss)\n", label, (int)(ms / 3600000), (int)(ms / 60000 % 60),
          (int)(ms / 1000 % 60));
 }
 
 void print_fourcc(const char* label, uint32_t v) {
   auto ch = [](uint32_t b) { return (char)(b & 0xFF); };
-  printf("   %s\t: %08x(%c%c%c%c/%c%c%c%c)\n", label, v, ch(v), ch(v >> 8), ch(v >> 16), ch(v >> 24), ch(v >> 24),
+  soc_log_info("   %s\t: %08x(%c%c%c%c/%c%c%c%c)\n", label, v, ch(v), ch(v >> 8), ch(v >> 16), ch(v >> 24), ch(v >> 24),
          ch(v >> 16), ch(v >> 8), ch(v));
 }
 
@@ -98,14 +99,14 @@ int soc_video_omx_socdec_step(int n) {
 
 int soc_video_omx_socdec_scan(float speed, int update_ms, int skip_frames) {
   OMX_Video_Dec_AppPriv* ctx = ctx_now();
-  printf("%s %d play_speed:%f updateTime:%d SkipFrameNum:%d\n", __func__, __LINE__, speed, update_ms, skip_frames);
+  soc_log_info("%s %d play_speed:%f updateTime:%d SkipFrameNum:%d\n", __func__, __LINE__, speed, update_ms, skip_frames);
   if (!ctx) return invalid(__func__, __LINE__, ctx);
   uint32_t eof[8] = {};
   omx_client_get_config(ctx->demuxer, OMX_IndexVendorGetDemuxerEOFState, eof);
   omx_client_set_word(ctx->demuxer, OMX_IndexVendorConfigScanFrameDone, 1);
   omx_client_set_word(ctx->renderer, OMX_IndexVendorConfigScanFrameDone, 1);
   if (eof[0] != 0) {
-    printf("Audio or Video Stream Ended! So we can't set Scale Value!\n");
+    soc_log_info("Audio or Video Stream Ended! So we can't set Scale Value!\n");
     return 0;
   }
   switch (ctx->app_state) {
@@ -137,7 +138,7 @@ int soc_video_omx_socdec_select_stream(uint32_t video_id, uint32_t audio_id, uin
   OMX_Video_Dec_AppPriv* ctx = ctx_now();
   if (!ctx) return (int)SOC_VIDEO_ERROR_NOT_ALLOWED;
   ctx->select_stream = soc_video_select_stream_t{0, video_id, audio_id, {word3, word4}};
-  printf("%s %d vid:%d aid:%d  \n", __func__, __LINE__, (int)video_id, (int)audio_id);
+  soc_log_info("%s %d vid:%d aid:%d  \n", __func__, __LINE__, (int)video_id, (int)audio_id);
   ctx->select_pending = 1;
   return 0;
 }
@@ -150,7 +151,7 @@ int soc_video_omx_socdec_get_stream_info(const char* path) {
   int container = get_input_container_type(path);
   cdmx_func_t front = container > 0 ? SOC_CDK_GetDMXFunc(container) : nullptr;
   if (!front) {
-    printf("%s %d Not Support this Container Type\n", __func__, __LINE__);
+    soc_log_info("%s %d Not Support this Container Type\n", __func__, __LINE__);
     soc_video_omx_socdec_cdk_deinit();
     return (int)conErrorNotSupportContainer;
   }
@@ -160,14 +161,14 @@ int soc_video_omx_socdec_get_stream_info(const char* path) {
     r = front(conCdmxTsProgramInfo, 0, nullptr, &programs);
     if (r >= 0 && programs) ts_report_stream_info(programs);
   }
-  if (r < 0) printf("[OMXIL Client] [Err:%4d] demuxer init\n", r);
+  if (r < 0) soc_log_error("[OMXIL Client] [Err:%4d] demuxer init\n", r);
   front(CDMX_CLOSE, 0, nullptr, nullptr);
   soc_video_omx_socdec_cdk_deinit();
   return r < 0 ? r : 0;
 }
 
 void soc_video_omx_socdec_set_spdif(int mode) {
-  printf("soc_video_omx_socdec_set_spdif %d\n", mode);
+  soc_log_info("soc_video_omx_socdec_set_spdif %d\n", mode);
   OMX_Video_Dec_AppPriv* ctx = ctx_now();
   if (!ctx) return;
   OMX_VENDOR_AUDIOINFOTYPE info{};
@@ -255,26 +256,26 @@ void soc_video_omx_console_take_window(OMX_Video_Dec_AppPriv* ctx) {
 void soc_video_omx_socdec_mediainfo() {
   OMX_Video_Dec_AppPriv* ctx = ctx_now();
   if (!ctx) {
-    printf("Any video file is not loaded...\n");
+    soc_log_info("Any video file is not loaded...\n");
     return;
   }
   const char* frame = "********************************************************\n";
-  printf("%s", frame);
-  printf("*              Video Media Information                 *\n");
-  printf("%s", frame);
-  printf("   File Name\t: %s \n", ctx->path);
+  soc_log_info("%s", frame);
+  soc_log_info("*              Video Media Information                 *\n");
+  soc_log_info("%s", frame);
+  soc_log_info("   File Name\t: %s \n", ctx->path);
   print_hms("Duration", ctx->duration);
   print_fourcc("FCC     ", ctx->fourcc);
-  printf("   Width     \t: %d\n", (int)ctx->width);
-  printf("   Height     \t: %d\n", (int)ctx->height);
-  printf("   FPS       \t: %d\n", (int)ctx->frame_rate);
+  soc_log_info("   Width     \t: %d\n", (int)ctx->width);
+  soc_log_info("   Height     \t: %d\n", (int)ctx->height);
+  soc_log_info("   FPS       \t: %d\n", (int)ctx->frame_rate);
   print_fourcc("FormatTag", ctx->audio_tag);
-  printf("   SamplingRate\t: %d(Hz)\n", (int)ctx->sample_rate);
-  printf("   Channels\t: %d\n", (int)ctx->channels);
+  soc_log_info("   SamplingRate\t: %d(Hz)\n", (int)ctx->sample_rate);
+  soc_log_info("   Channels\t: %d\n", (int)ctx->channels);
   uint32_t elapsed = 0;
   soc_video_omx_socdec_gettimeposition(&elapsed);
   print_hms("Time Elapsed", elapsed);
-  printf("%s", frame);
+  soc_log_info("%s", frame);
 }
 
 void soc_video_omx_socdec_start_measure() {

@@ -7,6 +7,7 @@
 #include "cdk/cdk_types.h"
 #include "omx/omx_base_component.h"
 #include "omx_fbdev_sink_component.h"
+#include "soc_log.h"
 #include "soc_video_omx.h"
 #include "soc_video_omx_console.h"
 
@@ -139,10 +140,10 @@ int thumb_run(OMX_Video_Dec_AppPriv* ctx, OMX_PARAM_PORTDEFINITIONTYPE* port) {
     if (comp(ctx->demuxer)->FillThisBuffer(ctx->demuxer, g_thumb.dmx_out[i]) != OMX_ErrorNone) return -1;
     if (comp(ctx->vdec)->FillThisBuffer(ctx->vdec, g_thumb.vdec_out[i]) != OMX_ErrorNone) return -1;
   }
-  printf("[OMXIL_Client] Getting Thumbnail: Waiting for  EOS sem= %d\n", (int)ctx->eos_sem->count);
+  soc_log_info("[OMXIL_Client] Getting Thumbnail: Waiting for  EOS sem= %d\n", (int)ctx->eos_sem->count);
   // Bounded as every wait of the engine: a decoder that never gives a frame fails the thumbnail.
   if (!tsem_down_timewait(ctx->eos_sem, SOC_VIDEO_WAIT_SECONDS)) return (int)OMX_ErrorTimeout;
-  printf("[OMXIL_Client] Getting Thumbnail: Received EOS ");
+  soc_log_info("[OMXIL_Client] Getting Thumbnail: Received EOS ");
   return 0;
 }
 
@@ -153,11 +154,11 @@ int soc_video_omx_socdec_get_thumbnail(const char* path, int, int width, int hei
   // The thumbnail resets the context and takes the kit and scaler channel 1: never while a
   // file is open.
   if (!ctx || ctx->app_state != SOC_APP_CLOSED) {
-    printf("%s %d INVALID CMD : APP State:%d \n", __func__, __LINE__, ctx ? ctx->app_state : 0);
+    soc_log_info("%s %d INVALID CMD : APP State:%d \n", __func__, __LINE__, ctx ? ctx->app_state : 0);
     return (int)SOC_VIDEO_ERROR_NOT_ALLOWED;
   }
   if (width <= 0 || height <= 0 || uint64_t(width) * uint64_t(height) * 3 / 2 > conScalerArea || !output) {
-    printf("%s %d thumbnail size %dx%d refused\n", __func__, __LINE__, width, height);
+    soc_log_info("%s %d thumbnail size %dx%d refused\n", __func__, __LINE__, width, height);
     return (int)conErrorBadSize;
   }
   ctx->thumbnail_mode = 1;
@@ -176,7 +177,7 @@ int soc_video_omx_socdec_get_thumbnail(const char* path, int, int width, int hei
   };
   if ((err = soc_video_omx_socdec_get_video_info(path)) != 0) return done(err, false);
   if ((err = soc_video_omx_socdec_cdk_dmx_init(path)) != 0) {
-    printf("[OMXIL_CLIENT:Thumnail]Demuxer Init Failed : Error Code:%08x \n", (unsigned)err);
+    soc_log_error("[OMXIL_CLIENT:Thumnail]Demuxer Init Failed : Error Code:%08x \n", (unsigned)err);
     return done(err, false);
   }
   g_thumb = thumb_graph{};

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "omx/omx_base_component.h"
+#include "soc_log.h"
 #include "soc_video_omx.h"
 
 namespace {
@@ -10,7 +11,7 @@ namespace {
 OMX_Video_Dec_AppPriv* ctx_now() { return g_pOMX_Video_Dec_AppPriv; }
 
 int invalid(const char* fn, int line, const OMX_Video_Dec_AppPriv* ctx) {
-  printf("%s %d INVALID CMD : APP State:%d \n", fn, line, ctx ? ctx->app_state : 0);
+  soc_log_info("%s %d INVALID CMD : APP State:%d \n", fn, line, ctx ? ctx->app_state : 0);
   return (int)SOC_VIDEO_ERROR_NOT_ALLOWED;
 }
 
@@ -24,7 +25,7 @@ OMX_ERRORTYPE set_float(OMX_HANDLETYPE h, uint32_t index, float value) {
 int soc_video_omx_socdec_play(uint32_t t) {
   OMX_Video_Dec_AppPriv* ctx = ctx_now();
   if (!ctx) return invalid(__func__, __LINE__, ctx);
-  printf("%s %d time:%d\n", __func__, __LINE__, (int)t);
+  soc_log_info("%s %d time:%d\n", __func__, __LINE__, (int)t);
   switch (ctx->app_state) {
     case SOC_APP_CLOSED: {
       int err = soc_video_omx_socdec_open(ctx->path, t);
@@ -61,7 +62,7 @@ int soc_video_omx_socdec_play(uint32_t t) {
 int soc_video_omx_socdec_pause(uint32_t t) {
   OMX_Video_Dec_AppPriv* ctx = ctx_now();
   if (!ctx) return invalid(__func__, __LINE__, ctx);
-  printf("%s %d time:%d\n", __func__, __LINE__, (int)t);
+  soc_log_info("%s %d time:%d\n", __func__, __LINE__, (int)t);
   switch (ctx->app_state) {
     case SOC_APP_OPENED:
     case SOC_APP_PAUSE_LIKE_OPENED:
@@ -85,7 +86,7 @@ int soc_video_omx_socdec_pause(uint32_t t) {
 int soc_video_omx_socdec_seek(int t) {
   OMX_Video_Dec_AppPriv* ctx = ctx_now();
   if (!ctx) return invalid(__func__, __LINE__, ctx);
-  printf("%s %d time:%d\n", __func__, __LINE__, t);
+  soc_log_info("%s %d time:%d\n", __func__, __LINE__, t);
   switch (ctx->app_state) {
     case SOC_APP_OPENED:
       soc_video_omx_socdec_settimeposition((uint32_t)t);
@@ -116,7 +117,7 @@ int soc_video_omx_socdec_seek(int t) {
 void soc_video_omx_socdec_stop() {
   OMX_Video_Dec_AppPriv* ctx = ctx_now();
   if (!ctx) return;
-  printf("%s %d \n", __func__, __LINE__);
+  soc_log_info("%s %d \n", __func__, __LINE__);
   switch (ctx->app_state) {
     case SOC_APP_PAUSED:
     case SOC_APP_SCANNING:
@@ -155,7 +156,7 @@ int soc_video_omx_socdec_settimeposition(uint32_t t) {
   if (soc_video_omx_has_last_key(ctx->container)) {
     if (ctx->last_key_time && t >= ctx->last_key_time) t = ctx->last_key_time;
   } else {
-    printf("Not Support Last Keyframetime!!!");
+    soc_log_info("Not Support Last Keyframetime!!!");
   }
   OMX_TIME_CONFIG_TIMESTAMPTYPE ts{};
   setHeader(&ts, sizeof ts);
@@ -197,7 +198,7 @@ void soc_video_omx_socdec_set_display_mode(int mode, int redraw) {
   OMX_Video_Dec_AppPriv* ctx = ctx_now();
   if (!ctx || ctx->app_state == SOC_APP_CLOSED || !ctx->renderer || ctx->display_mode == mode) return;
   ctx->display_mode = mode;
-  printf("%s %d display mode:%d redraw:%d\n", __func__, __LINE__, mode, redraw);
+  soc_log_info("%s %d display mode:%d redraw:%d\n", __func__, __LINE__, mode, redraw);
   uint32_t record[2] = {(uint32_t)redraw, (uint32_t)mode};
   OMX_COMPONENTTYPE* r = static_cast<OMX_COMPONENTTYPE*>(ctx->renderer);
   r->SetConfig(r, OMX_IndexVendorConfigDisplayMode, record);

@@ -7,6 +7,7 @@
 #include "omx/omx_base_component.h"
 #include "omx/omx_vendor.h"
 #include "player_cs.h"
+#include "soc_log.h"
 #include "soc_video_omx.h"
 
 namespace {
@@ -27,7 +28,7 @@ OMX_ERRORTYPE soc_video_omx_parserEventHandler(OMX_HANDLETYPE, OMX_PTR app, OMX_
   OMX_Video_Dec_AppPriv* ctx = context_of(app);
   if (!ctx) return OMX_ErrorNone;
   soc_video_omx_event_common(ctx, SOC_SLOT_DEMUXER, event, d1, d2);
-  if (event == OMX_EventBufferFlag && d2 == 1 && ctx->play_speed < 0) printf("%s %d start of stream reached\n", __func__, __LINE__);
+  if (event == OMX_EventBufferFlag && d2 == 1 && ctx->play_speed < 0) soc_log_info("%s %d start of stream reached\n", __func__, __LINE__);
   return OMX_ErrorNone;
 }
 
@@ -48,7 +49,7 @@ OMX_ERRORTYPE soc_video_omx_videodecEventHandler(OMX_HANDLETYPE, OMX_PTR app, OM
       break;
     }
     case OMX_EventBufferFlag:
-      if (d2 == 0x200) printf("Last Key Frame Detect!!!");
+      if (d2 == 0x200) soc_log_info("Last Key Frame Detect!!!");
       break;
     case OMX_EventVendorFirstFrameOutput:
       soc_video_omx_socdec_set_playspeed(0.0f);

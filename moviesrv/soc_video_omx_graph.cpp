@@ -7,6 +7,7 @@
 #include "omx/omx_base_component.h"
 #include "omx/omx_vendor.h"
 #include "player_cs.h"
+#include "soc_log.h"
 #include "soc_video_clock.h"
 #include "soc_video_omx.h"
 #include "soc_video_omx_console.h"
@@ -65,7 +66,7 @@ constexpr int conToPause[] = {SOC_SLOT_ADEC,    SOC_SLOT_SINK, SOC_SLOT_RENDERER
 // returned, else the last result.
 int state_each_waiting(std::span<const int> order, OMX_STATETYPE state, bool stop, const char* fn) {
   OMX_ERRORTYPE r = omx_client_state_each(g_pOMX_Video_Dec_AppPriv, order, state, stop);
-  if (r != OMX_ErrorNone && stop) printf("ERROR: Executing %s %d err:%d\n", fn, __LINE__, (int)r);
+  if (r != OMX_ErrorNone && stop) soc_log_error("ERROR: Executing %s %d err:%d\n", fn, __LINE__, (int)r);
   return (int)r;
 }
 
@@ -112,7 +113,7 @@ int open_configure(OMX_Video_Dec_AppPriv* ctx, uint32_t start_ms) {
   omx_client_set_word(ctx->renderer, OMX_IndexVendorConfigSoftwareDecoder,
                       ctx->video_codec == STD_WMV78 || ctx->video_codec == STD_SORENSON263 ? 1 : 0);
   ctx->display_mode = player_video_get_fbsink_screen_mode();
-  printf("%s %d display mode:%d\n", __func__, __LINE__, ctx->display_mode);
+  soc_log_info("%s %d display mode:%d\n", __func__, __LINE__, ctx->display_mode);
   uint32_t mode[2] = {0, (uint32_t)ctx->display_mode};
   set_config(SOC_SLOT_RENDERER, OMX_IndexVendorConfigDisplayMode, mode);
   if (ctx->select_pending) {
@@ -216,7 +217,7 @@ int soc_video_omx_socdec_loadcomponent() {
     OMX_ERRORTYPE r =
         soc_video_omx_socdec_gethandle(&ctx->handle[e.slot], e.name, &g_pOMX_Video_Dec_AppPriv, e.callbacks);
     if (r != OMX_ErrorNone) {
-      printf("%s %d %s not created err:%x\n", __func__, __LINE__, e.name, (unsigned)r);
+      soc_log_info("%s %d %s not created err:%x\n", __func__, __LINE__, e.name, (unsigned)r);
       return (int)SOC_VIDEO_ERROR_COMPONENTS;
     }
   }
@@ -255,7 +256,7 @@ int soc_video_omx_socdec_makestate_executing() {
     usleep(100 * 1000);
     omx_client_get_config(clock, OMX_IndexVendorConfigClockStarted, started);
   }
-  if (started[0] == 0) printf("loop break!");
+  if (started[0] == 0) soc_log_info("loop break!");
   omx_client_set_word(clock, OMX_IndexVendorConfigClockStartedReset, 0);
   g_pOMX_Video_Dec_AppPriv->graph_state = 3;
   return 0;
@@ -312,14 +313,14 @@ int soc_video_omx_socdec_open(const char* path, uint32_t start_ms) {
     return err;
   }
   if ((err = soc_video_omx_socdec_cdk_dmx_init(path)) != 0) {
-    printf("Demuxer Init Failed : Error Code:%08x \n", (unsigned)err);
+    soc_log_error("Demuxer Init Failed : Error Code:%08x \n", (unsigned)err);
     soc_video_omx_socdec_cdk_deinit();
     return err;
   }
   err = soc_video_omx_socdec_loadcomponent();
   if (!err) err = open_configure(ctx, start_ms);
   if (err) {
-    printf("%s %d open failed err:%08x, the graph is taken down\n", __func__, __LINE__, (unsigned)err);
+    soc_log_error("%s %d open failed err:%08x, the graph is taken down\n", __func__, __LINE__, (unsigned)err);
     teardown(ctx);
     return err;
   }
@@ -329,7 +330,7 @@ int soc_video_omx_socdec_open(const char* path, uint32_t start_ms) {
 
 int soc_video_omx_socdec_close() {
   OMX_Video_Dec_AppPriv* ctx = g_pOMX_Video_Dec_AppPriv;
-  printf("%s %d \n", __func__, __LINE__);
+  soc_log_info("%s %d \n", __func__, __LINE__);
   if (!ctx || ctx->app_state == SOC_APP_CLOSED) return 1;
   teardown(ctx);
   return 0;

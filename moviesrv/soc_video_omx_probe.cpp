@@ -6,6 +6,7 @@
 
 #include "cdk/cdk_core.h"
 #include "cdk/cdk_detect.h"
+#include "soc_log.h"
 #include "sys/soc_mem.h"
 #include "soc_video_omx.h"
 #include "cdk/vdec_types.h"
@@ -35,15 +36,15 @@ int read_frame(cdmx_func_t dmx, uint8_t* buffer, cdmx_output_t* out) {
   *out = cdmx_output_t{};
   int r = dmx(CDMX_GETSTREAM, 0, &in, out);
   if (r < 0) {
-    printf("[OMX_CDKDMX]Err Get Stream !! Err:%d \n", r);
+    soc_log_error("[OMX_CDKDMX]Err Get Stream !! Err:%d \n", r);
     return r;
   }
   while (out->type == CDMX_TYPE_VIDEO && out->length == 0) {
-    printf("[OMX_CDKDMX] Demuxer Output Len is zero, so do GET_STREAM again ");
+    soc_log_info("[OMX_CDKDMX] Demuxer Output Len is zero, so do GET_STREAM again ");
     *out = cdmx_output_t{};
     r = dmx(CDMX_GETSTREAM, 0, &in, out);
     if (r < 0) {
-      printf("[OMX_CDKDMX]Err Get Stream !! Err:%d\n", r);
+      soc_log_error("[OMX_CDKDMX]Err Get Stream !! Err:%d\n", r);
       return r;
     }
   }
@@ -58,7 +59,7 @@ int find_frame(int container, int codec, cdmx_func_t dmx, uint8_t* buffer, cdmx_
   for (;;) {
     if (read_frame(dmx, buffer, out) < 0) return (int)SOC_VIDEO_ERROR_NO_FRAME;
     if (out->type != CDMX_TYPE_VIDEO) {
-      if (!search) printf("OOPS~  AUDIO~~~~ %d\n", out->type);
+      if (!search) soc_log_info("OOPS~  AUDIO~~~~ %d\n", out->type);
       continue;
     }
     if (!search) return 0;
@@ -71,33 +72,33 @@ int find_frame(int container, int codec, cdmx_func_t dmx, uint8_t* buffer, cdmx_
 
 void print_fourcc(const char* label, uint32_t v) {
   auto c = [v](int i) { return (char)((v >> (8 * i)) & 0xFF); };
-  printf(label, v, c(3), c(2), c(1), c(0), c(0), c(1), c(2), c(3));
+  soc_log_info(label, v, c(3), c(2), c(1), c(0), c(0), c(1), c(2), c(3));
 }
 
 void print_information(const OMX_Video_Dec_AppPriv* ctx, const char* path) {
   uint32_t d = ctx->duration;
-  printf("\n*************** File Information ****************");
-  printf(" FILE Name \t: %s\n", path);
-  printf(" Duration \t: %02d:%02d:%02d   (%.3lf Sec)\n \n", (int)(d / 3600000), (int)(d / 60000 % 60),
+  soc_log_info("\n*************** File Information ****************");
+  soc_log_info(" FILE Name \t: %s\n", path);
+  soc_log_info(" Duration \t: %02d:%02d:%02d   (%.3lf Sec)\n \n", (int)(d / 3600000), (int)(d / 60000 % 60),
          (int)(d / 1000 % 60), d / 1000.0);
   print_fourcc(" FCC    \t: 0x%08x(%c%c%c%c/%c%c%c%c)\n", ctx->fourcc);
-  printf(" Size    \t: W:%d H:%d\n", (int)ctx->width, (int)ctx->height);
-  printf(" FPS     \t: %d \n\n", (int)ctx->frame_rate);
+  soc_log_info(" Size    \t: W:%d H:%d\n", (int)ctx->width, (int)ctx->height);
+  soc_log_info(" FPS     \t: %d \n\n", (int)ctx->frame_rate);
   print_fourcc(" FormatTagID\t: 0x%08x(%c%c%c%c/%c%c%c%c)\n", ctx->audio_tag);
-  printf(" SamplingRate\t: %d \n", (int)ctx->sample_rate);
-  printf(" Bits/Sample\t: %d \n", (int)ctx->bits_per_sample);
-  printf(" Ch:     \t: %d \n", (int)ctx->channels);
-  printf(" ExtraDataLen: \t: %d \n", ctx->info.video_extra_len);
-  printf(" IS Seekable ? \t:%d \n", ctx->seekable);
-  printf("*************************************************\n");
+  soc_log_info(" SamplingRate\t: %d \n", (int)ctx->sample_rate);
+  soc_log_info(" Bits/Sample\t: %d \n", (int)ctx->bits_per_sample);
+  soc_log_info(" Ch:     \t: %d \n", (int)ctx->channels);
+  soc_log_info(" ExtraDataLen: \t: %d \n", ctx->info.video_extra_len);
+  soc_log_info(" IS Seekable ? \t:%d \n", ctx->seekable);
+  soc_log_info("*************************************************\n");
   const char* hashes = "###################################################";
-  printf("%s\n%s\n", hashes, hashes);
-  printf("PROFILE\t: %d\n", (int)ctx->profile);
-  printf("LEVEL\t: %d\n", (int)ctx->level);
-  printf("Max Bitrate\t: %d\n", (int)ctx->max_bitrate);
-  printf("Avg Bitrate\t: %d\n", (int)ctx->avg_bitrate);
-  printf("Frame Buffer Delay\t: %d\n", (int)ctx->frame_buffer_delay);
-  printf("%s\n%s\n", hashes, hashes);
+  soc_log_info("%s\n%s\n", hashes, hashes);
+  soc_log_info("PROFILE\t: %d\n", (int)ctx->profile);
+  soc_log_info("LEVEL\t: %d\n", (int)ctx->level);
+  soc_log_info("Max Bitrate\t: %d\n", (int)ctx->max_bitrate);
+  soc_log_info("Avg Bitrate\t: %d\n", (int)ctx->avg_bitrate);
+  soc_log_info("Frame Buffer Delay\t: %d\n", (int)ctx->frame_buffer_delay);
+  soc_log_info("%s\n%s\n", hashes, hashes);
 }
 
 void store_media(OMX_Video_Dec_AppPriv* ctx, const cdmx_info_t& info) {
@@ -133,7 +134,7 @@ int soc_video_omx_check_stream(const cdmx_info_t* info, int container, int video
   *no_audio = *audio_codec == conAudioUnsupported ? 1 : 0;
   if (*no_audio) *audio_codec = 1;
   if (container == CONTAINER_TYPE_MPG && video_codec != STD_MPEG2) {
-    printf("container_type == CONTAINER_TYPE_MPG video_codec_type != STD_MPEG2 ");
+    soc_log_info("container_type == CONTAINER_TYPE_MPG video_codec_type != STD_MPEG2 ");
     return (int)SOC_VIDEO_ERROR_MPG_VIDEO;
   }
   if (info->width < 48 || info->height < 32 || info->width > 1920 || info->height > 1088)
@@ -145,7 +146,7 @@ int soc_video_omx_check_stream(const cdmx_info_t* info, int container, int video
 int find_seq_header(const uint8_t* b, int codec) {
   if (codec == STD_RV) return 1;
   if (codec != STD_MPEG2 && codec != STD_VC1 && codec != STD_H264) {
-    printf("FIND CODEC TYPE FIRST!!");
+    soc_log_info("FIND CODEC TYPE FIRST!!");
     return 0;
   }
   if (b[0] != 0 || b[1] != 0) return 0;
@@ -156,7 +157,7 @@ int find_seq_header(const uint8_t* b, int codec) {
       if (b[2] != 0x01 || (b[3] & 0x1F) != 7) return 0;
       uint32_t word;
       memcpy(&word, b, sizeof word);
-      printf("H264/AVC Seq HDR Found~!!!!!!!!!!!!!!!!!!!!!!!!!!!!  %08x %08x %x %x %x %x %x\n", word,
+      soc_log_info("H264/AVC Seq HDR Found~!!!!!!!!!!!!!!!!!!!!!!!!!!!!  %08x %08x %x %x %x %x %x\n", word,
              (unsigned)(uintptr_t)b, 0, 0, b[2], b[3], b[3] & 0x1F);
       return 1;
   }
@@ -167,7 +168,7 @@ int soc_video_omx_socdec_get_video_info(const char* path) {
   int container = path && path[0] ? get_input_container_type(path) : -1;
   cdmx_func_t front = container > 0 ? SOC_CDK_GetDMXFunc(container) : nullptr;
   if (!front) {
-    printf("%s %d Not Support this Container Type\n", __func__, __LINE__);
+    soc_log_info("%s %d Not Support this Container Type\n", __func__, __LINE__);
     return (int)SOC_VIDEO_ERROR_CONTAINER;
   }
   probe_hold_t hold;
@@ -175,13 +176,13 @@ int soc_video_omx_socdec_get_video_info(const char* path) {
   if (!hold.frame) return (int)SOC_VIDEO_ERROR_NO_FRAME;
   int r = front(CDMX_INIT, 0, const_cast<char*>(path), SOC_CDK_GetCoreAddr()->service);
   if (r < 0) {
-    printf("[OMX_IL_CLIENT] [Err:%4d] demuxer init\n", r);
+    soc_log_error("[OMX_IL_CLIENT] [Err:%4d] demuxer init\n", r);
     front(CDMX_CLOSE, 0, nullptr, nullptr);
     return (int)SOC_VIDEO_ERROR_DMX_OPEN;
   }
   hold.dmx = front;
   if ((r = front(CDMX_GET_INFO, 0, nullptr, &ctx->info)) < 0) {
-    printf("[OMX_IL_CLIENT] [Err:%4d] demuxer init\n", r);
+    soc_log_error("[OMX_IL_CLIENT] [Err:%4d] demuxer init\n", r);
     return (int)SOC_VIDEO_ERROR_DMX_INFO;
   }
   const cdmx_info_t& info = ctx->info;
@@ -224,7 +225,7 @@ int soc_video_omx_socdec_get_video_info(const char* path) {
   init.extra_len = info.video_extra_len;
   r = vdec ? vdec(VDEC_INIT, nullptr, &init, core->service) : -1;
   if (r < 0) {
-    printf("[%s] [Err:%4d] video decoder init\n", __func__, r);
+    soc_log_error("[%s] [Err:%4d] video decoder init\n", __func__, r);
     if (vdec) vdec(VDEC_CLOSE, nullptr, nullptr, nullptr);
     return (int)SOC_VIDEO_ERROR_VDEC_OPEN;
   }
@@ -234,7 +235,7 @@ int soc_video_omx_socdec_get_video_info(const char* path) {
   memcpy(init.bs_virt, frame.data, (size_t)frame.length);
   r = vdec(VDEC_DEC_SEQ_HEADER, nullptr, reinterpret_cast<void*>((intptr_t)frame.length), init_info);
   if (r < 0) {
-    printf("[%s] [Err:%4d] video decoder VDEC_DEC_SEQ_HEADER\n", __func__, r);
+    soc_log_error("[%s] [Err:%4d] video decoder VDEC_DEC_SEQ_HEADER\n", __func__, r);
     return (int)SOC_VIDEO_ERROR_SEQ_HEADER;
   }
   const vdec_initial_info_t* seq = static_cast<const vdec_initial_info_t*>(init_info);

@@ -11,6 +11,19 @@ void soc_log_set_level(soc_log_level level);
 soc_log_level soc_log_get_level();
 bool soc_log_enabled(soc_log_level level);
 
+// Sets the threshold for a scope and restores the previous one at its end (a bench quiets the
+// components' lines while it measures).
+class soc_log_scope {
+ public:
+  explicit soc_log_scope(soc_log_level level) : saved_(soc_log_get_level()) { soc_log_set_level(level); }
+  ~soc_log_scope() { soc_log_set_level(saved_); }
+  soc_log_scope(const soc_log_scope&) = delete;
+  soc_log_scope& operator=(const soc_log_scope&) = delete;
+
+ private:
+  soc_log_level saved_;
+};
+
 // The prefixed form behind the macros; one locked write, so lines of threads never mix.
 void soc_log_at(soc_log_level level, const char* func, int line, const char* fmt, ...)
     __attribute__((format(printf, 4, 5)));

@@ -6,6 +6,7 @@
 
 #include "cdk/cdk_audio.h"
 #include "cdk/cdk_core.h"
+#include "soc_log.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ void fill_service(cdk_audio_service_t* s, const cdk_service_table_t* t) {
 int cdk_adec_init(cdk_core_t* core, const cdmx_info_t* info, int codec, int container) {
   gspfADec = SOC_CDK_GetADecFunc(codec);
   if (!gspfADec) {
-    std::printf("[CDK_CORE] audio decoder not found (iAdecType: %d) \n", codec);
+    soc_log_info("[CDK_CORE] audio decoder not found (iAdecType: %d) \n", codec);
     return -1;
   }
   std::memset(&gsADecInput, 0, offsetof(cdk_adec_input_t, drc_mode));  // the first seven words
@@ -146,7 +147,7 @@ int cdk_adec_init(cdk_core_t* core, const cdmx_info_t* info, int codec, int cont
   if (core->audio_mode == 1 || core->audio_mode == 2) {
     ret = gspfADec(AUDIO_INIT, &core->audio_handle, &gsADecInit, nullptr);
     if (ret < 0) {
-      std::printf("[CDK_CORE:Err%d] gspfADec AUDIO_INIT failed \n", ret);
+      soc_log_error("[CDK_CORE:Err%d] gspfADec AUDIO_INIT failed \n", ret);
       gspfADec(AUDIO_CLOSE, &core->audio_handle, nullptr, nullptr);
       return ret;
     }
@@ -154,11 +155,11 @@ int cdk_adec_init(cdk_core_t* core, const cdmx_info_t* info, int codec, int cont
   if (core->audio_mode == 1) {
     const cdk_adec_output_t& o = gsADecOutput;
     if (o.channels == 0 || o.bits_per_sample == 0 || o.sample_rate == 0 || o.samples_per_channel == 0) {
-      std::printf("[CDK_CORE] Error__LINE(%d) SOC_Alsa_Sink_Open() invalid paramters [%d/%d/%d/%d]\n", 348,
+      soc_log_error("[CDK_CORE] Error__LINE(%d) SOC_Alsa_Sink_Open() invalid paramters [%d/%d/%d/%d]\n", 348,
                   o.channels, o.bits_per_sample, o.sample_rate, o.samples_per_channel);
       return -100;
     }
-    std::printf("[CDK_CORE] [channel:%4d, samplerate :%4d] \n", o.channels, o.sample_rate);
+    soc_log_info("[CDK_CORE] [channel:%4d, samplerate :%4d] \n", o.channels, o.sample_rate);
   }
   return ret;
 }
@@ -204,7 +205,7 @@ int cdk_adec_decode2(cdk_core_t* core, const cdmx_info_t* info, cdk_adec_request
       *produced = 0;
       return 1;
     } else if (ret < 0 && !is_short_result(ret)) {
-      std::printf("[CDK_CORE] cdk_audio_dec_run error: %d\n", ret);
+      soc_log_error("[CDK_CORE] cdk_audio_dec_run error: %d\n", ret);
       if (guiAuidoContinueThroughErrors) {
         request->length = 0;
         gsADecInput.length = 0;
@@ -218,7 +219,7 @@ int cdk_adec_decode2(cdk_core_t* core, const cdmx_info_t* info, cdk_adec_request
   request->length = gsADecInput.length;
   if (ret >= 0) return ret;
   if (guiAuidoContinueThroughErrors) {
-    std::printf("Error Decoding 2\n");
+    soc_log_error("Error Decoding 2\n");
     return 2;
   }
   return ret;
@@ -243,7 +244,7 @@ int cdk_adec_decode(cdk_core_t* core, const cdmx_info_t* info, cdk_adec_request_
     int ret = gspfADec(AUDIO_DECODE, &core->audio_handle, &gsADecInput, &gsADecOutput);
     request->length = gsADecInput.length;
     if (ret == KIT_AUDIO_END) {
-      std::printf("End of File\n");
+      soc_log_info("End of File\n");
       *produced = 0;
       return ret;
     }
@@ -261,7 +262,7 @@ int cdk_adec_decode(cdk_core_t* core, const cdmx_info_t* info, cdk_adec_request_
     gsADecOutput.pcm = pcm;
     ret = gspfADec(AUDIO_DECODE, &core->audio_handle, &gsADecInput, &gsADecOutput);
     if (ret == KIT_AUDIO_END) {
-      std::printf("End of File\n");
+      soc_log_info("End of File\n");
       request->length = gsADecInput.length;
       return ret;
     }
@@ -273,7 +274,7 @@ int cdk_adec_decode(cdk_core_t* core, const cdmx_info_t* info, cdk_adec_request_
         return 0;
       }
     } else if (is_short_result(ret) || is_more_data(ret)) {
-      std::printf("[CDK_CORE] need more data, bytes left: %d\n", static_cast<int>(gsADecInput.length));
+      soc_log_info("[CDK_CORE] need more data, bytes left: %d\n", static_cast<int>(gsADecInput.length));
       request->length = gsADecInput.length;
       return 1;
     } else if (ret < 0) {

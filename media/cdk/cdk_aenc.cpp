@@ -5,6 +5,7 @@
 
 #include "cdk/cdk_audio.h"
 #include "cdk/cdk_core.h"
+#include "soc_log.h"
 
 cdk_aenc_sync_t gCDSync = {{2000, 2000, 0, 0, 0}};
 
@@ -54,10 +55,10 @@ void cdk_aenc_set_aacinfo(cdk_core_t* core, int index) { apply(core, rec_row(con
 
 void cdk_aenc_set_mp3info(cdk_core_t* core, int index) {
   const rec_info_t& row = rec_row(conMp3RecInfo, index);
-  std::printf("%s\t%d bit_rate = %d \n", __func__, __LINE__, index);
+  soc_log_info("%s\t%d bit_rate = %d \n", __func__, __LINE__, index);
   apply(core, row);
-  std::printf("%s\t%d pCdk->m_iAudioBitRates = %d \n", __func__, __LINE__, core->aenc_bitrate);
-  std::printf("%s\t%d pCdk->m_iAudioSamplePerSec = %d \n", __func__, __LINE__, core->aenc_rate);
+  soc_log_info("%s\t%d pCdk->m_iAudioBitRates = %d \n", __func__, __LINE__, core->aenc_bitrate);
+  soc_log_info("%s\t%d pCdk->m_iAudioSamplePerSec = %d \n", __func__, __LINE__, core->aenc_rate);
 }
 
 void cdk_aenc_set_wmainfo(cdk_core_t* core, int index) { apply(core, rec_row(conWmaRecInfo, index)); }
@@ -87,7 +88,7 @@ void release_buffers() {
 }  // namespace
 
 void cdk_aenc_set_recinfo(cdk_core_t* core, int codec, int bitrate_index) {
-  std::printf("%s  %d enc_codec_type = %d \n", __func__, __LINE__, codec);
+  soc_log_info("%s  %d enc_codec_type = %d \n", __func__, __LINE__, codec);
   if (codec == AUDIO_AAC) cdk_aenc_set_aacinfo(core, bitrate_index);
   if (codec == AUDIO_MP3) cdk_aenc_set_mp3info(core, bitrate_index);
   if (codec == AUDIO_WMA) cdk_aenc_set_wmainfo(core, bitrate_index);
@@ -96,7 +97,7 @@ void cdk_aenc_set_recinfo(cdk_core_t* core, int codec, int bitrate_index) {
 int cdk_aenc_init_app(cdk_core_t* core, const cdmx_info_t* info, int codec, int aac_option, int bitrate_index) {
   gspfAEnc = codec >= 0 && codec < CDK_AENC_SLOTS ? gspfAEncList[codec] : nullptr;
   if (!gspfAEnc) {
-    std::printf("[CDK_CORE] audio decoder not found (iAencType: %d) \n", codec);
+    soc_log_info("[CDK_CORE] audio decoder not found (iAencType: %d) \n", codec);
     return -1;
   }
   guiTimePos = 0;
@@ -163,7 +164,7 @@ int cdk_aenc_init_app(cdk_core_t* core, const cdmx_info_t* info, int codec, int 
 
   gpucStreamBuffer = static_cast<uint8_t*>(service_alloc(gsAEncInit.stream_buffer_size));
   if (!gpucStreamBuffer) {
-    std::printf("[CDK_CORE] cdk_aenc_init gpucStreamBuffer allocation fail");
+    soc_log_error("[CDK_CORE] cdk_aenc_init gpucStreamBuffer allocation fail");
     return -1;
   }
   gsAEncOutput.stream = gpucStreamBuffer;
@@ -171,25 +172,25 @@ int cdk_aenc_init_app(cdk_core_t* core, const cdmx_info_t* info, int codec, int 
       static_cast<uint32_t>(gsAEncOutput.channels * gsAEncOutput.samples_per_channel * 2);
   gpucPcmBuffer = static_cast<uint8_t*>(service_alloc(gsAEncInit.pcm_block_size));
   if (!gpucPcmBuffer) {
-    std::printf("[CDK_CORE] cdk_aenc_init gpucPcmBuffer allocation fail");
+    soc_log_error("[CDK_CORE] cdk_aenc_init gpucPcmBuffer allocation fail");
     return -1;
   }
   gsAEncInput.pcm = gpucPcmBuffer;
 
   int ret = gspfAEnc(AUDIO_INIT, &core->audio_handle, &gsAEncInit, nullptr);
-  std::printf("%s %d ret = %d \n", "cdk_aenc_init_app", 284, ret);
+  soc_log_info("%s %d ret = %d \n", "cdk_aenc_init_app", 284, ret);
   if (ret < 0) {
-    std::printf("[CDK_CORE:Err%d] gspfAEnc AUDIO_INIT failed \n", ret);
+    soc_log_error("[CDK_CORE:Err%d] gspfAEnc AUDIO_INIT failed \n", ret);
     gspfAEnc(AUDIO_CLOSE, &core->audio_handle, nullptr, nullptr);
     return ret;
   }
   const cdk_aenc_output_t& o = gsAEncOutput;
   if (o.channels == 0 || o.sample_rate == 0 || o.samples_per_channel == 0) {
-    std::printf("[CDK_CORE] Error invalid paramters [ch:%d, samplerate: %d, bitPersample%d, samplePerchannel%d]\n",
+    soc_log_error("[CDK_CORE] Error invalid paramters [ch:%d, samplerate: %d, bitPersample%d, samplePerchannel%d]\n",
                 o.channels, o.sample_rate, gsAEncInput.bits_per_sample, o.samples_per_channel);
     return -1;
   }
-  std::printf("[CDK_CORE] [channel:%4d, samplerate :%4d] \n", o.channels, o.sample_rate);
+  soc_log_info("[CDK_CORE] [channel:%4d, samplerate :%4d] \n", o.channels, o.sample_rate);
   gsAEncInput.samples_per_channel = o.samples_per_channel;
   gsAEncInput.sample_rate = o.sample_rate;
   gsAEncInput.channels = o.channels;
@@ -198,7 +199,7 @@ int cdk_aenc_init_app(cdk_core_t* core, const cdmx_info_t* info, int codec, int 
   if (need > gsAEncInit.pcm_block_size) {
     uint8_t* bigger = static_cast<uint8_t*>(service_alloc(need));
     if (!bigger) {
-      std::printf("[CDK_CORE] cdk_aenc_init gpucPcmBuffer allocation fail");
+      soc_log_error("[CDK_CORE] cdk_aenc_init gpucPcmBuffer allocation fail");
       return -1;
     }
     service_free(gpucPcmBuffer);
@@ -221,7 +222,7 @@ int cdk_aenc_encode_app(cdk_core_t* core, const uint8_t* pcm, uint8_t* dst) {
   std::memcpy(gpucPcmBuffer, pcm, n);
   int ret = gspfAEnc(AUDIO_ENCODE, &core->audio_handle, &gsAEncInput, &gsAEncOutput);
   if (ret < 0) {
-    std::printf("[CDK_CORE] cdk_audio_dec_run error");
+    soc_log_error("[CDK_CORE] cdk_audio_dec_run error");
     return -1;
   }
   uint32_t bytes = gsAEncOutput.bytes;
@@ -268,18 +269,18 @@ void cdk_aenc_set_time_pos(uint32_t samples) { guiTimePos = samples; }
 int cdk_aenc_init(cdk_core_t* core) {
   if (core->aenc_codec == AUDIO_EVRC) core->aenc_channels = 1;
   if (core->audio_mode == 1) {
-    std::printf("[CDK_CORE] Error : alsa is supported in LINUX only");
+    soc_log_error("[CDK_CORE] Error : alsa is supported in LINUX only");
     return -1;
   }
   FILE*& in = core->enc_files[1];
   FILE*& out = core->enc_files[2];
   if (!cdk_fopen || !core->enc_audio_in || !(in = cdk_fopen(core->enc_audio_in, "rb"))) {
-    std::printf("[CDK_CORE:file %s] cdk_aenc_init file open failed \n",
+    soc_log_error("[CDK_CORE:file %s] cdk_aenc_init file open failed \n",
                 core->enc_audio_in ? core->enc_audio_in : "");
     return -1;
   }
   if (core->enc_output && !(out = cdk_fopen(core->enc_output, "wb"))) {
-    std::printf("[CDK_CORE:file %s] cdk_aenc_init file open failed \n", core->enc_output);
+    soc_log_error("[CDK_CORE:file %s] cdk_aenc_init file open failed \n", core->enc_output);
     return -1;
   }
   const int channels = core->aenc_channels;

@@ -1,5 +1,6 @@
 // The kit instance, its command entry and the hardware memory every hardware decode needs.
 #include "cdk/cdk_core.h"
+#include "soc_log.h"
 
 #include <cstring>
 
@@ -192,15 +193,15 @@ int SOC_CDK_SetRegBaseSize(int value) {
 }
 
 void SOC_CDK_SetRegBaseAddr() {
-  std::printf("[CDK_CORE] reg_base_addr[PA] = 0x%x, 0x%x \n", CDK_REG_BASE_PHYS, gsHw.reg_size);
+  soc_log_info("[CDK_CORE] reg_base_addr[PA] = 0x%x, 0x%x \n", CDK_REG_BASE_PHYS, gsHw.reg_size);
   gsHw.reg_virt = cdk_sys_malloc_virtual_addr
                       ? cdk_sys_malloc_virtual_addr(&gsHw.reg_fd, CDK_REG_BASE_PHYS, gsHw.reg_size)
                       : nullptr;
   if (!gsHw.reg_virt) {
-    std::printf("[CDK_CORE] reg_base_addr malloc() failed ");
+    soc_log_error("[CDK_CORE] reg_base_addr malloc() failed ");
     return;
   }
-  std::printf("[CDK_CORE] reg_base_addr[VA] = 0x%lx, 0x%x \n",
+  soc_log_info("[CDK_CORE] reg_base_addr[VA] = 0x%lx, 0x%x \n",
               static_cast<unsigned long>(reinterpret_cast<uintptr_t>(gsHw.reg_virt)), gsHw.reg_size);
 }
 
@@ -220,18 +221,18 @@ int SOC_CDK_SetBitstreamBufSize(int value) {
 void SOC_CDK_SetBitstreamBufAddr() {
   gsHw.bs_phys = cdk_sys_malloc_physical_addr ? cdk_sys_malloc_physical_addr(gsHw.bs_size) : 0;
   if (!gsHw.bs_phys) {
-    std::printf("[CDK_CORE] bitstream_buf_addr[PA] malloc() failed ");
+    soc_log_error("[CDK_CORE] bitstream_buf_addr[PA] malloc() failed ");
     return;
   }
-  std::printf("[CDK_CORE] bitstream_buf_addr[PA] = 0x%x, 0x%x \n", gsHw.bs_phys, gsHw.bs_size);
+  soc_log_info("[CDK_CORE] bitstream_buf_addr[PA] = 0x%x, 0x%x \n", gsHw.bs_phys, gsHw.bs_size);
   gsHw.bs_virt = cdk_sys_malloc_virtual_addr
                      ? cdk_sys_malloc_virtual_addr(&gsHw.bs_fd, gsHw.bs_phys, gsHw.bs_size)
                      : nullptr;
   if (!gsHw.bs_virt) {
-    std::printf("[CDK_CORE] bitstream_buf_addr[VA] malloc() failed ");
+    soc_log_error("[CDK_CORE] bitstream_buf_addr[VA] malloc() failed ");
     return;
   }
-  std::printf("[CDK_CORE] bitstream_buf_addr[VA] = 0x%lx, 0x%x \n",
+  soc_log_info("[CDK_CORE] bitstream_buf_addr[VA] = 0x%lx, 0x%x \n",
               static_cast<unsigned long>(reinterpret_cast<uintptr_t>(gsHw.bs_virt)), gsHw.bs_size);
 }
 

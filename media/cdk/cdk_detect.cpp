@@ -6,6 +6,7 @@
 
 #include "cdk/cdk_core.h"
 #include "cdk/cdmx_types.h"
+#include "soc_log.h"
 
 namespace {
 
@@ -151,7 +152,7 @@ void get_ext_name(const char* path, char* dst, size_t dst_size) {
 int get_input_container_type(const char* path) {
   FILE* f = cdk_fopen ? cdk_fopen(path, "rb") : nullptr;
   if (!f) {
-    std::printf("[CDK_CORE:Err%d] get_input_container_type file open failed \n", -1);
+    soc_log_error("[CDK_CORE:Err%d] get_input_container_type file open failed \n", -1);
     return -1;
   }
   int type = container_by_magic(f, path);
@@ -172,19 +173,19 @@ int cdk_audio_codec_number(uint32_t tag) {
 int get_video_codec_type(uint32_t fourcc) {
   const video_codec_row_t* row = find_video(fourcc);
   if (!row) {
-    std::printf("[CDK_CORE:Err%d] get_video_codec_type failed FourCC(%0x)\n", -3, fourcc);
+    soc_log_error("[CDK_CORE:Err%d] get_video_codec_type failed FourCC(%0x)\n", -3, fourcc);
     return -3;
   }
-  std::printf("[CDK_CORE] Video Codec is %s\n", row->name);
+  soc_log_info("[CDK_CORE] Video Codec is %s\n", row->name);
   return row->number;
 }
 
 int get_audio_codec_type(uint32_t tag) {
   const audio_codec_row_t* row = find_audio(tag);
   if (!row) {
-    std::printf("[CDK_CORE] Not supported Audio Codec Type iFourId(%d) FIXME\n", static_cast<int>(tag));
+    soc_log_info("[CDK_CORE] Not supported Audio Codec Type iFourId(%d) FIXME\n", static_cast<int>(tag));
     return -4;
   }
-  std::printf("[CDK_CORE] Audio Codec is %s\n", row->name);
+  soc_log_info("[CDK_CORE] Audio Codec is %s\n", row->name);
   return row->number;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cdk/cdk_core.h"
+#include "soc_log.h"
 
 size_t cdk_strlen(const char* s) {
   size_t n = 0;
@@ -51,15 +52,15 @@ char* cdk_strstr(const char* hay, const char* needle) {
 }
 
 void print_user_data(const uint8_t* buffer) {
-  std::printf("\n***User Data Print***");
+  soc_log_info("\n***User Data Print***");
   unsigned segments = (buffer[0] << 8) | buffer[1];
   const uint8_t* data = buffer + 136;
   for (unsigned i = 0; i < segments; ++i) {
     const uint8_t* entry = buffer + 8 + 8 * i;
     unsigned size = (entry[2] << 8) | entry[3];
-    std::printf("[User Data][Idx : %02d][Size : %05d]", i, size);
-    for (unsigned k = 0; k < size; ++k) std::printf("%02x ", data[k]);
-    std::printf("\n");
+    soc_log_info("[User Data][Idx : %02d][Size : %05d]", i, size);
+    for (unsigned k = 0; k < size; ++k) soc_log_info("%02x ", data[k]);
+    soc_log_info("\n");
     data += size;
   }
 }

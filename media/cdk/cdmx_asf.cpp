@@ -8,6 +8,7 @@
 #include "cdk/cdmx_front_util.h"
 #include "cdk/cdmx_rewrite.h"
 #include "cdk/kit/cdk_kit_streams.h"
+#include "soc_log.h"
 
 kit_dmx_entry_t g_cdmx_asf_kit = SOC_ASF_DMX;
 
@@ -41,7 +42,7 @@ int asf_init(const char* path, const cdk_service_table_t* table) {
   cdmx_open_record(&gsAsf.open, table, gsAsf.path, {0x10000});
   int r = g_cdmx_asf_kit(KIT_OPEN, &gsAsf.handle, &gsAsf.open, &gsAsf.kit_info);
   if (r < 0) {
-    std::printf("[CDMX:Err%d] SOC_ASF_DMX DMXOP_OPEN failed \n", r);
+    soc_log_error("[CDMX:Err%d] SOC_ASF_DMX DMXOP_OPEN failed \n", r);
     return r;
   }
   gsAsf.video = gsAsf.kit_info->streams.video;
@@ -80,7 +81,7 @@ int asf_video_frame(const cdmx_input_t* in, kit_frame_out_t* f) {
   cdmx_vc1_seq_t seq = {v->extra, v->extra_len, v->width, v->height, v->frame_rate};
   int64_t need = cdmx_vc1_grown_length(gsAsf.vc1, &seq, gs_slAsfDmxFirst != 0, f->data, f->length, false);
   if (!in->buffer || need > in->buffer_size) {
-    std::printf("[CDMX:Err%d] SOC_ASF_DMX frame of %lld bytes passes the buffer (%u) \n", CDMX_ERR_NO_ROOM,
+    soc_log_error("[CDMX:Err%d] SOC_ASF_DMX frame of %lld bytes passes the buffer (%u) \n", CDMX_ERR_NO_ROOM,
                 static_cast<long long>(need), in->buffer ? in->buffer_size : 0);
     return CDMX_ERR_NO_ROOM;
   }
@@ -98,7 +99,7 @@ int asf_getstream(const cdmx_input_t* in, cdmx_output_t* out) {
   kit_frame_out_t f = {};
   int r = g_cdmx_asf_kit(KIT_NEXT, &gsAsf.handle, &kin, &f);
   if (r < 0) {
-    std::printf("[CDMX:Err %d] SOC_ASF_DMX DMXOP_GET_STREAM failed \n", r);
+    soc_log_error("[CDMX:Err %d] SOC_ASF_DMX DMXOP_GET_STREAM failed \n", r);
     cdmx_print_end(r);
     return r;
   }
@@ -123,7 +124,7 @@ int asf_select(const cdmx_sel_stream_t* sel) {
   kit_dmx_info_t now = {};
   int r = g_cdmx_asf_kit(KIT_SELECT, &gsAsf.handle, &ks, &now);
   if (r < 0) {
-    std::printf("[CDMX:Err%d] SOC_ASF_DMX DMXOP_SEL_STREAM failed \n", r);
+    soc_log_error("[CDMX:Err%d] SOC_ASF_DMX DMXOP_SEL_STREAM failed \n", r);
     return r;
   }
   if (now.video) gsAsf.video = now.video;

@@ -6,6 +6,7 @@
 #include "cdk/cdk_core.h"
 #include "cdk/cdmx_front.h"
 #include "cdk/cdmx_front_util.h"
+#include "soc_log.h"
 
 kit_dmx_entry_t g_cdmx_audio_kits[7] = {SOC_AAC_DMX, SOC_MP3_DMX, SOC_MP2_DMX, nullptr,
                                         SOC_FLAC_DMX, SOC_APE_DMX, SOC_WAV_DMX};
@@ -54,7 +55,7 @@ bool adts_search(const cdk_service_table_t* t, FILE* f, const uint8_t* head) {
 int audio_detect(const cdk_service_table_t* t, const char* path, int32_t* offset) {
   FILE* f = t->fopen(path, "rb");
   if (!f) {
-    std::printf("[CDMX:Err%d] cdmx_audio file open failed \n", -1);
+    soc_log_error("[CDMX:Err%d] cdmx_audio file open failed \n", -1);
     return -1;
   }
   uint8_t id3[10] = {};
@@ -71,33 +72,33 @@ int audio_detect(const cdk_service_table_t* t, const char* path, int32_t* offset
     int mpeg;
     if (!std::memcmp(head, "RIFF", 4) && !std::memcmp(head + 8, "WAVE", 4)) {
       gsAudio.kind = KIT_AUDIO_WAV, gsAudio.tag = 0, r = 0;
-      std::printf(" Audio Demuxer is WAV\n");
+      soc_log_info(" Audio Demuxer is WAV\n");
     } else if (!std::memcmp(head, "fLaC", 4)) {
       gsAudio.kind = KIT_AUDIO_FLAC, gsAudio.tag = 0xF1AC, r = 0;
-      std::printf(" Audio Demuxer is FLAC\n");
+      soc_log_info(" Audio Demuxer is FLAC\n");
     } else if (!std::memcmp(head, "ADIF", 4)) {
       gsAudio.kind = KIT_AUDIO_AAC, gsAudio.tag = 0xAAC0, r = 0;
-      std::printf(" Audio Demuxer is AAC-ADIF\n");
+      soc_log_info(" Audio Demuxer is AAC-ADIF\n");
     } else if (!std::memcmp(head, "MAC ", 4)) {
       gsAudio.kind = KIT_AUDIO_APE, gsAudio.tag = 0x0A9E, r = 0;
-      std::printf(" Audio Demuxer is APE\n");
+      soc_log_info(" Audio Demuxer is APE\n");
     } else if ((mpeg = CDK_CheckMP3orMP2(head, 16)) > 0) {
       if (mpeg == 1) {
         gsAudio.kind = KIT_AUDIO_MP3, gsAudio.tag = 0x0055, r = 0;
-        std::printf(" Audio Demuxer is MP3\n");
+        soc_log_info(" Audio Demuxer is MP3\n");
       } else if (mpeg == 2) {
         gsAudio.kind = KIT_AUDIO_MP2, gsAudio.tag = 0x0050, r = 0;
-        std::printf(" Audio Demuxer is MP2\n");
+        soc_log_info(" Audio Demuxer is MP2\n");
       } else {
-        std::printf("[CDMX:Err%d] cdmx_audio Audio Demuxer not found! \n", -1);
+        soc_log_error("[CDMX:Err%d] cdmx_audio Audio Demuxer not found! \n", -1);
         r = -2;  // reported
       }
     } else if (adts_search(t, f, head)) {
       gsAudio.kind = KIT_AUDIO_AAC, gsAudio.tag = 0xAAC0, r = 0;
-      std::printf(" Audio Demuxer is AAC-ADTS\n");
+      soc_log_info(" Audio Demuxer is AAC-ADTS\n");
     }
   }
-  if (r == -1) std::printf(" Audio Demuxer not found!\n");
+  if (r == -1) soc_log_info(" Audio Demuxer not found!\n");
   t->fclose(f);
   return r < 0 ? -1 : 0;
 }
@@ -116,7 +117,7 @@ int audio_init(const char* path, const cdk_service_table_t* table) {
   gsAudio.open.start_offset = offset;
   int r = gsAudio.kit(KIT_OPEN, &gsAudio.handle, &gsAudio.open, &gsAudio.kit_info);
   if (r < 0) {
-    std::printf("[CDMX:Err%d] SOC_AUDIO_DMX AUDIO_DMX_OPEN failed \n", r);
+    soc_log_error("[CDMX:Err%d] SOC_AUDIO_DMX AUDIO_DMX_OPEN failed \n", r);
     return r;
   }
   if (gsAudio.tag == 0) gsAudio.tag = gsAudio.kit_info->audio->format_tag;  // WAV: the file's tag

@@ -6,6 +6,7 @@
 #include "cdk/cdmx_front.h"
 #include "cdk/cdmx_front_util.h"
 #include "cdk/cdmx_rewrite.h"
+#include "soc_log.h"
 
 kit_dmx_entry_t g_cdmx_avi_kit = SOC_AVI_DMX;
 
@@ -45,7 +46,7 @@ int avi_init(const char* path, const cdk_service_table_t* table) {
   cdmx_open_record(&gsAvi.open, table, gsAvi.path, {0x40000, 3});
   if (g_cdmx_avi_kit(KIT_OPEN, &gsAvi.handle, &gsAvi.open, &gsAvi.kit_info) < 0) {
     int32_t err = avi_last_error();
-    std::printf("[CDMX:Err%d] SOC_AVI_DMX AVIOP_OPEN failed \n", err);
+    soc_log_error("[CDMX:Err%d] SOC_AVI_DMX AVIOP_OPEN failed \n", err);
     return err < 0 ? err : -1;
   }
   gsAvi.video = gsAvi.kit_info->video;
@@ -79,7 +80,7 @@ int avi_getstream(const cdmx_input_t* in, cdmx_output_t* out) {
   kit_frame_out_t f = {};
   if (g_cdmx_avi_kit(KIT_NEXT, &gsAvi.handle, &kin, &f) < 0) {
     int32_t err = avi_last_error();
-    std::printf("[CDMX:Err%d] SOC_AVI_DMX AVIOP_GET_STREAM failed \n", err);
+    soc_log_error("[CDMX:Err%d] SOC_AVI_DMX AVIOP_GET_STREAM failed \n", err);
     return err == KIT_AVI_END ? cdmx_end_code(in->wanted_type == CDMX_TYPE_SUBTITLE ? 0 : in->wanted_type) : err;
   }
   if (f.type == CDMX_TYPE_VIDEO && gsAvi.vc1) {

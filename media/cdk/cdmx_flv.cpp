@@ -6,6 +6,7 @@
 #include "cdk/cdmx_front.h"
 #include "cdk/cdmx_front_util.h"
 #include "cdk/cdmx_rewrite.h"
+#include "soc_log.h"
 
 kit_dmx_entry_t g_cdmx_flv_kit = SOC_FLV_DMX;
 
@@ -55,7 +56,7 @@ int flv_init(const char* path, const cdk_service_table_t* table) {
   gsFlv.open = {&gsFlv.funcs, gsFlv.path, 4096, 0};
   int r = g_cdmx_flv_kit(KIT_OPEN, &gsFlv.handle, &gsFlv.open, &gsFlv.kit_info);
   if (r < 0) {
-    std::printf("[CDMX:Err%d] SOC_FLV_DMX_OPEN failed \n", r);
+    soc_log_error("[CDMX:Err%d] SOC_FLV_DMX_OPEN failed \n", r);
     return r - FLV_ERROR_BASE;
   }
   gsFlv.audio_tag = flv_audio_tag(gsFlv.kit_info->sound_format);
@@ -94,7 +95,7 @@ int flv_next(int wanted, cdmx_output_t* out) {
   int r = g_cdmx_flv_kit(KIT_NEXT, &gsFlv.handle, &in, &f);
   if (r == -2) return cdmx_end_code(wanted == CDMX_TYPE_SUBTITLE ? 0 : wanted);
   if (r < 0) {
-    std::printf("[CDMX:Err%d] SOC_FLV_GETSTREAM failed \n", r);
+    soc_log_error("[CDMX:Err%d] SOC_FLV_GETSTREAM failed \n", r);
     return r - FLV_ERROR_BASE;
   }
   int type = f.tag_type == 9 ? CDMX_TYPE_VIDEO : CDMX_TYPE_AUDIO;
@@ -121,7 +122,7 @@ int flv_next(int wanted, cdmx_output_t* out) {
 int flv_seek(const cdmx_seek_t* s, cdmx_output_t* out) {
   if (!gsFlv.handle || !s) return -1;
   if (gsFlv.kit_info->key_count < 1) {
-    std::printf("[CDMX] This stream does not Seek operation :%d \n", gsFlv.kit_info->key_count);
+    soc_log_info("[CDMX] This stream does not Seek operation :%d \n", gsFlv.kit_info->key_count);
     return FLV_NO_INDEX;
   }
   if (s->mode == 1)
@@ -134,7 +135,7 @@ int flv_seek(const cdmx_seek_t* s, cdmx_output_t* out) {
   int r = g_cdmx_flv_kit(KIT_SEEK, &gsFlv.handle, &ks, nullptr);
   if (r == -2) return cdmx_end_code(gsFlv.wanted == CDMX_TYPE_SUBTITLE ? 0 : gsFlv.wanted);
   if (r < 0) {
-    std::printf("[CDMX] Seek error in FLV Demuxer  : %d\n", r);
+    soc_log_error("[CDMX] Seek error in FLV Demuxer  : %d\n", r);
     return r - FLV_ERROR_BASE;
   }
   if (!out) return 0;

@@ -6,6 +6,7 @@
 #include "cdk/cdmx_front.h"
 #include "cdk/cdmx_front_util.h"
 #include "cdk/cdmx_rewrite.h"
+#include "soc_log.h"
 
 kit_dmx_entry_t g_cdmx_mkv_kit = SOC_MKV_DMX;
 
@@ -32,7 +33,7 @@ mkv_front_t gsMkv;
 int mkv_fail(int code) {
   kit_error_t err = {};
   g_cdmx_mkv_kit(KIT_ERROR, &gsMkv.handle, nullptr, &err);
-  std::printf("[CDMX:%d] Error:%s, %lld\n", code, err.message ? err.message : "", static_cast<long long>(err.value));
+  soc_log_error("[CDMX:%d] Error:%s, %lld\n", code, err.message ? err.message : "", static_cast<long long>(err.value));
   return code;
 }
 
@@ -49,9 +50,9 @@ int mkv_init(const char* path, const cdk_service_table_t* table) {
   std::snprintf(gsMkv.path, sizeof gsMkv.path, "%s", path);
   gsMkv.wanted = CDMX_TYPE_VIDEO;
   cdmx_open_record(&gsMkv.open, table, gsMkv.path, {0x80000, 0x80000, 1024});
-  std::printf("[CDMX] SOC_MKV_DMX INIT start\n");
+  soc_log_info("[CDMX] SOC_MKV_DMX INIT start\n");
   int r = g_cdmx_mkv_kit(KIT_OPEN, &gsMkv.handle, &gsMkv.open, &gsMkv.kit_info);
-  std::printf("[CDMX] SOC_MKV_DMX INIT end\n");
+  soc_log_info("[CDMX] SOC_MKV_DMX INIT end\n");
   if (r < 0) return mkv_fail(r);
   gsMkv.video = gsMkv.kit_info->video;
   gsMkv.audio = gsMkv.kit_info->audio;

@@ -7,6 +7,7 @@
 #include "cdk/cdmx_front.h"
 #include "cdk/cdmx_front_util.h"
 #include "cdk/cdmx_rewrite.h"
+#include "soc_log.h"
 
 kit_dmx_entry_t g_cdmx_mp4_kit = SOC_MP4_DMX;
 
@@ -40,7 +41,7 @@ int mp4_init(const char* path, const cdk_service_table_t* table) {
   cdmx_open_record(&gsMp4.open, table, gsMp4.path, {0x4000, 0x4000, 0x4000, 0x4000, 0x4000, 0x4000, 0x4000});
   int r = g_cdmx_mp4_kit(KIT_OPEN, &gsMp4.handle, &gsMp4.open, &gsMp4.kit_info);
   if (r < 0) {
-    std::printf("[CDMX:Err%d] SOC_MP4_DMX init failed \n", r);
+    soc_log_error("[CDMX:Err%d] SOC_MP4_DMX init failed \n", r);
     return r;
   }
   return 0;
@@ -77,13 +78,13 @@ int mp4_next(int wanted, cdmx_output_t* out) {
   int r = g_cdmx_mp4_kit(KIT_NEXT, &gsMp4.handle, &in, &f);
   if (r < 0) {
     if (r == CDMX_END_AUDIO)
-      std::printf("[CDMX:Err%d] SOC_MP4_DMX GET_STREAM failed end of audio file\n", r);
+      soc_log_error("[CDMX:Err%d] SOC_MP4_DMX GET_STREAM failed end of audio file\n", r);
     else if (r == CDMX_END_VIDEO)
-      std::printf("[CDMX:Err%d] SOC_MP4_DMX GET_STREAM failed end of video file \n", r);
+      soc_log_error("[CDMX:Err%d] SOC_MP4_DMX GET_STREAM failed end of video file \n", r);
     else if (r == CDMX_END_FILE)
-      std::printf("[CDMX:Err%d] SOC_MP4_DMX GET_STREAM failed end of file\n", r);
+      soc_log_error("[CDMX:Err%d] SOC_MP4_DMX GET_STREAM failed end of file\n", r);
     else
-      std::printf("[CDMX:Err%d] SOC_MP4_DMX GET_STREAM failed \n", r);
+      soc_log_error("[CDMX:Err%d] SOC_MP4_DMX GET_STREAM failed \n", r);
     return r;
   }
   if (f.type == CDMX_TYPE_VIDEO) cdmx_h264_rewrite(&gsMp4.h264, &gsMp4DmxFirst, f.data, &f.length, f.capacity);

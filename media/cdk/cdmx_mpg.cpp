@@ -7,6 +7,7 @@
 #include "cdk/cdmx_front.h"
 #include "cdk/cdmx_front_util.h"
 #include "cdk/kit/cdk_kit_streams.h"
+#include "soc_log.h"
 
 kit_dmx_entry_t g_cdmx_mpg_kit = SOC_MPG_DEC;
 
@@ -42,7 +43,7 @@ int mpg_init(const char* path, const cdk_service_table_t* table) {
   gsMpg.open.sync_flag = 1;
   int r = g_cdmx_mpg_kit(KIT_OPEN, &gsMpg.handle, &gsMpg.open, &gsMpg.kit_info);
   if (r < 0) {
-    std::printf("[CDMX:Err%d] SOC_MPG_DEC MPG_OP_INIT failed \n", r);
+    soc_log_error("[CDMX:Err%d] SOC_MPG_DEC MPG_OP_INIT failed \n", r);
     return r;
   }
   return 0;
@@ -83,7 +84,7 @@ int mpg_next_unit(const mpg_dec_in_t* kin, kit_frame_out_t* unit) {
     *unit = {};
     int r = g_cdmx_mpg_kit(KIT_NEXT, &gsMpg.handle, const_cast<mpg_dec_in_t*>(kin), unit);
     if (r < 0) {
-      std::printf("[CDMX:Err%d] SOC_MPG_DEC MPG_OP_GETSTREAM failed \n", r);
+      soc_log_error("[CDMX:Err%d] SOC_MPG_DEC MPG_OP_GETSTREAM failed \n", r);
       return r == KIT_MPG_END ? (kin->wanted_type == CDMX_TYPE_AUDIO ? CDMX_END_AUDIO : CDMX_END_VIDEO) : r;
     }
     if (unit->type == CDMX_TYPE_VIDEO || unit->type == CDMX_TYPE_AUDIO) return 0;
@@ -101,7 +102,7 @@ int mpg_getstream(const cdmx_input_t* in, cdmx_output_t* out) {
     if (r < 0) return r;
     uint32_t len = unit.length > 0 ? static_cast<uint32_t>(unit.length) : 0;
     if (len > in->buffer_size - total) {
-      std::printf("[CDMX] SOC_MPG_DEC unit of %u bytes passes the buffer (%u of %u bytes used) \n", len, total,
+      soc_log_info("[CDMX] SOC_MPG_DEC unit of %u bytes passes the buffer (%u of %u bytes used) \n", len, total,
                   in->buffer_size);
       if (total) {  // delivered with the next request
         gsMpg.pending = unit;

@@ -6,6 +6,7 @@
 #include "cdk/cdmx_front.h"
 #include "cdk/cdmx_front_util.h"
 #include "cdk/kit/cdk_kit_streams.h"
+#include "soc_log.h"
 
 kit_dmx_entry_t g_cdmx_ogg_kit = SOC_OGG_DMX;
 
@@ -34,7 +35,7 @@ int ogg_init(const char* path, const cdk_service_table_t* table) {
   cdmx_open_record(&gsOgg.open, table, gsOgg.path, {2, 4096});
   int r = g_cdmx_ogg_kit(KIT_OPEN, &gsOgg.handle, &gsOgg.open, &gsOgg.kit_info);
   if (r < 0) {
-    std::printf("[CDMX:Err%d] SOC_OGG_DMX _OPEN failed \n", r);
+    soc_log_error("[CDMX:Err%d] SOC_OGG_DMX _OPEN failed \n", r);
     return r;
   }
   return 0;
@@ -64,7 +65,7 @@ int ogg_getstream(const cdmx_input_t* in, cdmx_output_t* out) {
   kit_frame_out_t f = {};
   int r = g_cdmx_ogg_kit(KIT_NEXT, &gsOgg.handle, &kin, &f);
   if (r < 0) {
-    std::printf("[CDMX:Err%d] SOC_OGG_GETSTREAM failed \n", r);
+    soc_log_error("[CDMX:Err%d] SOC_OGG_GETSTREAM failed \n", r);
     return r;
   }
   cdmx_output_from(out, &f);
@@ -79,7 +80,7 @@ int ogg_seek(const cdmx_seek_t* s) {
     gsOgg.seek_flags = 0;
   kit_seek_t ks = {s->time_ms, gsOgg.seek_flags};
   int r = g_cdmx_ogg_kit(KIT_SEEK, &gsOgg.handle, &ks, nullptr);
-  if (r != 0) std::printf("[CDMX] Seek error  in OGG Demuxer  : %d\n", r);
+  if (r != 0) soc_log_error("[CDMX] Seek error  in OGG Demuxer  : %d\n", r);
   return r;
 }
 

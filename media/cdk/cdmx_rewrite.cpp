@@ -8,6 +8,7 @@
 #include "cdk/cdk_core.h"
 #include "cdk/cdk_detect.h"
 #include "cdk/cdmx_front.h"
+#include "soc_log.h"
 
 int gsMp4DmxFirst, gs_iMkvDmxFirst, gs_slAsfDmxFirst, gs_slAviDmxFirst, gsRMFFDmxFirst, gsFlvDmxFirst;
 cdmx_seq_header_t gsCDmxSeqHeader;
@@ -109,11 +110,11 @@ int avcc_spspps_annexb_size(const uint8_t* avcc, int avcc_len) {
 
 int avcc_spspps_to_annexb_spspps(const uint8_t* avcc, int avcc_len, uint8_t* out, int out_cap, int* out_len) {
   if (avcc_len < 7) {
-    std::printf("[CDMX] avcC too short length is 0x%x \n", avcc_len);
+    soc_log_info("[CDMX] avcC too short length is 0x%x \n", avcc_len);
     return -1;
   }
   if (avcc[0] != 1) {
-    std::printf("[CDMX] Unknown avcC version %d\n", avcc[0]);
+    soc_log_info("[CDMX] Unknown avcC version %d\n", avcc[0]);
     return -1;
   }
   int need = avcc_spspps_annexb_size(avcc, avcc_len);
@@ -152,7 +153,7 @@ int avcc_to_annexb(uint8_t* frame, int* len, uint32_t cap, uint8_t** work, uint3
   if (out < 0 || out > cap) return -11;
   uint32_t need = static_cast<uint32_t>(out);
   if (!work_reserve(work, work_size, need, static_cast<uint32_t>(*len) + 20)) {
-    std::printf("[CDMX:Err%d] avcc_to_annexb realloc failed \n", -2);
+    soc_log_error("[CDMX:Err%d] avcc_to_annexb realloc failed \n", -2);
     return -2;
   }
   units_to_annexb(frame, *len, nal_size, *work);
@@ -168,7 +169,7 @@ int set_first_frame_with_seqheader(const uint8_t* hdr, int hdr_len, uint8_t* fra
   int64_t need = hdr_len + body;
   if (need > cap) return -1;
   if (!work_reserve(work, work_size, static_cast<uint32_t>(need), FIRST_FRAME_WORK)) {
-    std::printf("[CDMX:Err%d] set_first_frame_with_seqheader malloc failed \n", -1);
+    soc_log_error("[CDMX:Err%d] set_first_frame_with_seqheader malloc failed \n", -1);
     return -1;
   }
   if (hdr_len) std::memcpy(*work, hdr, hdr_len);
@@ -187,7 +188,7 @@ int cdmx_h264_setup(cdmx_h264_state_t* s, uint8_t* extra, int extra_len, int is_
   if (!s->avcc) {
     s->seq = extra;
     s->seq_len = extra_len;
-    std::printf("[CDMX] SeqHeader Len = %d, \n", extra_len);
+    soc_log_info("[CDMX] SeqHeader Len = %d, \n", extra_len);
     return 0;
   }
   int need = avcc_spspps_annexb_size(extra, extra_len);
@@ -206,7 +207,7 @@ int cdmx_h264_setup(cdmx_h264_state_t* s, uint8_t* extra, int extra_len, int is_
   cdk_memset(s->seq_buf, 0, size);
   int out_len = 0;
   s->nal_size = avcc_spspps_to_annexb_spspps(extra, extra_len, s->seq_buf, need, &out_len);
-  std::printf("[CDMX] giNalLengthSize = %d, \n", s->nal_size);
+  soc_log_info("[CDMX] giNalLengthSize = %d, \n", s->nal_size);
   s->seq = s->seq_buf;
   s->seq_len = out_len;
   return 0;
@@ -323,15 +324,15 @@ void cdmx_vc1_rewrite(int kind, const cdmx_vc1_seq_t* seq, int* first, uint8_t* 
   if (*first) {
     *first = 0;  // cleared as if written when the rewrite fails
     if (kind == 1 && set_first_frame_with_seqheader_VC1_SP_MP(seq, frame, len, cap, timestamp) < 0)
-      std::printf("[CDMX:Err%d] set_first_frame_with_seqheader_VC1_SP_MP malloc failed \n", -1);
+      soc_log_error("[CDMX:Err%d] set_first_frame_with_seqheader_VC1_SP_MP malloc failed \n", -1);
     if (kind == 2 && set_first_frame_with_seqheader_VC1_AP(seq, frame, len, cap, avi_rules) < 0)
-      std::printf("[CDMX:Err%d] set_first_frame_with_seqheader_VC1_AP malloc failed \n", -1);
+      soc_log_error("[CDMX:Err%d] set_first_frame_with_seqheader_VC1_AP malloc failed \n", -1);
     return;
   }
   if (kind == 1 && set_frame_VC1_SP_MP(frame, len, cap, timestamp) < 0)
-    std::printf("[CDMX:Err%d] set_frame_VC1_SP_MP malloc failed \n", -1);
+    soc_log_error("[CDMX:Err%d] set_frame_VC1_SP_MP malloc failed \n", -1);
   if (kind == 2 && set_frame_VC1_AP(frame, len, cap) < 0)
-    std::printf("[CDMX:Err%d] set_frame_VC1_AP malloc failed \n", -1);
+    soc_log_error("[CDMX:Err%d] set_frame_VC1_AP malloc failed \n", -1);
 }
 
 int cdmx_rv_rewrite(uint8_t* frame, int* len, uint32_t cap, const uint8_t* hdr, int hdr_len) {

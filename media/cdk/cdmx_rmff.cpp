@@ -9,6 +9,7 @@
 #include "cdk/cdmx_front_util.h"
 #include "cdk/cdmx_rewrite.h"
 #include "cdk/kit/cdk_kit_streams.h"
+#include "soc_log.h"
 
 kit_dmx_entry_t g_cdmx_rmff_kit = SOC_RMFF_DMX;
 
@@ -43,7 +44,7 @@ int rmff_init(const char* path, const cdk_service_table_t* table) {
   gsRmff.open.flag = 1;
   int r = g_cdmx_rmff_kit(KIT_OPEN, &gsRmff.handle, &gsRmff.open, &gsRmff.kit_info);
   if (r < 0) {
-    std::printf("[CDMX:Err%d] SOC_RMFF_DMX INIT failed \n", r);
+    soc_log_error("[CDMX:Err%d] SOC_RMFF_DMX INIT failed \n", r);
     return r;
   }
   return 0;
@@ -118,7 +119,7 @@ void free_kit_frame(rmff_frame_out_t* f) {
 }
 
 int refuse(const char* what, int64_t need, uint32_t room) {
-  std::printf("[CDMX:Err%d] SOC_RMFF_DMX %s of %lld bytes passes the output buffer (%u) \n", CDMX_ERR_NO_ROOM, what,
+  soc_log_error("[CDMX:Err%d] SOC_RMFF_DMX %s of %lld bytes passes the output buffer (%u) \n", CDMX_ERR_NO_ROOM, what,
               static_cast<long long>(need), room);
   return CDMX_ERR_NO_ROOM;
 }
@@ -188,7 +189,7 @@ int rmff_getstream(const cdmx_input_t* in, cdmx_output_t* out) {
 int rmff_seek(const cdmx_seek_t* s) {
   if (!gsRmff.handle || !s) return -1;
   if (s->mode != 1) {
-    std::printf("[CDK_DMX] Relative time not supported in TS Demuxer ");
+    soc_log_info("[CDK_DMX] Relative time not supported in TS Demuxer ");
     return -1;
   }
   kit_seek_t ks = {s->time_ms, 1};

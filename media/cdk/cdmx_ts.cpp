@@ -9,6 +9,7 @@
 #include "cdk/cdmx_front_util.h"
 #include "cdk/cdmx_rewrite.h"
 #include "cdk/kit/cdk_kit_streams.h"
+#include "soc_log.h"
 
 kit_dmx_entry_t g_cdmx_ts_kit = SOC_TS_DMX;
 
@@ -68,7 +69,7 @@ int ts_init(const char* path, const cdk_service_table_t* table) {
   gsTs.type_code = CDMX_TYPE_VIDEO;
   if (g_cdmx_ts_kit(KIT_OPEN, &gsTs.handle, &gsTs.open, &gsTs.kit_info) == 0) {
     int32_t err = ts_error();
-    std::printf("[CDMX:Err%d] SOC_TS_DMX TSDOP_OPEN failed \n", err);
+    soc_log_error("[CDMX:Err%d] SOC_TS_DMX TSDOP_OPEN failed \n", err);
     return negative(err);
   }
   gsTs.selected = gsTs.kit_info->default_program;
@@ -108,7 +109,7 @@ int ts_getstream(const cdmx_input_t* in, cdmx_output_t* out) {
   ts_frame_out_t f = {};
   if (g_cdmx_ts_kit(KIT_NEXT, &gsTs.handle, &kin, &f) <= 0) {
     int32_t err = ts_error();
-    std::printf("[CDMX:Err%d] SOC_TS_DMX TSDOP_GET_FRAME failed \n", err);
+    soc_log_error("[CDMX:Err%d] SOC_TS_DMX TSDOP_GET_FRAME failed \n", err);
     if (err == KIT_TS_END) return cdmx_end_code(gsTs.type_code);
     return negative(err);
   }
@@ -124,7 +125,7 @@ int ts_getstream(const cdmx_input_t* in, cdmx_output_t* out) {
 int ts_seek(const cdmx_seek_t* s) {
   if (!gsTs.handle || !s) return -1;
   if (s->mode != 1) {
-    std::printf("[CDK_DMX] Relative time not supported in TS Demuxer ");
+    soc_log_info("[CDK_DMX] Relative time not supported in TS Demuxer ");
     return -1;
   }
   kit_seek_t ks = {s->time_ms, 0};
@@ -140,15 +141,15 @@ int ts_select_program(uint32_t number, uint32_t video_pid, uint32_t audio_pid, u
   ts_program_info_t now = {};
   if (g_cdmx_ts_kit(KIT_SELECT, &gsTs.handle, &sel, &now) != 1) {
     int32_t err = ts_error();
-    std::printf("[FAILED] ERROR CODE: %d \r\n", err);
+    soc_log_error("[FAILED] ERROR CODE: %d \r\n", err);
     return negative(err);
   }
   gsTs.selected = now;
   gsTs.vc1 = cdmx_vc1_kind(static_cast<uint32_t>(now.fourcc));
-  std::printf("\r");
-  std::printf("======<< Selection Info >>============================\r");
+  soc_log_info("\r");
+  soc_log_info("======<< Selection Info >>============================\r");
   ts_report_program_info(&now);
-  std::printf("======================================================\r\n");
+  soc_log_info("======================================================\r\n");
   return 0;
 }
 

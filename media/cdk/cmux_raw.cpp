@@ -3,6 +3,7 @@
 
 #include "cdk/cdk_core.h"
 #include "cdk/cmux.h"
+#include "soc_log.h"
 
 FILE* gsfpRawOutFile;
 
@@ -15,7 +16,7 @@ bool raw_close() {
   if (!gsfpRawOutFile) return true;
   int r = cdk_fclose(gsfpRawOutFile);
   gsfpRawOutFile = nullptr;
-  if (r != 0) std::printf("[CMUX] cmux_raw file close failed \n");
+  if (r != 0) soc_log_error("[CMUX] cmux_raw file close failed \n");
   return r == 0;
 }
 
@@ -24,7 +25,7 @@ int raw_open(const cmux_open_t* rec) {
   const char* path = rec ? rec->path : nullptr;
   gsfpRawOutFile = path && cdk_fopen ? cdk_fopen(path, "wb") : nullptr;
   if (!gsfpRawOutFile) {
-    std::printf("[CMUX:%s] cmux_raw file open failed \n", path ? path : "");
+    soc_log_error("[CMUX:%s] cmux_raw file open failed \n", path ? path : "");
     return CMUX_ERR_OPEN;
   }
   return closed ? 0 : CMUX_ERR_WRITE;
@@ -34,7 +35,7 @@ int raw_write(const cmux_write_t* rec) {
   if (!gsfpRawOutFile || !rec || !rec->count) return 0;
   size_t n = rec->data ? cdk_fwrite(rec->data, 1, rec->count, gsfpRawOutFile) : 0;
   if (n < rec->count) {
-    std::printf("[CMUX] cmux_raw wrote %zu of %u bytes \n", n, rec->count);
+    soc_log_info("[CMUX] cmux_raw wrote %zu of %u bytes \n", n, rec->count);
     return CMUX_ERR_WRITE;
   }
   return 0;

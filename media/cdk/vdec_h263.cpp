@@ -6,6 +6,7 @@
 #include "cdk/cdk_core.h"
 #include "cdk/vdec_phys.h"
 #include "cdk/vdec_types.h"
+#include "soc_log.h"
 
 namespace {
 
@@ -46,41 +47,41 @@ int op_init(const vdec_init_t* in) {
   gsS263.memset = in->memset;
   gsS263.heap = cdk_malloc ? static_cast<uint8_t*>(cdk_malloc(kHeapSize)) : nullptr;
   if (!gsS263.heap) {
-    std::printf("[VDEC] gsS263DecHeapAddr malloc() failed ");
+    soc_log_error("[VDEC] gsS263DecHeapAddr malloc() failed ");
     return -1;
   }
   h263_dec_init_t k{nullptr, kHeapSize, gsS263.heap, 2, in->memcpy, in->memset};
   int code = SOC_H263_DEC(H263_DEC_INIT, &gsS263.handle, &k, nullptr);
   if (code != 0) {
-    std::printf("[VDEC] H263_DEC_INIT failed Error code is 0x%x \n", static_cast<unsigned>(code));
+    soc_log_error("[VDEC] H263_DEC_INIT failed Error code is 0x%x \n", static_cast<unsigned>(code));
     return code < 0 ? code : -code;
   }
   gsS263.handle = k.handle;
-  std::printf("[VDEC] H263_DEC_INIT OK( has seq = %d) \n", 0);
+  soc_log_info("[VDEC] H263_DEC_INIT OK( has seq = %d) \n", 0);
   return 0;
 }
 
 int op_seq_header(int bytes, vdec_initial_info_t* out) {
-  std::printf("[VDEC] H263_DEC_SEQ_HEADER start ");
+  soc_log_info("[VDEC] H263_DEC_SEQ_HEADER start ");
   if (bytes <= 0) bytes = gsS263.bs_size;
   if (bytes <= 0) {
-    std::printf("[VDEC] H263_DEC_SEQ_HEADER failed : BitstreamBufSize ");
+    soc_log_error("[VDEC] H263_DEC_SEQ_HEADER failed : BitstreamBufSize ");
     return -7;
   }
   h263_dec_seq_in_t sin{gsS263.bs_virt, bytes < gsS263.bs_size ? bytes : gsS263.bs_size};
   h263_dec_seq_out_t sout{};
   int r = SOC_H263_DEC(H263_DEC_SEQ_HEADER, &gsS263.handle, &sin, &sout);
   if (r == H263_ERR_NOT_SUPPORTED) {
-    std::printf("[VDEC] H263_DEC_SEQ_HEADER failed Error code is 0x%x (not support)\n", static_cast<unsigned>(r));
+    soc_log_error("[VDEC] H263_DEC_SEQ_HEADER failed Error code is 0x%x (not support)\n", static_cast<unsigned>(r));
     return r;
   }
   if (r < 0) {
-    std::printf("[VDEC] H263_DEC_SEQ_HEADER failed Error code is 0x%x \n", static_cast<unsigned>(r));
+    soc_log_error("[VDEC] H263_DEC_SEQ_HEADER failed Error code is 0x%x \n", static_cast<unsigned>(r));
     return r;
   }
   int32_t w = (sout.width + 1) & ~1, h = (sout.height + 1) & ~1;
   if (w < 64 || w > 1920 || h < 64) {
-    std::printf("[VDEC] VDEC_DEC_SEQ_HEADER - don't support the resolution %dx%d  \n", w, h);
+    soc_log_info("[VDEC] VDEC_DEC_SEQ_HEADER - don't support the resolution %dx%d  \n", w, h);
     return VDEC_ERR_RESOLUTION;
   }
   vdec_initial_info_t& i = gsS263.info;
@@ -96,7 +97,7 @@ int op_seq_header(int bytes, vdec_initial_info_t* out) {
   if (out) *out = i;
   print_dec_initial_info(gsS263.codec, &i);
   if (w != gsS263.width || h != gsS263.height) {
-    std::printf("[VDEC] H263_DEC_SEQ_HEADER : resolution changing %dx%d => %dx%d\n", gsS263.width, gsS263.height, w, h);
+    soc_log_info("[VDEC] H263_DEC_SEQ_HEADER : resolution changing %dx%d => %dx%d\n", gsS263.width, gsS263.height, w, h);
     gsS263.width = w;
     gsS263.height = h;
   }
@@ -107,24 +108,24 @@ int op_seq_header(int bytes, vdec_initial_info_t* out) {
   if (vdec_ring_alloc(&gsS263.ring, VDEC_SW_FRAMES, frame, "[VDEC] gsFrameBufAddr[PA] malloc() failed ",
                       "[VDEC] gsFrameBufAddr[VA] malloc() failed ") < 0)
     return -1;
-  std::printf("[VDEC] gsFrameBufAddr [PA] = 0x%x, [VA] = 0x%lx, size = 0x%x \n", gsS263.ring.area.phys,
+  soc_log_info("[VDEC] gsFrameBufAddr [PA] = 0x%x, [VA] = 0x%lx, size = 0x%x \n", gsS263.ring.area.phys,
               reinterpret_cast<unsigned long>(gsS263.ring.area.virt), gsS263.ring.frame_size);
   gsS263.slice_size = sout.slice_size;
   gsS263.slice = cdk_malloc && sout.slice_size > 0 ? static_cast<uint8_t*>(cdk_malloc(static_cast<size_t>(sout.slice_size))) : nullptr;
   if (!gsS263.slice) {
-    std::printf("[VDEC] gsSliceBufAddr malloc() failed ");
+    soc_log_error("[VDEC] gsSliceBufAddr malloc() failed ");
     return -1;
   }
-  std::printf("[VDEC] gsSliceBufAddr = 0x%lx, 0x%x \n", reinterpret_cast<unsigned long>(gsS263.slice),
+  soc_log_info("[VDEC] gsSliceBufAddr = 0x%lx, 0x%x \n", reinterpret_cast<unsigned long>(gsS263.slice),
               static_cast<unsigned>(gsS263.slice_size));
   h263_dec_buffer_t reg{gsS263.slice, gsS263.slice_size};
   r = SOC_H263_DEC(H263_DEC_REG_FRAME_BUFFER, &gsS263.handle, &reg, nullptr);
   if (r < 0) {
-    std::printf("[VDEC] H263_DEC_REG_FRAME_BUFFER failed Error code is 0x%x \n", static_cast<unsigned>(r));
+    soc_log_error("[VDEC] H263_DEC_REG_FRAME_BUFFER failed Error code is 0x%x \n", static_cast<unsigned>(r));
     return r;
   }
-  std::printf("[VDEC] SOC_H263_DEC H263_DEC_REG_FRAME_BUFFER OK!");
-  std::printf("===================================================================\n");
+  soc_log_info("[VDEC] SOC_H263_DEC H263_DEC_REG_FRAME_BUFFER OK!");
+  soc_log_info("===================================================================\n");
   return r;
 }
 
@@ -151,7 +152,7 @@ int op_decode(const vdec_input_t* in, vdec_output_t* out) {
     if (picture || kin.length <= 1) break;
   }
   if (r < 0) {
-    std::printf("[VDEC] SOC_H263_DEC failed Error code is 0x%x \n", static_cast<unsigned>(r));
+    soc_log_error("[VDEC] SOC_H263_DEC failed Error code is 0x%x \n", static_cast<unsigned>(r));
     return r;
   }
   vpu_dec_output_t& o = out->out;
@@ -177,7 +178,7 @@ int op_close() {
     int r = SOC_H263_DEC(H263_DEC_CLOSE, &gsS263.handle, nullptr, nullptr);
     gsS263.handle = nullptr;
     if (r != 0) {
-      std::printf("[VDEC] H263_DEC_CLOSE failed Error code is 0x%x \n", static_cast<unsigned>(r));
+      soc_log_error("[VDEC] H263_DEC_CLOSE failed Error code is 0x%x \n", static_cast<unsigned>(r));
       return r;
     }
   }
@@ -203,7 +204,7 @@ int vdec_sorensonH263dec(int op, void*, void* input, void* output) {
     case VDEC_FLUSH:
       return 0;
     default:
-      std::printf("Invaild Operation!!");
+      soc_log_info("Invaild Operation!!");
       return 0;
   }
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cdk/cdk_core.h"
+#include "soc_log.h"
 #include "sys/sys_physical.h"
 
 namespace {
@@ -20,13 +21,13 @@ int vdec_phys_alloc(vdec_phys_t* b, uint64_t size, bool map, const char* pa_fail
   size = round4k(size);
   // The pool ends the process when it runs out: a size it cannot give is refused here.
   if (size == 0 || size > sys_physical_left() || !cdk_sys_malloc_physical_addr) {
-    std::printf("%s", pa_fail);
+    soc_log_error("%s", pa_fail);
     return -1;
   }
   b->size = static_cast<uint32_t>(size);
   b->phys = cdk_sys_malloc_physical_addr(b->size);
   if (!b->phys) {
-    std::printf("%s", pa_fail);
+    soc_log_error("%s", pa_fail);
     b->size = 0;
     return -1;
   }
@@ -34,7 +35,7 @@ int vdec_phys_alloc(vdec_phys_t* b, uint64_t size, bool map, const char* pa_fail
   b->virt = cdk_sys_malloc_virtual_addr ? static_cast<uint8_t*>(cdk_sys_malloc_virtual_addr(&b->fd, b->phys, b->size))
                                         : nullptr;
   if (!b->virt) {
-    std::printf("%s", va_fail ? va_fail : pa_fail);
+    soc_log_error("%s", va_fail ? va_fail : pa_fail);
     return -1;
   }
   return 0;
@@ -51,7 +52,7 @@ int vdec_ring_alloc(vdec_ring_t* r, int count, uint64_t frame_bytes, const char*
   uint64_t frame = vdec_area_of(1, static_cast<int64_t>(frame_bytes));
   uint64_t area = vdec_area_of(count, static_cast<int64_t>(frame));
   if (frame == 0 || area == 0) {
-    std::printf("%s", pa_fail);
+    soc_log_error("%s", pa_fail);
     return -1;
   }
   if (vdec_phys_alloc(&r->area, area, true, pa_fail, va_fail) < 0) return -1;

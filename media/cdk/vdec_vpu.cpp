@@ -9,6 +9,7 @@
 
 #include "cdk/cdk_core.h"
 #include "cdk/cdmx_types.h"
+#include "soc_log.h"
 #include "sys/sys_physical.h"
 #include "cdk/vdec_phys.h"
 #include "cdk/vdec_types.h"
@@ -30,14 +31,14 @@ vpu_dec_output_t gsVpuDecOutput;
 vdec_phys_t gsBitWork, gsSpsPps, gsSlice, gsFrameBuf;
 
 int fail_code(const char* format, int code) {
-  std::printf(format, static_cast<unsigned>(code));
+  soc_log_info(format, static_cast<unsigned>(code));
   return -code;
 }
 
 int op_init(const vdec_init_t* in) {
   int fd = open("/dev/soc-intr-vc", O_RDWR);
   if (fd < 0) {
-    std::printf("vpu fd open error");
+    soc_log_error("vpu fd open error");
     return -1;
   }
   vpu_intr_fd = fd;
@@ -69,26 +70,26 @@ int op_init(const vdec_init_t* in) {
   int r = vdec_phys_alloc(&gsBitWork, kBitWorkSize, true, "[VDEC] bit_work_buf_addr[PA] malloc() failed ",
                           "[VDEC] bit_work_buf_addr[VA] malloc() failed ");
   if (r < 0) return r;
-  std::printf("[VDEC] bit_work_buf_addr[PA] = 0x%x, 0x%x \n", gsBitWork.phys, gsBitWork.size);
-  std::printf("[VDEC] bit_work_buf_addr[VA] = 0x%lx, 0x%x \n", reinterpret_cast<unsigned long>(gsBitWork.virt),
+  soc_log_info("[VDEC] bit_work_buf_addr[PA] = 0x%x, 0x%x \n", gsBitWork.phys, gsBitWork.size);
+  soc_log_info("[VDEC] bit_work_buf_addr[VA] = 0x%lx, 0x%x \n", reinterpret_cast<unsigned long>(gsBitWork.virt),
               gsBitWork.size);
   k.bit_work_phys = gsBitWork.phys;
   k.bit_work_virt = gsBitWork.virt;
   if (in->codec == STD_H264) {
     r = vdec_phys_alloc(&gsSpsPps, kSpsPpsSize, false, "[VDEC] sps_pps_buf_addr malloc() failed ", nullptr);
     if (r < 0) return r;
-    std::printf("[VDEC] sps_pps_buf_addr = 0x%x, 0x%x \n", gsSpsPps.phys, gsSpsPps.size);
+    soc_log_info("[VDEC] sps_pps_buf_addr = 0x%x, 0x%x \n", gsSpsPps.phys, gsSpsPps.size);
     k.sps_pps_phys = gsSpsPps.phys;
     k.sps_pps_size = static_cast<int32_t>(gsSpsPps.size);
   }
-  std::printf(k.cache ? "[VDEC] Cache ON" : "[VDEC] Cache OFF");
-  std::printf(k.cbcr_interleave ? "[VDEC] CbCrInterleaveMode ON" : "[VDEC] CbCrInterleaveMode OFF");
-  if (k.options & VPU_OPT_MPEG4_DEBLOCK) std::printf("\33[33m[VDEC] MPEG-4 Deblocking ON\n\33[0m");
-  if (k.options & VPU_OPT_GMC_FRAME_SKIP) std::printf("\33[33m[VDEC] MPEG-4 GMC Frame Skip\n\33[0m");
+  soc_log_info(k.cache ? "[VDEC] Cache ON" : "[VDEC] Cache OFF");
+  soc_log_info(k.cbcr_interleave ? "[VDEC] CbCrInterleaveMode ON" : "[VDEC] CbCrInterleaveMode OFF");
+  if (k.options & VPU_OPT_MPEG4_DEBLOCK) soc_log_info("\33[33m[VDEC] MPEG-4 Deblocking ON\n\33[0m");
+  if (k.options & VPU_OPT_GMC_FRAME_SKIP) soc_log_info("\33[33m[VDEC] MPEG-4 GMC Frame Skip\n\33[0m");
 
   int code = SOC_VPU_DEC(VPU_DEC_INIT, &gsVpuDecHandle, &gsVpuDecInit, nullptr);
   if (code != 0) return fail_code("[VDEC] VPU_DEC_INIT failed Error code is 0x%x \n", code);
-  std::printf("[VDEC] VPU_DEC_INIT OK( has seq = %d) \n", 0);
+  soc_log_info("[VDEC] VPU_DEC_INIT OK( has seq = %d) \n", 0);
   return 0;
 }
 
@@ -103,7 +104,7 @@ int op_seq_header(int bytes, vdec_initial_info_t* info) {
   const vpu_dec_initial_info_t& ii = gsVpuDecInitialInfo;
   // The size is checked before anything is allocated for it.
   if (!size_supported(ii)) {
-    std::printf("[VDEC] VDEC_DEC_SEQ_HEADER - don't support the resolution %dx%d  \n", ii.width, ii.height);
+    soc_log_info("[VDEC] VDEC_DEC_SEQ_HEADER - don't support the resolution %dx%d  \n", ii.width, ii.height);
     return VDEC_ERR_RESOLUTION;
   }
   // A second header replaces the buffers of the first.
@@ -112,33 +113,33 @@ int op_seq_header(int bytes, vdec_initial_info_t* info) {
   if (gsVpuDecInit.codec == STD_H264) {
     int r = vdec_phys_alloc(&gsSlice, kSliceSize, false, "[VDEC] slice_buf_addr malloc() failed ", nullptr);
     if (r < 0) return r;
-    std::printf("[VDEC] slice_buf_addr = 0x%x, 0x%x \n", gsSlice.phys, gsSlice.size);
+    soc_log_info("[VDEC] slice_buf_addr = 0x%x, 0x%x \n", gsSlice.phys, gsSlice.size);
     gsVpuDecBuffer.slice_phys = gsSlice.phys;
     gsVpuDecBuffer.slice_size = static_cast<int32_t>(gsSlice.size);
   }
   int count = ii.min_frame_count + (gsVpuDecInit.codec == STD_H264 ? 6 : 4);
-  std::printf("[VDEC] FrameBufDelay %d\n", ii.frame_delay);
-  std::printf("[VDEC] MinFrameBufferCount %d\n", ii.min_frame_count);
-  std::printf("[VDEC] FrameBufferCount %d\n", count);
-  std::printf("[VDEC] MinFrameBufferSize %d bytes \n", ii.min_frame_size);
+  soc_log_info("[VDEC] FrameBufDelay %d\n", ii.frame_delay);
+  soc_log_info("[VDEC] MinFrameBufferCount %d\n", ii.min_frame_count);
+  soc_log_info("[VDEC] FrameBufferCount %d\n", count);
+  soc_log_info("[VDEC] MinFrameBufferSize %d bytes \n", ii.min_frame_size);
   uint64_t area = vdec_area_of(count, ii.min_frame_size);
   if (area == 0) {
-    std::printf("[VDEC] frame_buf_addr[PA] malloc() failed ");
+    soc_log_error("[VDEC] frame_buf_addr[PA] malloc() failed ");
     return -1;
   }
   int r = vdec_phys_alloc(&gsFrameBuf, area, true, "[VDEC] frame_buf_addr[PA] malloc() failed ",
                           "[VDEC] frame_buf_addr[VA] malloc() failed ");
   if (r < 0) return r;
-  std::printf("[VDEC] frame_buf_addr[PA] = 0x%x, 0x%x \n", gsFrameBuf.phys, gsFrameBuf.size);
-  std::printf("[VDEC] frame_buf_addr[VA] = 0x%lx, 0x%x \n", reinterpret_cast<unsigned long>(gsFrameBuf.virt),
+  soc_log_info("[VDEC] frame_buf_addr[PA] = 0x%x, 0x%x \n", gsFrameBuf.phys, gsFrameBuf.size);
+  soc_log_info("[VDEC] frame_buf_addr[VA] = 0x%lx, 0x%x \n", reinterpret_cast<unsigned long>(gsFrameBuf.virt),
               gsFrameBuf.size);
   gsVpuDecBuffer.frame_phys = gsFrameBuf.phys;
   gsVpuDecBuffer.frame_virt = gsFrameBuf.virt;
   gsVpuDecBuffer.count = count;
   code = SOC_VPU_DEC(VPU_DEC_REG_FRAME_BUFFER, &gsVpuDecHandle, &gsVpuDecBuffer, nullptr);
   if (code != 0) return fail_code("[VDEC] DEC_REG_FRAME_BUFFER failed Error code is 0x%x \n", code);
-  std::printf("[VDEC] SOC_VPU_DEC VPU_DEC_REG_FRAME_BUFFER OK!");
-  std::printf("[VDEC] VDEC_DEC_SEQ_HEADER - Success ");
+  soc_log_info("[VDEC] SOC_VPU_DEC VPU_DEC_REG_FRAME_BUFFER OK!");
+  soc_log_info("[VDEC] VDEC_DEC_SEQ_HEADER - Success ");
   return 0;
 }
 
@@ -207,7 +208,7 @@ int vdec_vpu(int op, void*, void* input, void* output) {
       return code ? fail_code("[VDEC] FILL_RING_BUFFER_AUTO failed Error code is 0x%x \n", code) : 0;
     }
     default:
-      std::printf("Invaild Operation!!");
+      soc_log_info("Invaild Operation!!");
       return 0;
   }
 }
@@ -222,15 +223,15 @@ int vpu_interrupt_poll() {
     p.revents = 0;
     int r = poll(&p, 1, 1000);
     if (r < 0) {
-      std::printf("vpu poll error");
+      soc_log_error("vpu poll error");
       return r;
     }
     if (r == 0) {
-      std::printf("vpu poll timeout");
+      soc_log_info("vpu poll timeout");
       return 0;
     }
     if (p.revents & POLLERR) {
-      std::printf("vpu poll POLLERR");
+      soc_log_info("vpu poll POLLERR");
       return -1;
     }
     if (p.revents & POLLIN) return 1;

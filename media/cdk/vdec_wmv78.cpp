@@ -8,6 +8,7 @@
 #include "cdk/cdmx_types.h"
 #include "cdk/vdec_phys.h"
 #include "cdk/vdec_types.h"
+#include "soc_log.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ int op_init(const vdec_init_t* in, const cdk_service_table_t* table) {
   int64_t h16 = (static_cast<int64_t>(in->height) + 15) & ~int64_t{15};
   // Sizes from the container: the hardware front's limits hold here too.
   if (in->width < 64 || in->width > 1920 || in->height < 64 || w16 * h16 * 3 / 2 > 0x7FFFFFFF) {
-    std::printf("[VDEC_WMV78:Err%d] unsupported size %dx%d \n", -1, in->width, in->height);
+    soc_log_error("[VDEC_WMV78:Err%d] unsupported size %dx%d \n", -1, in->width, in->height);
     return -1;
   }
   uint32_t f = static_cast<uint32_t>(w16 * h16);
@@ -103,10 +104,10 @@ int op_init(const vdec_init_t* in, const cdk_service_table_t* table) {
   k.output = gsWmv.tables[2];
   int code = SOC_WMV78_DEC(WMV78_DEC_INIT, &gsWmv.handle, &k, nullptr);
   if (code != 0) {
-    std::printf("[VDEC_WMV78] WMV78_DEC_INIT failed Error code is 0x%x \n", static_cast<unsigned>(code));
+    soc_log_error("[VDEC_WMV78] WMV78_DEC_INIT failed Error code is 0x%x \n", static_cast<unsigned>(code));
     return -code;
   }
-  std::printf("[VDEC_WMV78] WMV78_DEC_INIT OK ");
+  soc_log_info("[VDEC_WMV78] WMV78_DEC_INIT OK ");
   gsWmv.initialised = true;
   gsWmv.first_decode = true;
   return 0;
@@ -123,14 +124,14 @@ int op_seq_header(vdec_initial_info_t* out) {
     out->height = i.height;
   }
   print_dec_initial_info(gsWmv.codec, &i);
-  std::printf("[VDEC_WMV78] VDEC_DEC_SEQ_HEADER - Success ");
+  soc_log_info("[VDEC_WMV78] VDEC_DEC_SEQ_HEADER - Success ");
   return 0;
 }
 
 int op_decode(const vdec_input_t* in, vdec_output_t* out) {
   if (!gsWmv.initialised || !in || !out) return -1;
   if (gsWmv.first_decode) {
-    std::printf("[VDEC_WMV78] VDEC_DEC_SEQ_HEADER start ");
+    soc_log_info("[VDEC_WMV78] VDEC_DEC_SEQ_HEADER start ");
     gsWmv.first_decode = false;
   }
   out->info = &gsWmv.info;
@@ -138,7 +139,7 @@ int op_decode(const vdec_input_t* in, vdec_output_t* out) {
   wmv78_dec_output_t kout{};
   int code = SOC_WMV78_DEC(WMV78_DEC_DECODE, &gsWmv.handle, &kin, &kout);
   if (code != 0) {
-    std::printf("[VDEC_WMV78] VDEC_DECODE failed Error code is 0x%x \n", static_cast<unsigned>(code));
+    soc_log_error("[VDEC_WMV78] VDEC_DECODE failed Error code is 0x%x \n", static_cast<unsigned>(code));
     return -code;
   }
   vpu_dec_output_t& o = out->out;
@@ -163,7 +164,7 @@ int op_close() {
   if (gsWmv.initialised) {
     int code = SOC_WMV78_DEC(WMV78_DEC_CLOSE, &gsWmv.handle, nullptr, nullptr);
     if (code != 0) {
-      std::printf("[VDEC_WMV78] WMV78_DEC_CLOSE failed Error code is 0x%x \n", static_cast<unsigned>(code));
+      soc_log_error("[VDEC_WMV78] WMV78_DEC_CLOSE failed Error code is 0x%x \n", static_cast<unsigned>(code));
       return -code;
     }
     gsWmv.initialised = false;
@@ -188,7 +189,7 @@ int vdec_WMV78(int op, void*, void* input, void* output) {
     case VDEC_FLUSH:
       return 0;
     default:
-      std::printf("Invaild Operation!!");
+      soc_log_info("Invaild Operation!!");
       return 0;
   }
 }

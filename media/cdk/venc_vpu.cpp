@@ -9,6 +9,7 @@
 #include "cdk/vdec_phys.h"
 #include "cdk/venc_types.h"
 #include "cdk/kit/kit_video.h"
+#include "soc_log.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ int32_t gsiPictureDataSize;
 int gsiFrameIdx;
 
 int fail(const char* format, int code) {
-  std::printf(format, code);
+  soc_log_info(format, code);
   return -code;
 }
 
@@ -56,8 +57,8 @@ int op_init(const venc_init_t* in) {
   if (vdec_phys_alloc(&gsBitWork, kBitWorkSize, true, "[VENC] gsBitWorkBufAddr[PA] malloc() failed ",
                       "[VENC] gsBitWorkBufAddr[VA] malloc() failed ") < 0)
     return -1;
-  std::printf("[VENC] gsBitWorkBufAddr[PA] = 0x%x, 0x%x \n", gsBitWork.phys, gsBitWork.size);
-  std::printf("[VENC] gsBitWorkBufAddr[VA] = 0x%lx, 0x%x \n", reinterpret_cast<unsigned long>(gsBitWork.virt),
+  soc_log_info("[VENC] gsBitWorkBufAddr[PA] = 0x%x, 0x%x \n", gsBitWork.phys, gsBitWork.size);
+  soc_log_info("[VENC] gsBitWorkBufAddr[VA] = 0x%lx, 0x%x \n", reinterpret_cast<unsigned long>(gsBitWork.virt),
               gsBitWork.size);
   k.bit_work_phys = gsBitWork.phys;
   k.bit_work_virt = gsBitWork.virt;
@@ -65,33 +66,33 @@ int op_init(const venc_init_t* in) {
   if (in->width <= 0 || vdec_phys_alloc(&gsSearch, search, true, "[CDK_CORE] gsMESearchBufAddr[PA] physical malloc() failed ",
                                         "[CDK_CORE] gsMESearchBufAddr[VA] virtual malloc() failed ") < 0)
     return -1;
-  std::printf("[CDK_CORE] gsMESearchBufAddr[PA] = 0x%x, 0x%x \n", gsSearch.phys, gsSearch.size);
-  std::printf("[CDK_CORE] gsMESearchBufAddr[VA] = 0x%lx, 0x%x \n", reinterpret_cast<unsigned long>(gsSearch.virt),
+  soc_log_info("[CDK_CORE] gsMESearchBufAddr[PA] = 0x%x, 0x%x \n", gsSearch.phys, gsSearch.size);
+  soc_log_info("[CDK_CORE] gsMESearchBufAddr[VA] = 0x%lx, 0x%x \n", reinterpret_cast<unsigned long>(gsSearch.virt),
               gsSearch.size);
   k.search_phys = gsSearch.phys;
   k.search_size = static_cast<int32_t>(gsSearch.size);
   int code = SOC_VPU_ENC(VPU_ENC_INIT, &gsVpuEncHandle, &gsVpuEncInit, &gsVpuEncInitialInfo);
   if (code != 0) return fail("[VENC,Err:%d] venc_vpu VPU_ENC_INIT failed \n", code);
-  std::printf("[VENC] venc_vpu VPU_ENC_INIT ok! ");
+  soc_log_info("[VENC] venc_vpu VPU_ENC_INIT ok! ");
   uint64_t area = vdec_area_of(gsVpuEncInitialInfo.min_frame_count, gsVpuEncInitialInfo.min_frame_size);
   char pa_fail[80], va_fail[80];
   std::snprintf(pa_fail, sizeof pa_fail, "[VENC,Err:%d] venc_vpu gsFrameBufAddr[PA] alloc failed \n", -1);
   std::snprintf(va_fail, sizeof va_fail, "[VENC,Err:%d] venc_vpu gsFrameBufAddr[VA] alloc failed \n", -1);
   if (vdec_phys_alloc(&gsFrameBuf, area, true, pa_fail, va_fail) < 0) return -1;
-  std::printf("[VENC] gsFrameBufAddr[PA] = 0x%x, 0x%x \n", gsFrameBuf.phys, gsFrameBuf.size);
-  std::printf("[VENC] gsFrameBufAddr[VA] = 0x%lx, 0x%x \n", reinterpret_cast<unsigned long>(gsFrameBuf.virt),
+  soc_log_info("[VENC] gsFrameBufAddr[PA] = 0x%x, 0x%x \n", gsFrameBuf.phys, gsFrameBuf.size);
+  soc_log_info("[VENC] gsFrameBufAddr[VA] = 0x%lx, 0x%x \n", reinterpret_cast<unsigned long>(gsFrameBuf.virt),
               gsFrameBuf.size);
   vpu_enc_buffer_t reg{gsFrameBuf.phys, gsFrameBuf.virt};
   code = SOC_VPU_ENC(VPU_ENC_REG_FRAME_BUFFER, &gsVpuEncHandle, &reg, nullptr);
   if (code != 0) return fail("[VENC,Err:%d] venc_vpu VPU_ENC_REG_FRAME_BUFFER failed \n", code);
-  std::printf("[VENC] venc_vpu VPU_ENC_REG_FRAME_BUFFER ok! ");
+  soc_log_info("[VENC] venc_vpu VPU_ENC_REG_FRAME_BUFFER ok! ");
   return 0;
 }
 
 void print_bytes(const char* label, const uint8_t* p, int n) {
-  std::printf("%s", label);
-  for (int i = 0; i < n; ++i) std::printf("%02X ", p[i]);
-  std::printf("\n");
+  soc_log_info("%s", label);
+  for (int i = 0; i < n; ++i) soc_log_info("%02X ", p[i]);
+  soc_log_info("\n");
 }
 
 int op_seq_header(venc_seq_header_t* rec) {
@@ -99,7 +100,7 @@ int op_seq_header(venc_seq_header_t* rec) {
   if (!gspSeqHeader) {
     gspSeqHeader = cdk_malloc ? static_cast<uint8_t*>(cdk_malloc(static_cast<size_t>(rec->bs_size))) : nullptr;
     if (!gspSeqHeader) {
-      std::printf("[VENC:Err:%d] gspSeqHeader malloc failed \n", -1);
+      soc_log_error("[VENC:Err:%d] gspSeqHeader malloc failed \n", -1);
       return -1;
     }
     gsSeqHeaderSize = rec->bs_size;
@@ -139,16 +140,16 @@ int op_encode(const venc_input_t* in, venc_output_t* out) {
   if (gsVpuEncInit.bitrate_kbps == 0) gsVpuEncInput.quant = 23;
   int code = SOC_VPU_ENC(VPU_ENC_ENCODE, &gsVpuEncHandle, &gsVpuEncInput, &gsVpuEncOutput);
   if (code == VPU_ENC_ERR_WRAP)
-    std::printf("[VENC] Warning!! BitStream buffer wrap arounded. prepare more large buffer = %d \n", in->bs_size);
+    soc_log_warn("[VENC] Warning!! BitStream buffer wrap arounded. prepare more large buffer = %d \n", in->bs_size);
   if (code != 0) {
-    std::printf("[VENC:Err:%d] VPU_ENC_ENCODE failed \n", code);
+    soc_log_error("[VENC:Err:%d] VPU_ENC_ENCODE failed \n", code);
     return -code;
   }
   int n = gsVpuEncOutput.bytes;
   if (n > gsiPictureDataSize) {
     void* p = cdk_realloc ? cdk_realloc(gspPictureData, static_cast<size_t>(n)) : nullptr;
     if (!p) {
-      std::printf("[VENC:Err:%d] gspPictureData realloc failed \n", -2);
+      soc_log_error("[VENC:Err:%d] gspPictureData realloc failed \n", -2);
       return -2;
     }
     gspPictureData = static_cast<uint8_t*>(p);
@@ -157,9 +158,9 @@ int op_encode(const venc_input_t* in, venc_output_t* out) {
   }
   std::memcpy(gspPictureData, gsVpuEncOutput.bitstream, static_cast<size_t>(n));
   *out = {gspPictureData, n};
-  std::printf(gsVpuEncOutput.pic_type == 0 ? "[I:%4d] Byte:%7d(%5.1lfK) " : "[P:%4d] Byte:%7d(%5.1lfK) ", gsiFrameIdx, n,
+  soc_log_info(gsVpuEncOutput.pic_type == 0 ? "[I:%4d] Byte:%7d(%5.1lfK) " : "[P:%4d] Byte:%7d(%5.1lfK) ", gsiFrameIdx, n,
               n / 1024.0);
-  std::printf("\n");
+  soc_log_info("\n");
   ++gsiFrameIdx;
   return 0;
 }
@@ -189,7 +190,7 @@ int venc_vpu(int op, void*, void* input, void* output) {
     case VENC_SEQ_HEADER: return op_seq_header(static_cast<venc_seq_header_t*>(input));
     case VENC_ENCODE: return op_encode(static_cast<const venc_input_t*>(input), static_cast<venc_output_t*>(output));
     default:
-      std::printf("[VENC] Invalid Operation!!");
+      soc_log_info("[VENC] Invalid Operation!!");
       return 0;
   }
 }

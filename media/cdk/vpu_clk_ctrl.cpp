@@ -8,21 +8,22 @@
 #include <cstring>
 
 #include "board/ckc_ioctl.h"
+#include "soc_log.h"
 #include "sys/sys_ckc.h"
 #include "cdk/venc_types.h"
 
 int vpu_fbus_ckc_set(unsigned char* item, int bus_kind) {
-  std::printf("fbus_ckc_set %d\n", bus_kind);
+  soc_log_info("fbus_ckc_set %d\n", bus_kind);
   if (!item || *item < 1 || *item > 34) {
-    std::printf("Enter fbus value (1 ~ %d)\n", 34);
+    soc_log_info("Enter fbus value (1 ~ %d)\n", 34);
     return -1;
   }
   int freq = FbusItemValue[*item - 1];
-  std::printf("ckc_src : %d\n", freq);
+  soc_log_info("ckc_src : %d\n", freq);
   const char* dev = "/dev/soc-ioctl-ckc";
   int fd = open(dev, O_RDONLY);
   if (fd < 0) {
-    std::printf("Can't open device file : %s\n", dev);
+    soc_log_info("Can't open device file : %s\n", dev);
     return -1;
   }
   ckc_ioctl_record rec;
@@ -30,17 +31,17 @@ int vpu_fbus_ckc_set(unsigned char* item, int bus_kind) {
   rec.pbus_id = bus_kind == 2 ? 5 : bus_kind == 3 ? 6 : 0;
   int rc = -1;
   if (ioctl(fd, CKC_IOCTL_GET_PBUS, &rec) < 0) {
-    std::printf("ioctl error");
+    soc_log_error("ioctl error");
   } else {
-    std::printf("Before PeriFreq(FBUS) : %d\n", rec.cur_pbus);
+    soc_log_info("Before PeriFreq(FBUS) : %d\n", rec.cur_pbus);
     rec.pbus_freq = freq;
     int r = ioctl(fd, CKC_IOCTL_SET_PBUS, &rec);
     if (r < 0) {
-      std::printf("ioctl_set_msg failed: %d\n", r);
+      soc_log_error("ioctl_set_msg failed: %d\n", r);
     } else if (ioctl(fd, CKC_IOCTL_GET_PBUS, &rec) < 0) {
-      std::printf("ioctl error");
+      soc_log_error("ioctl error");
     } else {
-      std::printf("After PeriFreq(FBUS) : %d\n", rec.cur_pbus);
+      soc_log_info("After PeriFreq(FBUS) : %d\n", rec.cur_pbus);
       rc = 0;
     }
   }

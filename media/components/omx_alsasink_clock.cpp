@@ -8,6 +8,7 @@
 #include "omx/omx_base_port_kinds.h"
 #include "components/omx_clocksrc_time.h"
 #include "components/omx_sem_wait.h"
+#include "soc_log.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ void clock_set(omx_alsasink_component_Private* p, OMX_INDEXTYPE index, OMX_PTR c
   OMX_COMPONENTTYPE* clock = p->ports[ALSASINK_CLOCK_PORT]->hPeer;
   OMX_ERRORTYPE err = clock->SetConfig(clock, index, config);
   if (err != OMX_ErrorNone)
-    printf("Error %08x In OMX_SetConfig in func=%s \n", unsigned(err), "omx_alsasink_component_ClockPortHandleFunction");
+    soc_log_error("Error %08x In OMX_SetConfig in func=%s \n", unsigned(err), "omx_alsasink_component_ClockPortHandleFunction");
 }
 
 void set_reference(omx_alsasink_component_Private* p, OMX_U32 port, OMX_TICKS timestamp) {
@@ -48,7 +49,7 @@ OMX_BUFFERHEADERTYPE* take_update(omx_alsasink_component_Private* p, unsigned wa
 const OMX_TIME_MEDIATIMETYPE* act_on_update(omx_alsasink_component_Private* p, OMX_BUFFERHEADERTYPE* update,
                                             OMX_TICKS timestamp) {
   if (checkHeader(update, sizeof(OMX_BUFFERHEADERTYPE)) != OMX_ErrorNone) {
-    printf("crashed output buffer!!\n");
+    soc_log_info("crashed output buffer!!\n");
     return nullptr;
   }
   const auto* m = reinterpret_cast<const OMX_TIME_MEDIATIMETYPE*>(update->pBuffer);

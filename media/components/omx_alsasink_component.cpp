@@ -10,6 +10,7 @@
 #include "components/omx_component_instance.h"
 #include "omx/omx_component_util.h"
 #include "omx/omx_vendor.h"
+#include "soc_log.h"
 #include "sys/soc_mem.h"
 
 namespace {
@@ -68,7 +69,7 @@ OMX_ERRORTYPE omx_alsasink_component_SetParameter(OMX_HANDLETYPE component, OMX_
     case OMX_IndexParamAudioPcm: {
       auto* pcm = static_cast<OMX_AUDIO_PARAM_PCMMODETYPE*>(param);
       if (pcm->nPortIndex != ALSASINK_AUDIO_PORT) {
-        printf("Error setting input pPort index\n");
+        soc_log_error("Error setting input pPort index\n");
         return OMX_ErrorBadParameter;
       }
       return omx_alsasink_apply_pcm(p, pcm);
@@ -113,7 +114,7 @@ OMX_ERRORTYPE omx_alsasink_component_SetConfig(OMX_HANDLETYPE component, OMX_IND
     case OMX_IndexVendorConfigDynamicAlsaOpen:
       p->reopenPending = 1;
       p->reconfigurePending = 1;
-      printf("Dynamic Alsa Open %d\n", int(static_cast<OMX_VENDOR_AUDIOINFOTYPE*>(config)->nAlsaOutputMode));
+      soc_log_info("Dynamic Alsa Open %d\n", int(static_cast<OMX_VENDOR_AUDIOINFOTYPE*>(config)->nAlsaOutputMode));
       return OMX_ErrorNone;
     case OMX_IndexVendorConfigClockScale: {
       int32_t factor;

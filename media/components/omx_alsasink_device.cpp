@@ -7,6 +7,7 @@
 #include "components/omx_alsasink_pcm.h"
 #include "omx/omx_base_port.h"
 #include "omx/omx_component_util.h"
+#include "soc_log.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ bool configure(omx_alsasink_component_Private* p) {
     pcm_lock g(p);
     pcm = p->sPCMModeParam;
   }
-  printf("alsa configure setting!!!! %d %d\n", int(pcm.nSamplingRate), int(pcm.nChannels));
+  soc_log_info("alsa configure setting!!!! %d %d\n", int(pcm.nSamplingRate), int(pcm.nChannels));
   if (!set_hw(p, pcm, SND_PCM_ACCESS_RW_INTERLEAVED)) return false;
   pcm_lock g(p);
   p->sPCMModeParam.nSamplingRate = pcm.nSamplingRate;

@@ -9,6 +9,7 @@
 #include "omx/omx_base_port_kinds.h"
 #include "omx/omx_component_util.h"
 #include "omx/omx_vendor.h"
+#include "soc_log.h"
 #include "sys/soc_mem.h"
 
 adec_performance_t adec_performance;
@@ -107,19 +108,19 @@ OMX_ERRORTYPE set_config(OMX_HANDLETYPE c, OMX_INDEXTYPE index, OMX_PTR s) {
       return OMX_ErrorNone;
     case OMX_IndexVendorConfigDynamicRange:
       p->drcMode = audio_info(s)->nDynamicRange;
-      std::printf("dynamic range mode %d\n", static_cast<int>(p->drcMode.load()));
+      soc_log_info("dynamic range mode %d\n", static_cast<int>(p->drcMode.load()));
       return OMX_ErrorNone;
     case OMX_IndexVendorConfigSpdifMode:
       p->spdif_mode = audio_info(s)->nSpdifMode;
-      std::printf("omx_cdkadec_component_Private->spdif_mode %d\n", static_cast<int>(p->spdif_mode.load()));
+      soc_log_info("omx_cdkadec_component_Private->spdif_mode %d\n", static_cast<int>(p->spdif_mode.load()));
       return OMX_ErrorNone;
     case OMX_IndexVendorConfigExtraMode:
       p->extraMode = audio_info(s)->nExtraMode;
-      std::printf("extramode %d\n", static_cast<int>(p->extraMode.load()));
+      soc_log_info("extramode %d\n", static_cast<int>(p->extraMode.load()));
       return OMX_ErrorNone;
     case OMX_IndexVendorConfigMultiLanguage:
       p->multiLanguage = audio_info(s)->nMultiLanguage;
-      std::printf("multi_language_mode %d\n", static_cast<int>(p->multiLanguage.load()));
+      soc_log_info("multi_language_mode %d\n", static_cast<int>(p->multiLanguage.load()));
       return OMX_ErrorNone;
     case OMX_IndexVendorMeasureStart:
       p->measure = 1;
@@ -179,9 +180,9 @@ OMX_ERRORTYPE loaded_to_idle(omx_cdkadec_component_Private* p) {
 void idle_to_loaded(omx_cdkadec_component_Private* p) {
   if (p->measure) {
     const adec_performance_t& a = adec_performance;
-    std::printf("adec_performance.average_time %d\n", a.count ? static_cast<int>(a.total_time / a.count) : 0);
-    std::printf("adec_performance.max_time %11d\n", static_cast<int>(a.max_time));
-    std::printf("adec_performance.total_decoding_time_cnt %d\n", static_cast<int>(a.count));
+    soc_log_info("adec_performance.average_time %d\n", a.count ? static_cast<int>(a.total_time / a.count) : 0);
+    soc_log_info("adec_performance.max_time %11d\n", static_cast<int>(a.max_time));
+    soc_log_info("adec_performance.total_decoding_time_cnt %d\n", static_cast<int>(a.count));
   }
   free_hold(p);
   if (p->codecOpen) {

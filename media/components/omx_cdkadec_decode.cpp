@@ -13,6 +13,7 @@
 #include "components/omx_cdkadec_component.h"
 #include "components/omx_spectrum.h"
 #include "omx/omx_component_util.h"
+#include "soc_log.h"
 
 namespace {
 
@@ -181,7 +182,7 @@ int omx_cdkadec_component_LibInit(omx_cdkadec_component_Private* p) {
   p->codec = get_audio_codec_type(static_cast<uint32_t>(p->info.audio_tag));
   int r = cdk_adec_init(p->core, &p->info, p->codec, p->container);
   if (r != 0) {
-    std::printf("cdk audio init fail!!!! %d\n", r);
+    soc_log_error("cdk audio init fail!!!! %d\n", r);
     return r;
   }
   return 0;
@@ -221,18 +222,18 @@ void omx_cdkadec_component_BufferMgmtCallback(OMX_COMPONENTTYPE* c, OMX_BUFFERHE
 
   if (!p->codecOpen) {
     if (p->openedBefore) {
-      std::printf("previous codec close!!!\n");
+      soc_log_info("previous codec close!!!\n");
       omx_cdkadec_component_LibDeinit(p);
       omx_cdkadec_pcm_defaults(p);
       p->formatAnnounced = 0;
       hold_clear(p);
       if (fresh) take_input(p, in, &flush);
     }
-    std::printf("current codec init!!!\n");
+    soc_log_info("current codec init!!!\n");
     p->openedBefore = 1;
     p->codecOpen = 1;
     if (omx_cdkadec_component_LibInit(p) != 0) {
-      std::printf("omx_cdkadec_component_LibInit fail!!!!\n");
+      soc_log_error("omx_cdkadec_component_LibInit fail!!!!\n");
       p->codecOpen = 0;
       end_stream(p, in, out, OMX_ErrorVendorAudioCodecOpenFailed);
       return;
@@ -256,7 +257,7 @@ void omx_cdkadec_component_BufferMgmtCallback(OMX_COMPONENTTYPE* c, OMX_BUFFERHE
 
   if (ret != 0) {
     if (ret < 0 && p->errorDetect && ++p->errorCount > kMaxErrors) {
-      std::printf("Decoding Fail!!!!!!!!\n");
+      soc_log_error("Decoding Fail!!!!!!!!\n");
       end_stream(p, in, out, OMX_ErrorVendorDecodingFailed);
       return;
     }

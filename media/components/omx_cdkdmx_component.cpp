@@ -12,6 +12,7 @@
 #include "components/omx_component_instance.h"
 #include "omx/omx_component_util.h"
 #include "omx/omx_vendor.h"
+#include "soc_log.h"
 #include "sys/soc_mem.h"
 
 int32_t FirstTimeStampFlag[2];
@@ -146,7 +147,7 @@ OMX_ERRORTYPE get_config(OMX_HANDLETYPE c, OMX_INDEXTYPE index, OMX_PTR s) {
     case OMX_IndexVendorGetDemuxerEOFState: {
       int32_t v = p->eosState;
       std::memcpy(s, &v, sizeof v);
-      std::printf("OMX_IndexVendorGetDemuxerEOFState [%p][%d]\n", s, int(v));
+      soc_log_info("OMX_IndexVendorGetDemuxerEOFState [%p][%d]\n", s, int(v));
       return OMX_ErrorNone;
     }
     default:
@@ -163,7 +164,7 @@ OMX_ERRORTYPE set_config(OMX_HANDLETYPE c, OMX_INDEXTYPE index, OMX_PTR s) {
       auto* t = static_cast<OMX_TIME_CONFIG_TIMESTAMPTYPE*>(s);
       OMX_U32 ports = 3;
       if (t->nPortIndex >= ports) {
-        std::printf("Bad Port index %i when the component has %i ports\n", int(t->nPortIndex), int(ports));
+        soc_log_info("Bad Port index %i when the component has %i ports\n", int(t->nPortIndex), int(ports));
         return OMX_ErrorBadPortIndex;
       }
       OMX_ERRORTYPE err = checkHeader(s, sizeof *t);
@@ -194,12 +195,12 @@ OMX_ERRORTYPE set_config(OMX_HANDLETYPE c, OMX_INDEXTYPE index, OMX_PTR s) {
       p->prevSpeed = prev;
       p->speed = speed;
       if ((prev >= 2.0f || prev <= -2.0f) && speed == 1.0f) p->forceSync = 1;
-      std::printf("[OMX_CDKDMX]SetConfig OMX_IndexVendorConfigPlaySpeed : prevspeed :%f playspeed:%f \n", prev, speed);
+      soc_log_info("[OMX_CDKDMX]SetConfig OMX_IndexVendorConfigPlaySpeed : prevspeed :%f playspeed:%f \n", prev, speed);
       return OMX_ErrorNone;
     }
     case OMX_IndexVendorConfigAccurateSeek:
       p->accurateMode = v;
-      std::printf("[OMX_CDKDMX]SetConfig SET ACCURATE MODE[%d]\n", int(v));
+      soc_log_info("[OMX_CDKDMX]SetConfig SET ACCURATE MODE[%d]\n", int(v));
       return OMX_ErrorNone;
     case OMX_IndexVendorConfigStepCount:
       p->stepCount = v;
@@ -260,7 +261,7 @@ int32_t audio_coding_of(int codec) {
 OMX_ERRORTYPE select_streams(omx_cdkdmx_component_Private* p) {
   int r = p->front(CDMX_SEL_STREAM, 0, &p->selection, &p->info);
   if (r >= 0) return OMX_ErrorNone;
-  std::printf("[OMX_CDKDMX] [Err:%4d] demuxer select stream\n", r);
+  soc_log_error("[OMX_CDKDMX] [Err:%4d] demuxer select stream\n", r);
   p->front(CDMX_CLOSE, 0, nullptr, nullptr);
   return OMX_ErrorUndefined;
 }
@@ -322,7 +323,7 @@ OMX_ERRORTYPE omx_cdkdmx_component_Initialize(OMX_COMPONENTTYPE* c) {
     if (err != OMX_ErrorNone) return err;
   } else if (p->container == CONTAINER_TYPE_TS && p->selectionPending) {
     p->selectionPending = 0;
-    std::printf("[OMX CDKDMX TS] Select Stream~!!! ");
+    soc_log_info("[OMX CDKDMX TS] Select Stream~!!! ");
     OMX_ERRORTYPE err = select_streams(p);
     if (err != OMX_ErrorNone) return err;
   }

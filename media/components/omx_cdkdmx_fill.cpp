@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "cdk/cdmx_front.h"
+#include "soc_log.h"
 #include "sys/soc_measure.h"
 #include "components/omx_cdkdmx_component.h"
 #include "omx/omx_base_port.h"
@@ -102,16 +103,16 @@ seek_result seek_path(omx_cdkdmx_component_Private* p, OMX_BUFFERHEADERTYPE* h) 
   int64_t ms = p->seekRequest.nTimestamp / 1000;
   p->seekRequest.nTimestamp = CDKDMX_NO_SEEK;
   if (SetSeekParam(p, ms, 0, 1) < 0) return SEEK_NONE;
-  std::printf("[OMX CDKDMX]:Input Seek Time:%d \n", int(p->seek.time_ms));
+  soc_log_info("[OMX CDKDMX]:Input Seek Time:%d \n", int(p->seek.time_ms));
   int r = p->front(CDMX_SEEK, 0, &p->seek, nullptr);
   if (r < 0) {
     end_all(p, h);
-    std::printf("[OMX_CDKDMX] Seek Error Occurred!! code:%d \n", r);
+    soc_log_error("[OMX_CDKDMX] Seek Error Occurred!! code:%d \n", r);
     return SEEK_RETURN;
   }
   if ((r = get_stream(p, &p->out)) < 0) {
     end_all(p, h);
-    std::printf("[OMX_CDKDMX]After Seek Get Stream Error Occurred!! code:%d \n", r);
+    soc_log_error("[OMX_CDKDMX]After Seek Get Stream Error Occurred!! code:%d \n", r);
     return SEEK_RETURN;
   }
   if (p->accurateMode) {
@@ -126,7 +127,7 @@ seek_result seek_path(omx_cdkdmx_component_Private* p, OMX_BUFFERHEADERTYPE* h) 
         return SEEK_RETURN;
       }
       if (r < 0) {
-        std::printf("[OMX_CDKDMX] Seek Error : %d\n", r);
+        soc_log_error("[OMX_CDKDMX] Seek Error : %d\n", r);
         p->accurateInProgress = 0;
         g_accurate_audio_seek_wait_flag = 0;
         return SEEK_RETURN;
@@ -134,7 +135,7 @@ seek_result seek_path(omx_cdkdmx_component_Private* p, OMX_BUFFERHEADERTYPE* h) 
       if (p->bothStarted != 1) SOC_CDK_ADD_SeqHDR();
       if ((r = get_stream(p, &p->out)) < 0) {
         end_all(p, h);
-        std::printf("[OMX_CDKDMX]After Seek Get Stream Error Occurred!! code:%d \n", r);
+        soc_log_error("[OMX_CDKDMX]After Seek Get Stream Error Occurred!! code:%d \n", r);
         return SEEK_RETURN;
       }
     }
@@ -145,7 +146,7 @@ seek_result seek_path(omx_cdkdmx_component_Private* p, OMX_BUFFERHEADERTYPE* h) 
   } else if (p->bothStarted == 1) {
     SyncFlag[0] = SyncFlag[1] = 1;
   }
-  std::printf("[OMX_CDKDMX]: Seek TimeStamp :%d \n", int(p->out.timestamp));
+  soc_log_info("[OMX_CDKDMX]: Seek TimeStamp :%d \n", int(p->out.timestamp));
   return SEEK_FRAME;
 }
 
@@ -159,7 +160,7 @@ bool scan_path(omx_cdkdmx_component_Private* p, OMX_BUFFERHEADERTYPE* h, bool vi
   int64_t target = p->lastVideoMs + (p->speed >= 2.0f ? 10 : -10);
   if (target < 0) {
     end_all(p, h);
-    std::printf("[OMX_CDKDMX]Handling Scale Input Time is minus value ");
+    soc_log_info("[OMX_CDKDMX]Handling Scale Input Time is minus value ");
     return false;
   }
   SetSeekParam(p, target, 0, 1);
@@ -167,13 +168,13 @@ bool scan_path(omx_cdkdmx_component_Private* p, OMX_BUFFERHEADERTYPE* h, bool vi
   if (r < 0) {
     p->scanFrameDone = 1;
     end_all(p, h);
-    std::printf("[OMX_CDKDMX]HandlingFastScan : VIDEO :Seek Error code:%d \n", r);
+    soc_log_error("[OMX_CDKDMX]HandlingFastScan : VIDEO :Seek Error code:%d \n", r);
     return false;
   }
   if ((r = get_stream(p, &p->out)) < 0) {
     p->scanFrameDone = 1;
     end_all(p, h);
-    std::printf("[OMX_CDKDMX]HandlingFastScan : VIDEO :Get Stream Error code:%d \n", r);
+    soc_log_error("[OMX_CDKDMX]HandlingFastScan : VIDEO :Get Stream Error code:%d \n", r);
     return false;
   }
   SyncFlag[0] = 1;
@@ -186,21 +187,21 @@ bool search_sequence_header(omx_cdkdmx_component_Private* p, OMX_BUFFERHEADERTYP
   for (int n = 0; n < conSeqSearchFrames; ++n) {
     int r;
     while ((r = get_stream(p, &p->out)) >= 0 && p->out.length == 0)
-      std::printf("[OMX_CDKDMX] Demuxer Output Len is zero, so do GET_STREAM again ");
+      soc_log_info("[OMX_CDKDMX] Demuxer Output Len is zero, so do GET_STREAM again ");
     if (r < 0) {
       mark_end(p, r);
       h->nFlags = OMX_BUFFERFLAG_EOS;
       return false;
     }
     if (has_sequence_header(p->videoCodec, p->out.data, p->out.length)) {
-      std::printf("%s", seq_message(p->videoCodec));
-      std::printf("[OMX_CDKDMX]: Seq Hdr Searched~ !!!! \n");
+      soc_log_info("%s", seq_message(p->videoCodec));
+      soc_log_info("[OMX_CDKDMX]: Seq Hdr Searched~ !!!! \n");
       p->seqHeaderFound = 1;
       return true;
     }
-    std::printf("[OMX_CDKDMX]: Seq Hdr not found~!!!! \n");
+    soc_log_info("[OMX_CDKDMX]: Seq Hdr not found~!!!! \n");
   }
-  std::printf("[OMX_CDKDMX]:Seq Hdr not found during searching over 100 Frame ~!!!! \n");
+  soc_log_info("[OMX_CDKDMX]:Seq Hdr not found during searching over 100 Frame ~!!!! \n");
   return false;
 }
 
@@ -220,7 +221,7 @@ bool normal_read(omx_cdkdmx_component_Private* p, OMX_BUFFERHEADERTYPE* h, bool 
     while (p->out.length < 12) {
       if ((r = get_stream(p, &p->out)) < 0) {
         mark_end(p, r);
-        std::printf("[OMX_CDKDMX]Err Get Stream !! Err:%d[%d] \n", r, 0);
+        soc_log_error("[OMX_CDKDMX]Err Get Stream !! Err:%d[%d] \n", r, 0);
         return false;
       }
     }
@@ -228,7 +229,7 @@ bool normal_read(omx_cdkdmx_component_Private* p, OMX_BUFFERHEADERTYPE* h, bool 
     while (p->lastVideoMs > p->lastAudioMs) {
       if ((r = get_stream(p, &p->out)) < 0) {
         mark_end(p, r == CDMX_END_AUDIO ? r : CDMX_END_FILE);
-        std::printf("[OMX_CDKDMX] HandlingScale Err Get Stream !! Err:%d[%d] \n", r, 1);
+        soc_log_error("[OMX_CDKDMX] HandlingScale Err Get Stream !! Err:%d[%d] \n", r, 1);
         return false;
       }
       p->lastAudioMs = p->out.timestamp;
@@ -256,7 +257,7 @@ bool accurate_reached(omx_cdkdmx_component_Private* p) {
     int r = get_stream(p, &p->spareOut);
     if (r < 0) {
       mark_end(p, r == CDMX_END_AUDIO ? r : CDMX_END_FILE);
-      std::printf("[OMX_CDKDMX] HandlingScale Err Get Stream !! Err:%d[%d] \n", r, 1);
+      soc_log_error("[OMX_CDKDMX] HandlingScale Err Get Stream !! Err:%d[%d] \n", r, 1);
       return false;
     }
   } while (p->spareOut.timestamp <= p->accurateTarget);
@@ -319,7 +320,7 @@ void fill_one(omx_cdkdmx_component_Private* p, OMX_BUFFERHEADERTYPE* h) {
     p->selectionPending = 0;
     int r = p->front(CDMX_SEL_STREAM, 0, &p->selection, &p->info);
     if (r < 0) {
-      std::printf("[OMX_CDKDMX] [Err:%4d] demuxer select stream\n", r);
+      soc_log_error("[OMX_CDKDMX] [Err:%4d] demuxer select stream\n", r);
       p->front(CDMX_CLOSE, 0, nullptr, nullptr);
       return;
     }
@@ -351,7 +352,7 @@ void fill_one(omx_cdkdmx_component_Private* p, OMX_BUFFERHEADERTYPE* h) {
   }
   if (p->firstTime == -1) {
     p->firstTime = p->out.timestamp;
-    std::printf("[OMX_CDKDMX] Video Start Time:%d \n", int(p->firstTime));
+    soc_log_info("[OMX_CDKDMX] Video Start Time:%d \n", int(p->firstTime));
   }
   if (p->out.length > 0) std::memcpy(h->pBuffer, p->out.data, size_t(p->out.length));
   h->nFilledLen = OMX_U32(p->out.length);

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "components/omx_cdkdmx_component.h"
+#include "soc_log.h"
 #include "sys/soc_measure.h"
 
 namespace {
@@ -34,14 +35,14 @@ int64_t now_us() {
 void write_file() {
   char name[conPrefixSize + 16];
   int len = snprintf(name, sizeof name, "%s_dmx.txt", g_dmx_log.prefix);
-  std::printf("dmx measure write start!");
+  soc_log_info("dmx measure write start!");
   FILE* f = (len >= 0 && size_t(len) < sizeof name) ? fopen(name, "w") : nullptr;
   if (f) {
     fprintf(f, "microsec\n");
     for (int i = 0; i < conEntries; ++i) fprintf(f, "%lld\n", (long long)g_dmx_log.entries[i]);
     fclose(f);
   }
-  std::printf("dmx measure write!");
+  soc_log_info("dmx measure write!");
   sync();
   char prefix[conPrefixSize];
   std::memcpy(prefix, g_dmx_log.prefix, sizeof prefix);
@@ -61,7 +62,7 @@ void cdkdmx_log_start(const char* prefix) {
   SOC_fStartMeasure();
   snprintf(g_dmx_log.prefix, sizeof g_dmx_log.prefix, "%s", prefix);
   g_dmx_log.on = true;
-  std::printf("cdkdmx -> filename : %s\n", g_dmx_log.prefix);
+  soc_log_info("cdkdmx -> filename : %s\n", g_dmx_log.prefix);
 }
 
 bool cdkdmx_log_running() { return g_dmx_log.on; }

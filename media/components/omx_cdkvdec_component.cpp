@@ -11,6 +11,7 @@
 #include "omx/omx_base_port_kinds.h"
 #include "omx/omx_component_util.h"
 #include "omx/omx_vendor.h"
+#include "soc_log.h"
 #include "sys/soc_mem.h"
 
 cdkvdec_module_t g_cdkvdec;
@@ -104,7 +105,7 @@ OMX_ERRORTYPE set_parameter(OMX_HANDLETYPE c, OMX_INDEXTYPE index, OMX_PTR s) {
       p->container = first_word(s);
       return OMX_ErrorNone;
     case OMX_IndexVendorParamGetOneFrameMode:
-      std::printf("[OMX_CDKVDEC]Setting GetOneFrameMode ");
+      soc_log_info("[OMX_CDKVDEC]Setting GetOneFrameMode ");
       p->oneFrameMode = 1;
       return OMX_ErrorNone;
     case OMX_IndexVendorParamLastKeyFrameTime:
@@ -181,12 +182,12 @@ OMX_ERRORTYPE get_config(OMX_HANDLETYPE c, OMX_INDEXTYPE index, OMX_PTR s) {
     case OMX_IndexVendorConfigSkipFrameNum: {
       const int32_t n = p->skipFrameNum;
       std::memcpy(s, &n, sizeof n);
-      std::printf("[OMX_CDKVDEC]GetConfig Frame Skip Num :%d \n ", static_cast<int>(n));
+      soc_log_info("[OMX_CDKVDEC]GetConfig Frame Skip Num :%d \n ", static_cast<int>(n));
       return OMX_ErrorNone;
     }
     case OMX_IndexVendorConfigKeyFramePTS:
       std::memcpy(s, &p->keyFrameMs, sizeof(int64_t));
-      std::printf("[OMX_CDKVDEC]GetConfig Current Key Frame PTS :%d \n ", static_cast<int>(p->keyFrameMs));
+      soc_log_info("[OMX_CDKVDEC]GetConfig Current Key Frame PTS :%d \n ", static_cast<int>(p->keyFrameMs));
       return OMX_ErrorNone;
     default:
       return omx_base_component_GetConfig(c, index, s);
@@ -259,7 +260,7 @@ bool cdkvdec_release_push(int32_t index) {
     m.disidx_queue_write = (m.disidx_queue_write + 1) % VDEC_RELEASE_RING;
     ++m.disidx_queue_entry;
   } else {
-    std::printf("vpu display index queue full!!!!");
+    soc_log_info("vpu display index queue full!!!!");
   }
   pthread_mutex_unlock(&m.vpu_index_mutex);
   return pushed;
@@ -277,7 +278,7 @@ void cdkvdec_measure_start(const char* prefix) {
   cdkvdec_module_t& m = g_cdkvdec;
   // The prefix comes from the caller: at most 511 characters are kept.
   std::snprintf(m.measure_prefix, sizeof m.measure_prefix, "%.*s", static_cast<int>(sizeof m.measure_prefix - 1), prefix);
-  std::printf("vdec -> filename : %s\n", m.measure_prefix);
+  soc_log_info("vdec -> filename : %s\n", m.measure_prefix);
   m.measure_count = 0;
   m.measure_start = 1;
 }
@@ -293,7 +294,7 @@ void cdkvdec_measure_write() {
         std::fprintf(f, "%d,%lld\n", static_cast<int>(m.measure_type[i]), static_cast<long long>(m.measure_us[i]));
       std::fclose(f);
       sync();
-      std::printf("vpu measure write!");
+      soc_log_info("vpu measure write!");
     }
   }
   m.measure_count = 0;

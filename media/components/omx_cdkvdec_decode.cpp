@@ -11,6 +11,7 @@
 #include "cdk/cdk_detect.h"
 #include "components/omx_cdkvdec_component.h"
 #include "omx/omx_component_util.h"
+#include "soc_log.h"
 #include "sys/sys_ckc.h"
 
 namespace {
@@ -47,8 +48,8 @@ void consume(omx_cdkvdec_component_Private* p, OMX_BUFFERHEADERTYPE* in) {
 void check_push(uint32_t entry) {
   cdkvdec_module_t& m = g_cdkvdec;
   if (m.chk_queue_entry >= VDEC_CHECK_RING) {
-    std::printf("%s : %d : disp_queue check error\n", "is_full_vpu_displayindex_chk_queue", 240);
-    std::printf("%s : %d : disp_queue check full error\n", "chk_queue_vpu_displayindex", 260);
+    soc_log_error("%s : %d : disp_queue check error\n", "is_full_vpu_displayindex_chk_queue", 240);
+    soc_log_error("%s : %d : disp_queue check full error\n", "chk_queue_vpu_displayindex", 260);
     return;
   }
   m.disidx_chk_queue[m.chk_queue_write] = entry;
@@ -79,14 +80,14 @@ void release_pass(omx_cdkvdec_component_Private* p) {
       m.chk_queue_read = (m.chk_queue_read + 1) % VDEC_CHECK_RING;
       --m.chk_queue_entry;
     } else {
-      std::printf("%s : %d : disp_queue check error\n", "is_empty_vpu_displayindex_chk_queue", 250);
+      soc_log_error("%s : %d : disp_queue check error\n", "is_empty_vpu_displayindex_chk_queue", 250);
     }
     m.disidx_queue_read = (m.disidx_queue_read + 1) % VDEC_RELEASE_RING;
     --m.disidx_queue_entry;
     pthread_mutex_unlock(&m.vpu_index_mutex);
     const int r = p->front(VDEC_BUF_FLAG_CLEAR, nullptr, as_arg(index), nullptr);
     if (r < 0) {
-      std::printf("[[OMX_CDKVDEC]] VDEC_BUF_FLAG_CLEAR error %d\n", r);
+      soc_log_error("[[OMX_CDKVDEC]] VDEC_BUF_FLAG_CLEAR error %d\n", r);
       return;
     }
   }
@@ -99,7 +100,7 @@ void release_all_given_back(omx_cdkvdec_component_Private* p) {
     const bool full = g_cdkvdec.disidx_queue_entry >= VDEC_RELEASE_RING;
     pthread_mutex_unlock(&g_cdkvdec.vpu_index_mutex);
     if (!full) return;
-    std::printf("[OMX_CDKVDEC]vpu_displayindex_full ");
+    soc_log_info("[OMX_CDKVDEC]vpu_displayindex_full ");
     usleep(5000);
     release_pass(p);
   }
@@ -230,7 +231,7 @@ bool sequence_header(omx_cdkvdec_component_Private* p, OMX_BUFFERHEADERTYPE* in)
   const int r = p->front(VDEC_DEC_SEQ_HEADER, nullptr, as_arg(p->input.size), info);
   if (r < 0) {
     count_error(p);
-    std::printf("[OMX_CDKVDEC]:Err%d gspfVDec VDEC_DEC_SEQ_HEADER failed \n", r);
+    soc_log_error("[OMX_CDKVDEC]:Err%d gspfVDec VDEC_DEC_SEQ_HEADER failed \n", r);
     consume(p, in);
     return false;
   }
@@ -251,7 +252,7 @@ void software_step(omx_cdkvdec_component_Private* p, OMX_BUFFERHEADERTYPE* in, O
   if (o.output_status == 1) {
     const int32_t index = cdkvdec_is_software(p->codec) ? o.decoded_index : o.disp_index;
     if (p->front(VDEC_BUF_FLAG_CLEAR, nullptr, as_arg(index), nullptr) < 0) {
-      std::printf("[OMX_CDKVDEC] VDEC_BUF_FLAG_CLEAR error: Decoded IDX:%d\n", static_cast<int>(index));
+      soc_log_error("[OMX_CDKVDEC] VDEC_BUF_FLAG_CLEAR error: Decoded IDX:%d\n", static_cast<int>(index));
       return;
     }
     frame_out();
@@ -270,7 +271,7 @@ int omx_cdkvdec_component_LibInit(omx_cdkvdec_component_Private* p) {
   p->codec = get_video_codec_type(p->info.video_fourcc);
   p->front = p->codec >= 0 ? SOC_CDK_GetDECFunc(p->codec) : nullptr;
   if (!p->front) {
-    std::printf("[OMX_CDKVDEC] unsupported video 0x%08x\n", static_cast<unsigned>(p->info.video_fourcc));
+    soc_log_info("[OMX_CDKVDEC] unsupported video 0x%08x\n", static_cast<unsigned>(p->info.video_fourcc));
     return -1;
   }
   cdk_core_t* core = SOC_CDK_GetCoreAddr();
@@ -300,7 +301,7 @@ int omx_cdkvdec_component_LibInit(omx_cdkvdec_component_Private* p) {
   std::memset(p->initialInfo, 0, sizeof(vdec_initial_info_t));
   const int r = p->front(VDEC_INIT, nullptr, &i, core ? core->service : nullptr);
   if (r < 0) {
-    std::printf("[CDK_CORE] [Err:%4d] video decoder init\n", r);
+    soc_log_error("[CDK_CORE] [Err:%4d] video decoder init\n", r);
     p->front(VDEC_CLOSE, nullptr, nullptr, nullptr);
     return r;
   }
@@ -371,11 +372,11 @@ void omx_cdkvdec_component_BufferMgmtCallback(OMX_COMPONENTTYPE* c, OMX_BUFFERHE
   const int64_t took = now_us() - t0;
   if (took > m.max_decode_us) {
     m.max_decode_us = took;
-    std::printf("[OMX_CDKVDEC]vdec : %8d, %8lldus\n", static_cast<int>(len), static_cast<long long>(took));
+    soc_log_info("[OMX_CDKVDEC]vdec : %8d, %8lldus\n", static_cast<int>(len), static_cast<long long>(took));
   }
   if (r < 0) {
     // A step without a frame: the output record still holds the previous picture.
-    std::printf("[[OMX_CDKVDEC]]ret:%d \n", r);
+    soc_log_info("[[OMX_CDKVDEC]]ret:%d \n", r);
     count_error(p);
     consume(p, in);
     return;
@@ -405,7 +406,7 @@ void omx_cdkvdec_component_BufferMgmtCallback(OMX_COMPONENTTYPE* c, OMX_BUFFERHE
   }
   if (taken) {
     if (o.error) {
-      std::printf("%s %d CDK VDEC Failed : %d\n", "omx_cdkvdec_component_BufferMgmtCallback", shown ? 1432 : 1437,
+      soc_log_error("%s %d CDK VDEC Failed : %d\n", "omx_cdkvdec_component_BufferMgmtCallback", shown ? 1432 : 1437,
                   static_cast<int>(o.error));
     }
     consume(p, in);

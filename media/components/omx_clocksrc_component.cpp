@@ -16,6 +16,7 @@
 #include "components/omx_component_instance.h"
 #include "omx/omx_component_util.h"
 #include "omx/omx_vendor.h"
+#include "soc_log.h"
 #include "sys/soc_mem.h"
 
 namespace {
@@ -260,7 +261,7 @@ OMX_ERRORTYPE video_request(omx_clocksrc_component_Private* p, const OMX_TIME_CO
       } else {
         int64_t sleep = wait - CLOCKSRC_MAX_WAIT_US;
         if (video_sleep_is_long(sleep))
-          printf("V sleeptime:%d [MB:%lld], [MT:%lld] ,[MTD:%lld]  play_speed:%f\n", int(sleep),
+          soc_log_info("V sleeptime:%d [MB:%lld], [MT:%lld] ,[MTD:%lld]  play_speed:%f\n", int(sleep),
                  (long long)p->mediaBase, (long long)r->nMediaTimestamp, (long long)difference, double(speed));
         video_sleep(p, sleep);
       }
@@ -289,7 +290,7 @@ OMX_ERRORTYPE video_request_at_speed(omx_clocksrc_component_Private* p, const OM
         if (wait > CLOCKSRC_MAX_WAIT_US) {
           int64_t sleep = wait - CLOCKSRC_MAX_WAIT_US;
           if (video_sleep_is_long(sleep))
-            printf("V sleeptime:%d [MB:%lld], [RT:%lld] ,[MT:%lld] ,[MTD:%lld] .[WTD:%lld] play_speed:%f\n", int(sleep),
+            soc_log_info("V sleeptime:%d [MB:%lld], [RT:%lld] ,[MT:%lld] ,[MTD:%lld] .[WTD:%lld] play_speed:%f\n", int(sleep),
                    (long long)p->mediaBase, (long long)r->nMediaTimestamp, (long long)current,
                    (long long)difference, (long long)wait, double(f));
           video_sleep(p, sleep);
@@ -350,19 +351,19 @@ OMX_ERRORTYPE set_scale(omx_clocksrc_component_Private* p, const OMX_TIME_CONFIG
   if (p->trickSleepMs == 0) {
     if (speed == 2.0f || speed == -2.0f) {
       p->trickSleepMs = 600;
-      printf("Video Sleep Time Setting 2X ");
+      soc_log_info("Video Sleep Time Setting 2X ");
     } else if (speed == 4.0f || speed == -4.0f) {
       p->trickSleepMs = 300;
-      printf("Video Sleep Time Setting 4X ");
+      soc_log_info("Video Sleep Time Setting 4X ");
     } else if (speed == 8.0f || speed == -8.0f) {
       p->trickSleepMs = 150;
-      printf("Video Sleep Time Setting 8X");
+      soc_log_info("Video Sleep Time Setting 8X");
     } else if (speed == 16.0f || speed == -16.0f) {
       p->trickSleepMs = 75;
-      printf("Video Sleep Time Setting 16X");
+      soc_log_info("Video Sleep Time Setting 16X");
     }
   }
-  printf("port[%d] playspeed[%f] Config Scale done\n", all ? 3 : 2, double(speed));
+  soc_log_info("port[%d] playspeed[%f] Config Scale done\n", all ? 3 : 2, double(speed));
   return OMX_ErrorNone;
 }
 

@@ -7,6 +7,7 @@
 #include "components/omx_clocksrc_component.h"
 #include "components/omx_sem_wait.h"
 #include "omx/omx_component_util.h"
+#include "soc_log.h"
 
 namespace {
 
@@ -70,12 +71,12 @@ void resume_from_pause(omx_clocksrc_component_Private* p, OMX_BUFFERHEADERTYPE**
     if (!in_hand[i] && omx_tsem_count(port->queueSem) > 0) {
       in_hand[i] = take_queued(port);
       if (!in_hand[i]) {
-        printf("Had NULL output buffer!! %d \n", 1402);
+        soc_log_info("Had NULL output buffer!! %d \n", 1402);
         break;
       }
     }
     if (in_hand[i] && in_hand[i]->nFilledLen > 0) {
-      printf("In %s Returning Output nFilledLen=%d (line=%d)\n", "omx_clocksrc_BufferMgmtFunction",
+      soc_log_info("In %s Returning Output nFilledLen=%d (line=%d)\n", "omx_clocksrc_BufferMgmtFunction",
              int(in_hand[i]->nFilledLen), 1414);
       port->ReturnBufferFunction(port, in_hand[i]);
       in_hand[i] = nullptr;
@@ -107,11 +108,11 @@ bool deliver_pending(omx_clocksrc_component_Private* p, OMX_COMPONENTTYPE* compo
     }
     if (!in_hand[i] && omx_tsem_count(port->queueSem) > 0) {
       in_hand[i] = take_queued(port);
-      if (!in_hand[i]) printf("Had NULL output buffer!! %d\n", 1470);
+      if (!in_hand[i]) soc_log_info("Had NULL output buffer!! %d\n", 1470);
     }
     if (!in_hand[i]) {
       if (any_flushing(p)) {
-        printf("In %s Ports are being flushed - breaking (line %d)\n", "omx_clocksrc_BufferMgmtFunction", 1490);
+        soc_log_info("In %s Ports are being flushed - breaking (line %d)\n", "omx_clocksrc_BufferMgmtFunction", 1490);
         return true;
       }
       continue;  // the update stays pending for the next pass

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "omx/omx_base_port.h"
+#include "soc_log.h"
 #include "sys/soc_mem.h"
 
 static_assert(sizeof(void*) != 4 || sizeof(OMX_COMPONENTTYPE) == 88);
@@ -29,18 +30,18 @@ void setHeader(OMX_PTR structure, OMX_U32 size) {
 
 OMX_ERRORTYPE checkHeader(OMX_PTR structure, OMX_U32 size) {
   if (structure == nullptr) {
-    printf("In %s the header is null\n", "checkHeader");
+    soc_log_info("In %s the header is null\n", "checkHeader");
     return OMX_ErrorBadParameter;
   }
   const auto* nSize = static_cast<const OMX_U32*>(structure);
   if (*nSize != size) {
-    printf("In %s the header has a wrong size %i should be %i\n", "checkHeader", static_cast<int>(*nSize),
+    soc_log_info("In %s the header has a wrong size %i should be %i\n", "checkHeader", static_cast<int>(*nSize),
            static_cast<int>(size));
     return OMX_ErrorBadParameter;
   }
   const auto* version = reinterpret_cast<const OMX_VERSIONTYPE*>(nSize + 1);
   if (version->s.nVersionMajor > 1 || version->s.nVersionMinor > 1) {
-    printf("The version does not match\n");
+    soc_log_info("The version does not match\n");
     return OMX_ErrorVersionMismatch;
   }
   return OMX_ErrorNone;
@@ -57,12 +58,12 @@ OMX_ERRORTYPE omx_base_component_ParameterSanityCheck(OMX_HANDLETYPE component, 
   omx_base_component_Private* priv = omx_base_private(component);
   OMX_U32 ports = omx_base_component_port_count(priv);
   if (port >= ports) {
-    printf("Bad Port index %i when the component has %i ports\n", static_cast<int>(port), static_cast<int>(ports));
+    soc_log_info("Bad Port index %i when the component has %i ports\n", static_cast<int>(port), static_cast<int>(ports));
     return OMX_ErrorBadPortIndex;
   }
   OMX_STATETYPE state = priv->state;
   if (state != OMX_StateLoaded && state != OMX_StateWaitForResources && base_port_enabled(priv->ports[port])) {
-    printf("In %s Incorrect State=%x lineno=%d\n", __func__, static_cast<unsigned>(state), 776);
+    soc_log_info("In %s Incorrect State=%x lineno=%d\n", __func__, static_cast<unsigned>(state), 776);
     return OMX_ErrorIncorrectStateOperation;
   }
   return checkHeader(structure, size);
@@ -305,7 +306,7 @@ OMX_ERRORTYPE omx_base_component_SetCallbacks(OMX_HANDLETYPE component, OMX_CALL
 static base_port_Record* entry_port(OMX_HANDLETYPE component, OMX_U32 port, const char* entry) {
   omx_base_component_Private* priv = omx_base_private(component);
   if (port >= omx_base_component_port_count(priv)) {
-    printf("In %s: wrong port index\n", entry);
+    soc_log_info("In %s: wrong port index\n", entry);
     return nullptr;
   }
   return priv->ports[port];
@@ -349,7 +350,7 @@ static OMX_ERRORTYPE send_buffer(OMX_HANDLETYPE component, OMX_BUFFERHEADERTYPE*
   base_port_Record* p = entry_port(component, index, entry);
   if (p == nullptr) return OMX_ErrorBadPortIndex;
   if (base_port_is_input(p) != input) {
-    printf("In %s: wrong port direction in Component %s\n", entry, omx_base_private(component)->name);
+    soc_log_info("In %s: wrong port direction in Component %s\n", entry, omx_base_private(component)->name);
     return OMX_ErrorBadPortIndex;
   }
   return p->SendBufferFunction(p, header);

@@ -7,6 +7,7 @@
 #include "omx/omx_base_port.h"
 #include "omx/omx_component_util.h"
 #include "omx/omx_vendor.h"
+#include "soc_log.h"
 #include "sys/soc_mem.h"
 
 static_assert(sizeof(OMX_PARAM_BUFFERSUPPLIERTYPE) == 16);
@@ -61,7 +62,7 @@ static OMX_ERRORTYPE set_port_format(base_port_Record* port, const OMX_PARAM_POR
       own.format.other.eFormat = def->format.other.eFormat;
       return OMX_ErrorNone;
     default:
-      printf("In %s wrong port domain. Out of OpenMAX scope\n", function);
+      soc_log_info("In %s wrong port domain. Out of OpenMAX scope\n", function);
       return OMX_ErrorBadParameter;
   }
 }
@@ -74,7 +75,7 @@ static OMX_ERRORTYPE set_port_definition(OMX_HANDLETYPE component, OMX_PARAM_POR
   if (err != OMX_ErrorNone) return err;
   base_port_Record* port = priv->ports[def->nPortIndex];
   if (def->nBufferCountActual < port->portDef.nBufferCountMin) {
-    printf("In %s nBufferCountActual of param (%i) is < of nBufferCountMin of port(%i)\n", function,
+    soc_log_info("In %s nBufferCountActual of param (%i) is < of nBufferCountMin of port(%i)\n", function,
            static_cast<int>(def->nBufferCountActual), static_cast<int>(port->portDef.nBufferCountMin));
     return OMX_ErrorBadParameter;
   }
@@ -98,7 +99,7 @@ static OMX_ERRORTYPE set_buffer_supplier(OMX_HANDLETYPE component, OMX_PARAM_BUF
   OMX_ERRORTYPE err = omx_base_component_ParameterSanityCheck(component, req->nPortIndex, req,
                                                               sizeof(OMX_PARAM_BUFFERSUPPLIERTYPE));
   if (err == OMX_ErrorIncorrectStateOperation) {
-    printf("In %s Incorrect State=%x\n", function, static_cast<unsigned>(priv->state.load()));
+    soc_log_info("In %s Incorrect State=%x\n", function, static_cast<unsigned>(priv->state.load()));
     return err;
   }
   if (err != OMX_ErrorNone) return err;
@@ -138,7 +139,7 @@ OMX_ERRORTYPE omx_base_component_SetParameter(OMX_HANDLETYPE component, OMX_INDE
   static const char* const function = "omx_base_component_SetParameter";
   omx_base_component_Private* priv = omx_base_private(component);
   if (structure == nullptr) {
-    printf("In %s parameter provided is null! err = %x\n", function, 0u);
+    soc_log_info("In %s parameter provided is null! err = %x\n", function, 0u);
     return OMX_ErrorBadParameter;
   }
   switch (index) {
@@ -222,7 +223,7 @@ OMX_ERRORTYPE omx_base_component_GetParameter(OMX_HANDLETYPE component, OMX_INDE
     case OMX_IndexVendorCompPropTunnelFlags: {
       auto* flags = static_cast<OMX_VENDOR_TUNNELFLAGSTYPE*>(structure);
       if (flags->nPortIndex >= ports) {
-        printf("In %s OMX_IndexVendorCompPropTunnelFlags nPortIndex=%d Line=%d \n", __func__,
+        soc_log_info("In %s OMX_IndexVendorCompPropTunnelFlags nPortIndex=%d Line=%d \n", __func__,
                static_cast<int>(flags->nPortIndex), 977);
         return OMX_ErrorBadPortIndex;
       }
@@ -232,7 +233,7 @@ OMX_ERRORTYPE omx_base_component_GetParameter(OMX_HANDLETYPE component, OMX_INDE
       return OMX_ErrorNone;
     }
     default:
-      printf("OMX_ErrorUnsupportedIndex\n");
+      soc_log_error("OMX_ErrorUnsupportedIndex\n");
       return OMX_ErrorUnsupportedIndex;
   }
 }

@@ -5,6 +5,7 @@
 
 #include "omx/omx_base_component.h"
 #include "omx/omx_base_port.h"
+#include "soc_log.h"
 #include "sys/soc_mem.h"
 
 static const char* const kDoStateSet = "omx_base_component_DoStateSet";
@@ -92,7 +93,7 @@ void* compMessageHandlerFunction(void* component) {
     if (priv->state == OMX_StateInvalid || priv->bStopMessages) break;
     auto* message = static_cast<omx_command_message*>(dequeue(priv->messageQueue));
     if (message == nullptr) {
-      printf("In %s: ouch!! had null message!\n", __func__);
+      soc_log_info("In %s: ouch!! had null message!\n", __func__);
       break;
     }
     priv->MessageHandler(c, message);
@@ -166,7 +167,7 @@ OMX_ERRORTYPE omx_base_component_MessageHandler(OMX_COMPONENTTYPE* component, om
       }
       break;
     default:
-      printf("In %s: Unrecognized command %i\n", __func__, static_cast<int>(message->type));
+      soc_log_info("In %s: Unrecognized command %i\n", __func__, static_cast<int>(message->type));
       break;
   }
   return err;
@@ -209,11 +210,11 @@ static OMX_ERRORTYPE loaded_to_idle(OMX_COMPONENTTYPE* component, omx_base_compo
     OMX_U32 i = port->portDef.nPortIndex;
     if (err != OMX_ErrorNone) return;
     if (!base_port_enabled(port)) {
-      printf("In %s: Port %i Disabled So no wait\n", kDoStateSet, static_cast<int>(i));
+      soc_log_info("In %s: Port %i Disabled So no wait\n", kDoStateSet, static_cast<int>(i));
     } else if (base_port_is_supplier(port)) {
       err = port->AllocateTunnelBuffer(port, i, port->portDef.nBufferSize);
       if (err != OMX_ErrorNone)
-        printf("In %s Allocating Tunnel Buffer Error=%x\n", kDoStateSet, static_cast<unsigned>(err));
+        soc_log_error("In %s Allocating Tunnel Buffer Error=%x\n", kDoStateSet, static_cast<unsigned>(err));
     } else if (!base_port_wait_buffers(port, true)) {
       err = OMX_ErrorPortUnpopulated;
     } else {
@@ -227,7 +228,7 @@ static OMX_ERRORTYPE loaded_to_idle(OMX_COMPONENTTYPE* component, omx_base_compo
   priv->bufferThreadResult = pthread_create(&priv->bufferThread, nullptr, buffer_thread_main, component);
   if (priv->bufferThreadResult != 0) {
     priv->bBufferThreadAlive = 0;
-    printf("Starting buffer management thread failed\n");
+    soc_log_error("Starting buffer management thread failed\n");
     return OMX_ErrorUndefined;
   }
   return OMX_ErrorNone;
@@ -243,7 +244,7 @@ static OMX_ERRORTYPE idle_to_loaded(omx_base_component_Private* priv) {
       tsem_reset(port->queueSem);
       err = port->FreeTunnelBuffer(port, port->portDef.nPortIndex);
       if (err != OMX_ErrorNone) {
-        printf("In %s Freeing Tunnel Buffer Error=%x\n", kDoStateSet, static_cast<unsigned>(err));
+        soc_log_error("In %s Freeing Tunnel Buffer Error=%x\n", kDoStateSet, static_cast<unsigned>(err));
         return;
       }
     } else if (base_port_enabled(port) && !base_port_wait_buffers(port, false)) {
@@ -277,7 +278,7 @@ OMX_ERRORTYPE omx_base_component_DoStateSet(OMX_COMPONENTTYPE* component, OMX_U3
   omx_base_component_Private* priv = omx_base_private(component);
   OMX_STATETYPE state = priv->state;
   auto refuse = [] {
-    printf("In %s: state transition not allowed\n", kDoStateSet);
+    soc_log_info("In %s: state transition not allowed\n", kDoStateSet);
     return OMX_ErrorIncorrectStateTransition;
   };
   if (newState > OMX_StateWaitForResources) {

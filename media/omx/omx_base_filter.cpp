@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "omx/omx_base_loop.h"
+#include "soc_log.h"
 
 OMX_ERRORTYPE omx_base_filter_Constructor(OMX_COMPONENTTYPE* component, const char* name) {
   return omx_base_component_ConstructDerived(component, name, sizeof(omx_base_filter_Private),
@@ -58,20 +59,20 @@ void* omx_base_filter_BufferMgmtFunction(void* component) {
 
     omx_loop_take_result took = omx_loop_take(priv, &in);
     if (took == OMX_LOOP_NULL) {
-      printf("Had NULL input buffer!!\n");
+      soc_log_info("Had NULL input buffer!!\n");
       break;
     }
-    if (took == OMX_LOOP_CRASHED) printf("In %s, crashed input buffer!!\n", __func__);
+    if (took == OMX_LOOP_CRASHED) soc_log_info("In %s, crashed input buffer!!\n", __func__);
     if (took == OMX_LOOP_TAKEN) take_input_mark(priv, in.header);
 
     uint32_t outCount = omx_tsem_count(out.port->queueSem);
     took = omx_loop_take(priv, &out);
     if (took == OMX_LOOP_NULL) {
-      printf("Had NULL output buffer!! op is=%d,iq=%d\n", static_cast<int>(outCount),
+      soc_log_info("Had NULL output buffer!! op is=%d,iq=%d\n", static_cast<int>(outCount),
              static_cast<int>(getquenelem(out.port->bufferQueue)));
       break;
     }
-    if (took == OMX_LOOP_CRASHED) printf("crashed output buffer!!\n");
+    if (took == OMX_LOOP_CRASHED) soc_log_info("crashed output buffer!!\n");
     // A new output starts empty: flags left from its previous trip, or data a flush sent back
     // unconsumed, must not go out again.
     if (took == OMX_LOOP_TAKEN) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "omx/omx_base_wake.h"
+#include "soc_log.h"
 
 bool omx_loop_running(omx_base_component_Private* priv) {
   OMX_STATETYPE state = priv->state;
@@ -97,10 +98,10 @@ bool omx_loop_begin_round(omx_base_component_Private* priv, omx_loop_slot* slots
   for (int i = 0; i < count; i++) {
     omx_loop_take_result took = omx_loop_take(priv, &slots[i]);
     if (took == OMX_LOOP_NULL) {
-      printf(nullMessage, loop);
+      soc_log_info(nullMessage, loop);
       return false;
     }
-    if (took == OMX_LOOP_CRASHED && crashedMessage != nullptr) printf(crashedMessage, loop);
+    if (took == OMX_LOOP_CRASHED && crashedMessage != nullptr) soc_log_info(crashedMessage, loop);
   }
   return true;
 }

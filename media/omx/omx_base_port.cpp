@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "omx/omx_base_wake.h"
+#include "soc_log.h"
 #include "sys/soc_mem.h"
 
 static_assert(sizeof(void*) != 4 || sizeof(OMX_PARAM_PORTDEFINITIONTYPE) == 96);
@@ -170,18 +171,18 @@ static OMX_ERRORTYPE check_receive(base_port_Record* port, OMX_U32 portIndex, OM
   if (portIndex != port->portDef.nPortIndex || base_port_is_supplier(port)) return OMX_ErrorBadPortIndex;
   if (priv->transientState != TRANSIENT_LOADED_TO_IDLE && !port->bTransientToEnabled) {
     if (use)
-      printf("In %s: The port of Comp %s is not allowed to receive buffers\n", function, priv->name);
+      soc_log_info("In %s: The port of Comp %s is not allowed to receive buffers\n", function, priv->name);
     else
-      printf("In %s: The port is not allowed to receive buffers\n", function);
+      soc_log_info("In %s: The port is not allowed to receive buffers\n", function);
     return OMX_ErrorIncorrectStateTransition;
   }
   if (size < port->portDef.nBufferSize) {
     if (use)
-      printf("In %s: Port %d Given Buffer Size %lu is less than Minimum Buffer Size %lu\n", function,
+      soc_log_info("In %s: Port %d Given Buffer Size %lu is less than Minimum Buffer Size %lu\n", function,
              static_cast<int>(portIndex), static_cast<unsigned long>(size),
              static_cast<unsigned long>(port->portDef.nBufferSize));
     else
-      printf("In %s: Requested Buffer Size %lu is less than Minimum Buffer Size %lu\n", function,
+      soc_log_info("In %s: Requested Buffer Size %lu is less than Minimum Buffer Size %lu\n", function,
              static_cast<unsigned long>(size), static_cast<unsigned long>(port->portDef.nBufferSize));
     return OMX_ErrorIncorrectStateTransition;
   }
@@ -192,9 +193,9 @@ static OMX_ERRORTYPE check_receive(base_port_Record* port, OMX_U32 portIndex, OM
     }
   }
   if (use)
-    printf("In %s Error: no available buffers CompName=%s\n", function, priv->name);
+    soc_log_error("In %s Error: no available buffers CompName=%s\n", function, priv->name);
   else
-    printf("In %s Error: no available buffers\n", function);
+    soc_log_error("In %s Error: no available buffers\n", function);
   return OMX_ErrorInsufficientResources;
 }
 
@@ -294,17 +295,17 @@ OMX_ERRORTYPE base_port_send_buffer(base_port_Record* port, OMX_BUFFERHEADERTYPE
   omx_base_component_Private* priv = port_owner(port);
   OMX_U32 index = base_port_is_input(port) ? header->nInputPortIndex : header->nOutputPortIndex;
   if (index != port->portDef.nPortIndex) {
-    printf("In %s: wrong port for this operation portIndex=%d port->portIndex=%d\n", function,
+    soc_log_info("In %s: wrong port for this operation portIndex=%d port->portIndex=%d\n", function,
            static_cast<int>(index), static_cast<int>(port->portDef.nPortIndex));
     return OMX_ErrorBadPortIndex;
   }
   OMX_STATETYPE state = priv->state;
   if (state == OMX_StateInvalid) {
-    printf("In %s: we are in OMX_StateInvalid\n", function);
+    soc_log_info("In %s: we are in OMX_StateInvalid\n", function);
     return OMX_ErrorInvalidState;
   }
   if (state != OMX_StateIdle && state != OMX_StateExecuting && state != OMX_StatePause) {
-    printf("In %s: we are not in executing/paused/idle state, but in %d\n", function, static_cast<int>(state));
+    soc_log_info("In %s: we are not in executing/paused/idle state, but in %d\n", function, static_cast<int>(state));
     return OMX_ErrorIncorrectStateOperation;
   }
   bool supplier = base_port_is_supplier(port);
@@ -329,15 +330,15 @@ OMX_ERRORTYPE base_port_send_buffer(base_port_Record* port, OMX_BUFFERHEADERTYPE
   pthread_mutex_unlock(&priv->flushMutex);
   if (refused) {
     if (clockPort)
-      printf("In %s: Port %d is disabled comp = %s \n", function, static_cast<int>(port->portDef.nPortIndex),
+      soc_log_info("In %s: Port %d is disabled comp = %s \n", function, static_cast<int>(port->portDef.nPortIndex),
              priv->name);
     else
-      printf("In %s: Port %d is disabled comp = %s, transientState : %d \n", function,
+      soc_log_info("In %s: Port %d is disabled comp = %s, transientState : %d \n", function,
              static_cast<int>(port->portDef.nPortIndex), priv->name, static_cast<int>(transient));
     return OMX_ErrorIncorrectStateOperation;
   }
   if (err != OMX_ErrorNone) {
-    printf("In %s: received wrong buffer header on input port\n", function);
+    soc_log_info("In %s: received wrong buffer header on input port\n", function);
     return err;
   }
   if (handBack) {
@@ -364,14 +365,14 @@ static void return_to_supplier(base_port_Record* port, OMX_BUFFERHEADERTYPE* hea
     header->nInputPortIndex = port->portDef.nPortIndex;
     err = peer->FillThisBuffer(peer, header);
     if (err != OMX_ErrorNone)
-      printf("In %s eError %08x in FillThis Buffer from Component %s Non-Supplier\n", "base_port_ReturnBufferFunction",
+      soc_log_error("In %s eError %08x in FillThis Buffer from Component %s Non-Supplier\n", "base_port_ReturnBufferFunction",
              static_cast<unsigned>(err), priv->name);
   } else {
     header->nInputPortIndex = port->nPeerPort;
     header->nOutputPortIndex = port->portDef.nPortIndex;
     err = peer->EmptyThisBuffer(peer, header);
     if (err != OMX_ErrorNone)
-      printf("In %s eError %08x in EmptyThis Buffer from Component %s Non-Supplier\n",
+      soc_log_error("In %s eError %08x in EmptyThis Buffer from Component %s Non-Supplier\n",
              "base_port_ReturnBufferFunction", static_cast<unsigned>(err), priv->name);
   }
   if (err != OMX_ErrorNone) omx_base_component_report(priv, OMX_EventError, err, port->portDef.nPortIndex, nullptr);
@@ -467,7 +468,7 @@ OMX_ERRORTYPE base_port_EnablePort(base_port_Record* port) {
   if (base_port_is_supplier(port)) {
     err = port->AllocateTunnelBuffer(port, port->portDef.nPortIndex, port->portDef.nBufferSize);
     if (err != OMX_ErrorNone) {
-      printf("In %s Allocating Tunnel Buffer Error=%x\n", __func__, static_cast<unsigned>(err));
+      soc_log_error("In %s Allocating Tunnel Buffer Error=%x\n", __func__, static_cast<unsigned>(err));
     } else {
       base_port_set_populated(port, true);
       if (priv->state == OMX_StateExecuting) base_port_post_queued(port);
@@ -492,7 +493,7 @@ OMX_ERRORTYPE base_port_DisablePort(base_port_Record* port) {
       }
       tsem_reset(port->queueSem);
       err = port->FreeTunnelBuffer(port, port->portDef.nPortIndex);
-      if (err != OMX_ErrorNone) printf("In %s Freeing Tunnel Buffer Error=%x\n", __func__, static_cast<unsigned>(err));
+      if (err != OMX_ErrorNone) soc_log_error("In %s Freeing Tunnel Buffer Error=%x\n", __func__, static_cast<unsigned>(err));
     } else {
       if (omx_tsem_count(priv->bufferSem) == 0) tsem_up(priv->bufferSem);
       if (!base_port_wait_buffers(port, false)) err = OMX_ErrorPortUnpopulated;

@@ -5,6 +5,7 @@
 
 #include "omx/omx_base_port.h"
 #include "omx/omx_vendor.h"
+#include "soc_log.h"
 #include "sys/soc_mem.h"
 
 // Refusals a supplier accepts from its peer, shared by all buffers of the port, and the pause
@@ -50,7 +51,7 @@ OMX_ERRORTYPE base_port_ComponentTunnelRequest(base_port_Record* port, OMX_HANDL
   def.nPortIndex = peerPort;
   OMX_ERRORTYPE err = peer->GetParameter(peer, OMX_IndexParamPortDefinition, &def);
   if (err != OMX_ErrorNone) {
-    printf("In %s Tunneled Port Definition error=0x%08x Line=%d\n", kTunnelRequest, static_cast<unsigned>(err),
+    soc_log_error("In %s Tunneled Port Definition error=0x%08x Line=%d\n", kTunnelRequest, static_cast<unsigned>(err),
            input ? 961 : 1055);
     return OMX_ErrorPortsNotCompatible;
   }
@@ -63,7 +64,7 @@ OMX_ERRORTYPE base_port_ComponentTunnelRequest(base_port_Record* port, OMX_HANDL
     if (err == OMX_ErrorNone) {
       port->tunnelFlags = PORT_PROPRIETARY;
     } else {
-      printf("In %s Proprietary Tunneled Buffer Supplier nTunneledPort=%d error=0x%08x Line=%d \n", kTunnelRequest,
+      soc_log_error("In %s Proprietary Tunneled Buffer Supplier nTunneledPort=%d error=0x%08x Line=%d \n", kTunnelRequest,
              static_cast<int>(peerPort), static_cast<unsigned>(err), input ? 1009 : 1086);
       port->tunnelFlags = 0;
     }
@@ -85,7 +86,7 @@ OMX_ERRORTYPE base_port_ComponentTunnelRequest(base_port_Record* port, OMX_HANDL
   supplier.nPortIndex = peerPort;
   err = peer->GetParameter(peer, OMX_IndexParamCompBufferSupplier, &supplier);
   if (err != OMX_ErrorNone) {
-    printf("In %s Tunneled Buffer Supplier error=0x%08x Line=%d\n", kTunnelRequest, static_cast<unsigned>(err), 989);
+    soc_log_error("In %s Tunneled Buffer Supplier error=0x%08x Line=%d\n", kTunnelRequest, static_cast<unsigned>(err), 989);
     return OMX_ErrorPortsNotCompatible;
   }
   port->hPeer = peer;
@@ -106,7 +107,7 @@ OMX_ERRORTYPE base_port_ComponentTunnelRequest(base_port_Record* port, OMX_HANDL
   tell.eBufferSupplier = port->eBufferSupplier;
   err = peer->SetParameter(peer, OMX_IndexParamCompBufferSupplier, &tell);
   if (err != OMX_ErrorNone) {
-    printf("In %s Tunneled Buffer Supplier error=0x%08x Line=%d\n", kTunnelRequest, static_cast<unsigned>(err), 1042);
+    soc_log_error("In %s Tunneled Buffer Supplier error=0x%08x Line=%d\n", kTunnelRequest, static_cast<unsigned>(err), 1042);
     port->tunnelFlags = 0;
     return OMX_ErrorPortsNotCompatible;
   }
@@ -115,14 +116,14 @@ OMX_ERRORTYPE base_port_ComponentTunnelRequest(base_port_Record* port, OMX_HANDL
 
 static OMX_ERRORTYPE check_supplier(base_port_Record* port, OMX_U32 portIndex, const char* function, bool allocating) {
   if (portIndex != port->portDef.nPortIndex) {
-    printf("In %s: Bad Port Index\n", function);
+    soc_log_info("In %s: Bad Port Index\n", function);
     return OMX_ErrorBadPortIndex;
   }
   if (!base_port_is_supplier(port)) {
     if (allocating)
-      printf("In %s: Port is not tunneled Flag=%x\n", function, port->tunnelFlags);
+      soc_log_info("In %s: Port is not tunneled Flag=%x\n", function, port->tunnelFlags);
     else
-      printf("In %s: Port is not tunneled\n", function);
+      soc_log_info("In %s: Port is not tunneled\n", function);
     return OMX_ErrorBadPortIndex;
   }
   return OMX_ErrorNone;
@@ -133,7 +134,7 @@ OMX_ERRORTYPE base_port_AllocateTunnelBuffer(base_port_Record* port, OMX_U32 por
   OMX_ERRORTYPE err = check_supplier(port, portIndex, __func__, true);
   if (err != OMX_ErrorNone) return err;
   if (priv->transientState != TRANSIENT_LOADED_TO_IDLE && !port->bTransientToEnabled) {
-    printf("In %s: The port is not allowed to receive buffers\n", __func__);
+    soc_log_info("In %s: The port is not allowed to receive buffers\n", __func__);
     return OMX_ErrorIncorrectStateTransition;
   }
   OMX_COMPONENTTYPE* peer = port->hPeer;
@@ -153,7 +154,7 @@ OMX_ERRORTYPE base_port_AllocateTunnelBuffer(base_port_Record* port, OMX_U32 por
       SOC_free(data);
       port->headers[i] = nullptr;
       if (err == OMX_ErrorIncorrectStateTransition)
-        printf("In %s Tunneled Component Couldn't Use Buffer %x \n", __func__, 0x80001017u);
+        soc_log_info("In %s Tunneled Component Couldn't Use Buffer %x \n", __func__, 0x80001017u);
       return err;
     }
     port->bufferStates[i] = BUFSTATE_ALLOCATED;
@@ -183,9 +184,9 @@ OMX_ERRORTYPE base_port_FreeTunnelBuffer(base_port_Record* port, OMX_U32 portInd
     while (retries < kTunnelRetries) {
       err = peer->FreeBuffer(peer, port->nPeerPort, header);
       if (err == OMX_ErrorNone) break;
-      printf("Tunneled Component Couldn't free buffer %i \n", static_cast<int>(i));
+      soc_log_info("Tunneled Component Couldn't free buffer %i \n", static_cast<int>(i));
       if (err != OMX_ErrorIncorrectStateTransition) return err;
-      printf("Waiting for next try %i \n", retries);
+      soc_log_info("Waiting for next try %i \n", retries);
       retries++;
       usleep(kTunnelRetryUs);
     }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "omx/omx_base_loop.h"
+#include "soc_log.h"
 
 OMX_ERRORTYPE omx_base_sink_Constructor(OMX_COMPONENTTYPE* component, const char* name) {
   return omx_base_component_ConstructDerived(component, name, sizeof(omx_base_sink_Private),
@@ -61,7 +62,7 @@ void* omx_base_sink_twoport_BufferMgmtFunction(void* component) {
         else
           header->nFilledLen = 0;
       } else {
-        printf("In %s Received Buffer in non-Executing State(%x)\n", __func__, static_cast<unsigned>(state));
+        soc_log_info("In %s Received Buffer in non-Executing State(%x)\n", __func__, static_cast<unsigned>(state));
         uint32_t transient = priv->transientState;
         if (transient == TRANSIENT_PAUSE_TO_IDLE || transient == TRANSIENT_EXECUTING_TO_IDLE) header->nFilledLen = 0;
       }

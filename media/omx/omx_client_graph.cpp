@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "omx/omx_client.h"
+#include "soc_log.h"
 #include "sys/soc_mem.h"
 
 namespace {
@@ -74,7 +75,7 @@ OMX_ERRORTYPE omx_client_send(omx_client_graph* g, int slot, OMX_COMMANDTYPE cmd
 OMX_ERRORTYPE omx_client_wait(omx_client_graph* g, int slot, unsigned seconds) {
   OMX_ERRORTYPE r = OMX_ErrorNone;
   if (!tsem_down_timewait(g->sem[slot], seconds ? seconds : g->wait_seconds)) {
-    printf("%s %d component %d did not complete its command\n", __func__, __LINE__, slot);
+    soc_log_info("%s %d component %d did not complete its command\n", __func__, __LINE__, slot);
     g->in_flight[slot].store(0);
     r = OMX_ErrorTimeout;
   }

@@ -1,5 +1,6 @@
 // OMX_SetupTunnel and the component table lookup.
 #include "omx/omx_core.h"
+#include "soc_log.h"
 
 #include <cstdio>
 #include <cstring>
@@ -20,14 +21,14 @@ OMX_ERRORTYPE OMX_SetupTunnel(OMX_HANDLETYPE hOutput, OMX_U32 nPortOutput, OMX_H
   if (out != nullptr) {
     OMX_ERRORTYPE err = out->ComponentTunnelRequest(out, nPortOutput, in, nPortInput, &setup);
     if (err != OMX_ErrorNone) {
-      printf("Tunneling failed: output port rejects it - err = %i\n", static_cast<int>(err));
+      soc_log_error("Tunneling failed: output port rejects it - err = %i\n", static_cast<int>(err));
       return err;
     }
   }
   if (in == nullptr) return OMX_ErrorNone;
   OMX_ERRORTYPE err = in->ComponentTunnelRequest(in, nPortInput, out, nPortOutput, &setup);
   if (err == OMX_ErrorNone) return OMX_ErrorNone;
-  printf("Tunneling failed: input port rejects it - err = %08x\n", static_cast<unsigned>(err));
+  soc_log_error("Tunneling failed: input port rejects it - err = %08x\n", static_cast<unsigned>(err));
   if (out == nullptr) return OMX_ErrorPortsNotCompatible;
   err = out->ComponentTunnelRequest(out, nPortOutput, nullptr, 0, nullptr);
   return err != OMX_ErrorNone ? OMX_ErrorUndefined : OMX_ErrorPortsNotCompatible;

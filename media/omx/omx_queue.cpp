@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "soc_log.h"
 #include "sys/soc_mem.h"
 
 static void queue_free_ring(queue_t* q) {
@@ -62,7 +63,7 @@ void queue(queue_t* q, void* data) {
   // Test, message and update all under the mutex: two producers share a port's queue.
   pthread_mutex_lock(&q->mutex);
   if (q->last != nullptr && q->last->data == nullptr) {
-    if (q->count + 1 > QUEUE_NODES - 1) printf("\n---------- queue full!!! ----------\n");
+    if (q->count + 1 > QUEUE_NODES - 1) soc_log_info("\n---------- queue full!!! ----------\n");
     q->last->data = data;
     q->last = q->last->next;
     q->count++;

@@ -1,3 +1,4 @@
+#include "soc_log.h"
 #include "sys/soc_file.h"
 
 #include <sys/types.h>
@@ -8,18 +9,18 @@
 FILE* SOC_fopen(const char* path, const char* mode) {
   // A longer path is refused rather than cut: a cut path would open another file.
   if (strnlen(path, SOC_PATH_MAX + 1) > SOC_PATH_MAX) {
-    printf("In %s : %s open error\n", __func__, path);
+    soc_log_error("In %s : %s open error\n", __func__, path);
     errno = ENAMETOOLONG;
     return nullptr;
   }
   FILE* f = fopen(path, mode);
-  if (f == nullptr) printf("In %s : %s open error\n", __func__, path);
+  if (f == nullptr) soc_log_error("In %s : %s open error\n", __func__, path);
   return f;
 }
 
 size_t SOC_fread(void* ptr, size_t size, size_t count, FILE* stream) {
   size_t n = fread(ptr, size, count, stream);
-  if (n < count && ferror(stream)) printf("In %s : read  error\n", __func__);
+  if (n < count && ferror(stream)) soc_log_error("In %s : read  error\n", __func__);
   return n;
 }
 
@@ -33,7 +34,7 @@ long SOC_ftell(FILE* stream) {
 
 size_t SOC_fwrite(const void* ptr, size_t size, size_t count, FILE* stream) {
   size_t n = fwrite(ptr, size, count, stream);
-  if (n < count && ferror(stream)) printf("In %s : write  error\n", __func__);
+  if (n < count && ferror(stream)) soc_log_error("In %s : write  error\n", __func__);
   return n;
 }
 
@@ -47,19 +48,19 @@ int SOC_feof(FILE* stream) {
 
 int SOC_fflush(FILE* stream) {
   int r = fflush(stream);
-  if (r != 0) printf("In %s : fflush  error\n", __func__);
+  if (r != 0) soc_log_error("In %s : fflush  error\n", __func__);
   return r;
 }
 
 int SOC_fseeko(FILE* stream, int64_t offset, int whence) {
   int r = fseeko(stream, static_cast<off_t>(offset), whence);
-  if (r < 0) printf("In %s : fseeko  error\n", __func__);
+  if (r < 0) soc_log_error("In %s : fseeko  error\n", __func__);
   return r;
 }
 
 int64_t SOC_ftello(FILE* stream) {
   int64_t r = ftello(stream);
-  if (r < 0) printf("In %s : ftello  error\n", __func__);
+  if (r < 0) soc_log_error("In %s : ftello  error\n", __func__);
   return r;
 }
 

@@ -1,3 +1,4 @@
+#include "soc_log.h"
 #include "sys/soc_measure.h"
 
 #include <sys/time.h>
@@ -24,7 +25,7 @@ static int64_t soc_now_us(void) {
 }
 
 void SOC_fStartMeasure(void) {
-  printf("io measure start");
+  soc_log_info("io measure start");
   g_file_total_read_size = 0;
   g_file_min = 0xFFFFFFFF;
   g_file_max = 0;
@@ -55,21 +56,21 @@ size_t SOC_fread_for_demuxer(void* ptr, size_t size, size_t count, FILE* stream)
     gFrameMeasure.bytes[gFrameCount] += int64_t(size * count);
     gFrameMeasure.times[gFrameCount] += soc_now_us() - start;
   }
-  if (n < count && ferror(stream)) printf("In %s : read  error\n", __func__);
+  if (n < count && ferror(stream)) soc_log_error("In %s : read  error\n", __func__);
   return n;
 }
 
 void SOC_fWriteToLog(void) {
-  printf("io measure write done 0!");
+  soc_log_info("io measure write done 0!");
   int frames = soc_measure_frames();
   int64_t max = 0, sum = 0;
   for (int i = 0; i < frames; i++) {
     if (gFrameMeasure.times[i] > max) max = gFrameMeasure.times[i];
     sum += gFrameMeasure.times[i];
   }
-  printf("io measure max time %d\n", int(max));
-  printf("io measure average time %d\n", frames > 0 ? int(sum / frames) : 0);
-  printf("io measure write done 1!");
+  soc_log_info("io measure max time %d\n", int(max));
+  soc_log_info("io measure average time %d\n", frames > 0 ? int(sum / frames) : 0);
+  soc_log_info("io measure write done 1!");
 }
 
 void SOC_fWriteToFile(const char* prefix) {
@@ -78,7 +79,7 @@ void SOC_fWriteToFile(const char* prefix) {
   int len = snprintf(name, sizeof name, "%s_io.txt", prefix);
   FILE* f = (len >= 0 && size_t(len) < sizeof name) ? fopen(name, "w") : nullptr;
   if (f == nullptr) {
-    printf("can not open measure file!");
+    soc_log_info("can not open measure file!");
     return;
   }
   fprintf(f, "readsize,microsec\n");
@@ -86,5 +87,5 @@ void SOC_fWriteToFile(const char* prefix) {
   for (int i = 0; i < frames; i++)
     fprintf(f, "%lld,%lld\n", (long long)gFrameMeasure.bytes[i], (long long)gFrameMeasure.times[i]);
   fclose(f);
-  printf("io measure write done [%s]\n", prefix);
+  soc_log_info("io measure write done [%s]\n", prefix);
 }

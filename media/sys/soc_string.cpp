@@ -1,3 +1,4 @@
+#include "soc_log.h"
 #include "sys/soc_string.h"
 
 #include <sys/stat.h>
@@ -54,7 +55,7 @@ static void soc_utf16_to_utf8(const unsigned char* src, size_t units, char* dst,
 
 char* SOC_UnicodeString2Utf8(const unsigned char* src, char* dst) {
   if (src == nullptr) {
-    printf("__%d__ %s :::: NULL return\n", 210, __func__);
+    soc_log_info("__%d__ %s :::: NULL return\n", 210, __func__);
     return nullptr;
   }
   size_t units = size_t(SOC_UnicodeStrLen(src)) / 2;
@@ -99,5 +100,5 @@ void SOC_UnicodePrintf(const unsigned char* str) {
   memset(buf, 0, sizeof buf);
   size_t units = size_t(SOC_UnicodeStrLen(str)) / 2;
   if (str != nullptr) soc_utf16_to_utf8(str, units, buf, sizeof buf);
-  printf("unicode printf:%s:\n", buf);
+  soc_log_info("unicode printf:%s:\n", buf);
 }

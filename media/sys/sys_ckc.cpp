@@ -1,5 +1,6 @@
 // Every set function opens the device, reads the clock, sets it, reads it again and prints both
 // readings; any failure on the way ends the process after its message.
+#include "soc_log.h"
 #include "sys/sys_ckc.h"
 
 #include <fcntl.h>
@@ -72,14 +73,14 @@ int pbus_id_of(int bus) {
 
 void check_range(int index, int count, const char* message) {
   if (index >= 0 && index < count) return;
-  printf(message, count);
+  soc_log_info(message, count);
   ckc_die();
 }
 
 int open_or_die() {
   int fd = open(kCkcDevice, O_RDONLY);
   if (fd < 0) {
-    printf("Can't open device file : %s\n", kCkcDevice);
+    soc_log_info("Can't open device file : %s\n", kCkcDevice);
     ckc_die();
   }
   return fd;
@@ -87,7 +88,7 @@ int open_or_die() {
 
 void read_or_die(int fd, unsigned long code, ckc_ioctl_record* rec) {
   if (ioctl(fd, code, rec) < 0) {
-    printf("ioctl error\n");
+    soc_log_error("ioctl error\n");
     ckc_die();
   }
 }
@@ -95,7 +96,7 @@ void read_or_die(int fd, unsigned long code, ckc_ioctl_record* rec) {
 void set_or_die(int fd, unsigned long code, ckc_ioctl_record* rec) {
   int rc = ioctl(fd, code, rec);
   if (rc < 0) {
-    printf("ioctl_set_msg failed: %d\n", rc);
+    soc_log_error("ioctl_set_msg failed: %d\n", rc);
     ckc_die();
   }
 }
@@ -115,56 +116,56 @@ int list_at(const int* list, size_t count, int item) {
 void cpu_ckc_set(int index) {
   check_range(index, 60, "Enter CPU value (1 ~ %d)\n");
   int preset = FcoreItemValue[index];
-  printf("ckc_src : %d\n", preset);
+  soc_log_info("ckc_src : %d\n", preset);
   int fd = open_or_die();
   ckc_ioctl_record rec;
   memset(&rec, 0, sizeof rec);
   read_or_die(fd, CKC_IOCTL_GET_CPU, &rec);
-  printf("Before PeriFreq(CPU) : %d\n", rec.cur_cpu);
+  soc_log_info("Before PeriFreq(CPU) : %d\n", rec.cur_cpu);
   rec.cpu_freq = preset;
   set_or_die(fd, CKC_IOCTL_SET_CPU, &rec);
   read_or_die(fd, CKC_IOCTL_GET_CPU, &rec);
-  printf("After CPU CLOCK : %d\n", rec.cur_cpu);
+  soc_log_info("After CPU CLOCK : %d\n", rec.cur_cpu);
   close(fd);
 }
 
 void bus_ckc_set(int index) {
   if (index < 0 || index >= 24) {
-    printf("Enter BUS value (1 ~ 21)\n");
+    soc_log_info("Enter BUS value (1 ~ 21)\n");
     ckc_die();
   }
   int preset = FmbusItemValue[index];
-  printf("ckc_src : %d\n", preset);
+  soc_log_info("ckc_src : %d\n", preset);
   // A failed open shows at the first request.
   int fd = open(kCkcDevice, O_RDONLY);
   ckc_ioctl_record rec;
   memset(&rec, 0, sizeof rec);
   rec.mbus_freq = preset;
   read_or_die(fd, CKC_IOCTL_GET_MBUS, &rec);
-  printf("Before PeriFreq(MBUS) : %d\n", rec.cur_mbus);
+  soc_log_info("Before PeriFreq(MBUS) : %d\n", rec.cur_mbus);
   set_or_die(fd, CKC_IOCTL_SET_MBUS, &rec);
   read_or_die(fd, CKC_IOCTL_GET_MBUS, &rec);
-  printf("After PeriFreq(MBUS) : %d\n", rec.cur_mbus);
+  soc_log_info("After PeriFreq(MBUS) : %d\n", rec.cur_mbus);
   close(fd);
 }
 
 int fbus_ckc_set(unsigned char* item, int bus) {
-  printf("fbus_ckc_set %d\n", bus);
+  soc_log_info("fbus_ckc_set %d\n", bus);
   check_range(*item - 1, 34, "Enter fbus value (1 ~ %d)\n");
   int preset = FbusItemValue[*item - 1];
-  printf("ckc_src : %d\n", preset);
+  soc_log_info("ckc_src : %d\n", preset);
   int fd = open_or_die();
   ckc_ioctl_record rec;
   memset(&rec, 0, sizeof rec);
   rec.pbus_id = pbus_id_of(bus);
   read_or_die(fd, CKC_IOCTL_GET_PBUS, &rec);
-  printf("Before PeriFreq(FBUS) : %d\n", rec.cur_pbus);
-  printf("ckc_src 2: %d\n", preset);
+  soc_log_info("Before PeriFreq(FBUS) : %d\n", rec.cur_pbus);
+  soc_log_info("ckc_src 2: %d\n", preset);
   rec.pbus_freq = preset;
   rec.enable = 0;
   set_or_die(fd, CKC_IOCTL_SET_PBUS, &rec);
   read_or_die(fd, CKC_IOCTL_GET_PBUS, &rec);
-  printf("After PeriFreq(FBUS) : %d\n", rec.cur_pbus);
+  soc_log_info("After PeriFreq(FBUS) : %d\n", rec.cur_pbus);
   close(fd);
   return 0;
 }
@@ -176,10 +177,10 @@ void peri_ckc_off(int index) {
   memset(&rec, 0, sizeof rec);
   rec.peri_id = index;
   rec.enable = 0;
-  printf("peri bus name : %d\n", rec.peri_id);
+  soc_log_info("peri bus name : %d\n", rec.peri_id);
   ioctl(fd, CKC_IOCTL_SET_PERI, &rec);
   read_or_die(fd, CKC_IOCTL_GET_PERI, &rec);
-  printf(rec.gate_state ? "IOBUS : %d - Enabled\n" : "IOBUS : %d - Disabled\n", rec.peri_id);
+  soc_log_info(rec.gate_state ? "IOBUS : %d - Enabled\n" : "IOBUS : %d - Disabled\n", rec.peri_id);
   close(fd);
 }
 
@@ -192,7 +193,7 @@ void ddi_ckc_set(int index, int value) {
   rec.enable = value;
   ioctl(fd, CKC_IOCTL_SET_DDI, &rec);
   read_or_die(fd, CKC_IOCTL_GET_DDI, &rec);
-  printf(rec.gate_state == 0 ? "DDI : %d - Enabled\n" : "DDI : %d - Disabled\n", rec.ddi_id);
+  soc_log_info(rec.gate_state == 0 ? "DDI : %d - Enabled\n" : "DDI : %d - Disabled\n", rec.ddi_id);
   close(fd);
 }
 
@@ -210,7 +211,7 @@ void etc_ckc_on(int index) {
 int cur_ckc_get(int clock) {
   int fd = open(kCkcDevice, O_RDONLY);
   if (fd < 0) {
-    printf("Can't open device file : %s\n", kCkcDevice);
+    soc_log_info("Can't open device file : %s\n", kCkcDevice);
     return -1;
   }
   ckc_ioctl_record rec;
@@ -218,21 +219,21 @@ int cur_ckc_get(int clock) {
   int item;
   if (clock == 0) {
     if (ioctl(fd, CKC_IOCTL_GET_CPU, &rec) < 0) {
-      printf("ioctl error\n");
+      soc_log_error("ioctl error\n");
       close(fd);
       return -1;
     }
-    printf("--> CPU Clock :%d %d\n", 0, rec.cur_cpu);
+    soc_log_info("--> CPU Clock :%d %d\n", 0, rec.cur_cpu);
     // The CPU reads back one below its preset.
     item = item_of(conCpuReadBack, std::size(conCpuReadBack), rec.cur_cpu + 1);
   } else {
     rec.pbus_id = pbus_id_of(clock);
     if (ioctl(fd, CKC_IOCTL_GET_PBUS, &rec) < 0) {
-      printf("ioctl error\n");
+      soc_log_error("ioctl error\n");
       close(fd);
       return -1;
     }
-    printf("--> FBUS Clock :%d %d\n", clock, rec.cur_pbus);
+    soc_log_info("--> FBUS Clock :%d %d\n", clock, rec.cur_pbus);
     item = item_of(conFbusReadBack, std::size(conFbusReadBack), rec.cur_pbus);
   }
   close(fd);

@@ -1,4 +1,5 @@
 // A device is present while its node exists; its medium's bytes play no part.
+#include "soc_log.h"
 #include "sys/sys_device.h"
 
 #include <sys/stat.h>
@@ -18,7 +19,7 @@ int node_present(const char* path) {
 void check_one(int32_t* present, int32_t* prev, int now, const char* name) {
   *prev = *present;
   *present = now;
-  if (*present != *prev) printf(" %s Plug %s\n", name, *present ? "In" : "Out");
+  if (*present != *prev) soc_log_info(" %s Plug %s\n", name, *present ? "In" : "Out");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The codec pool: blocks are carved one after another from the region's base. A small list of
 // live blocks lets a free out of order lower the used size only to the end of the highest block
 // still in use, so a later block never overlaps a live one.
+#include "soc_log.h"
 #include "sys/sys_physical.h"
 
 #include <fcntl.h>
@@ -71,19 +72,19 @@ unsigned int sys_init_physical_size() {
   unsigned int base = 0;
   bool have_base = read_proc("/proc/soc/vcodec_addr", "0x%x", &base);
   if (have_base)
-    printf("VPU ADDRESS : 0x%x\n", base);
+    soc_log_info("VPU ADDRESS : 0x%x\n", base);
   else
-    printf("can not open VIDEO ADDRESS\n");
+    soc_log_info("can not open VIDEO ADDRESS\n");
   // Without a base the pool stays empty rather than handing out address 0.
   pool.base = have_base ? base : 0;
 
   int region_mib = 0;
   if (read_proc("/proc/soc/vcodec_size", "%d", &region_mib)) {
     pool.size = have_base ? pool_size_of(pool.base, region_mib) : 0;
-    printf("VPU SIZE : %d\n", static_cast<int>(pool.size));
+    soc_log_info("VPU SIZE : %d\n", static_cast<int>(pool.size));
   } else {
     pool.size = 0;
-    printf("can not open VIDEO SIZE\n");
+    soc_log_info("can not open VIDEO SIZE\n");
   }
   HW_MEM_BASE = pool.base + pool.size;
   pool.used = 0;
@@ -133,7 +134,7 @@ void* sys_malloc_virtual_addr(int* fd, unsigned int phys, unsigned int size) {
   int dev = open("/dev/mem", O_RDWR | O_NONBLOCK);
   if (fd) *fd = dev;
   if (dev < 0) {
-    printf("mem dirver open fail\n");
+    soc_log_error("mem dirver open fail\n");
     return nullptr;
   }
   void* virt = map_phys(dev, phys, size);

@@ -1,4 +1,5 @@
 #include "soc_image_util.h"
+#include "soc_log.h"
 
 #include <cstdio>
 #include <cstring>
@@ -38,16 +39,16 @@ bool read_value(const char* path, const char* format, uint32_t* value) {
 }  // namespace
 
 bool soc_image_read_region(uint32_t* base, uint32_t* mib, const char* no_addr, const char* no_size) {
-  if (!read_value("/proc/soc/vcodec_addr", "0x%x", base)) return printf("%s\n", no_addr), false;
-  if (!read_value("/proc/soc/vcodec_size", "%u", mib)) return printf("%s\n", no_size), false;
+  if (!read_value("/proc/soc/vcodec_addr", "0x%x", base)) return soc_log_info("%s\n", no_addr), false;
+  if (!read_value("/proc/soc/vcodec_size", "%u", mib)) return soc_log_info("%s\n", no_size), false;
   return true;
 }
 
 void SOC_Image_Util_PhyMemoryInit(uintptr_t vir_base) {
   uint32_t base = 0, mib = 0;
   if (!soc_image_read_region(&base, &mib, "can not open VIDEO ADDRESS", "can not open VIDEO SIZE")) return;
-  printf("VPU ADDRESS : 0x%x\n", base);
-  printf("VPU SIZE : 0x%x \n", mib);
+  soc_log_info("VPU ADDRESS : 0x%x\n", base);
+  soc_log_info("VPU SIZE : 0x%x \n", mib);
   // A region of the scaler area or less leaves an empty pool rather than a wrapped size.
   uint32_t size = mib > conScalerAreaMiB ? (mib - conScalerAreaMiB) * conMiB : 0;
   gPhyMemory = SOC_PhyMemory{{base, vir_base, 0, 0}, vir_base, base, size, size, size};
@@ -62,13 +63,13 @@ void SOC_Image_Util_PhyMemoryDeInit() { gPhyMemory = SOC_PhyMemory{}; }
 
 void SOC_Image_Util_PhyMemoryInfo() {
   const char* rule = "=========================================\n";
-  printf("%s", rule);
-  printf("gPhyMemory.CurAddr.phy_addr : 0x%x \n", gPhyMemory.CurAddr.phy_addr);
-  printf("gPhyMemory.CurAddr.vir_addr : 0x%lx \n", static_cast<unsigned long>(gPhyMemory.CurAddr.vir_addr));
-  printf("gPhyMemory.CurAddr.start_offset : 0x%x \n", gPhyMemory.CurAddr.start_offset);
-  printf("gPhyMemory.CurAddr.end_offset : 0x%x \n", gPhyMemory.CurAddr.end_offset);
-  printf("gPhyMemory.RemainSize : 0x%x \n", gPhyMemory.RemainSize);
-  printf("%s", rule);
+  soc_log_info("%s", rule);
+  soc_log_info("gPhyMemory.CurAddr.phy_addr : 0x%x \n", gPhyMemory.CurAddr.phy_addr);
+  soc_log_info("gPhyMemory.CurAddr.vir_addr : 0x%lx \n", static_cast<unsigned long>(gPhyMemory.CurAddr.vir_addr));
+  soc_log_info("gPhyMemory.CurAddr.start_offset : 0x%x \n", gPhyMemory.CurAddr.start_offset);
+  soc_log_info("gPhyMemory.CurAddr.end_offset : 0x%x \n", gPhyMemory.CurAddr.end_offset);
+  soc_log_info("gPhyMemory.RemainSize : 0x%x \n", gPhyMemory.RemainSize);
+  soc_log_info("%s", rule);
 }
 
 void SOC_Image_Util_PhyMemoryRecover(uint32_t size) {

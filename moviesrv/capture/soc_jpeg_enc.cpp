@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "soc_image_util.h"
+#include "soc_log.h"
 #include "sys/sys_ckc.h"
 #include "sys/sys_reg.h"
 
@@ -138,7 +139,7 @@ int SOC_CODEC_JPEGENC_INIT(int width, int height) {
 uint32_t SOC_CODEC_JPEGENC(uint32_t y, uint32_t cb, uint32_t cr, uint32_t out_phys, uint8_t* out_vir, uint8_t restart) {
   m_pHWJPEGEncReg = static_cast<volatile uint32_t*>(SetVirtual(&hwj_virtual, JPEGENC_REG_BASE, JPEGENC_REG_SIZE));
   if (!m_pHWJPEGEncReg) {
-    printf("m_pHWJPEGEncReg is NULL\r");
+    soc_log_info("m_pHWJPEGEncReg is NULL\r");
     return 0;
   }
   auto unmap = [] {
@@ -148,7 +149,7 @@ uint32_t SOC_CODEC_JPEGENC(uint32_t y, uint32_t cb, uint32_t cr, uint32_t out_ph
   m_JPEGEncOutPhyBuffer = out_phys;
   m_JPEGEncOutVirBuffer = out_vir;
   if (!out_vir) {
-    printf("Out buffer is NULL\r");
+    soc_log_info("Out buffer is NULL\r");
     unmap();
     return 0;
   }
@@ -163,24 +164,24 @@ uint32_t SOC_CODEC_JPEGENC(uint32_t y, uint32_t cb, uint32_t cr, uint32_t out_ph
   if (wait_done()) {
     m_JPEGEncDataSize = rd(R_CODED) * 16;
   } else {
-    printf("%s(%d) : error : the encoder did not finish \n", __func__, __LINE__);
+    soc_log_error("%s(%d) : error : the encoder did not finish \n", __func__, __LINE__);
     m_JPEGEncDataSize = 0;
   }
-  printf("m_JPEGEncDataSize : %d\r\n", m_JPEGEncDataSize);
+  soc_log_info("m_JPEGEncDataSize : %d\r\n", m_JPEGEncDataSize);
   unmap();
   return m_JPEGEncDataSize;
 }
 
 void SOC_CODEC_JPEGENC_Close() {
   if (m_JPEGEncDataSize == 0 || !m_JPEGEncOutVirBuffer) {
-    printf("%s(%d) : error : no coded data, no capture file written \n", __func__, __LINE__);
+    soc_log_error("%s(%d) : error : no coded data, no capture file written \n", __func__, __LINE__);
     return;
   }
   if (!build_header()) return;
   char name[32];
   m_hJPEGFile = open_next_capture(name, sizeof name);
   if (!m_hJPEGFile) {
-    printf("fopen_Error ");
+    soc_log_error("fopen_Error ");
     free_header();
     return;
   }
@@ -188,10 +189,10 @@ void SOC_CODEC_JPEGENC_Close() {
             fwrite(m_JPEGEncOutVirBuffer, 1, m_JPEGEncDataSize, m_hJPEGFile) == m_JPEGEncDataSize;
   ok = fclose(m_hJPEGFile) == 0 && ok;
   m_hJPEGFile = nullptr;
-  if (!ok) printf("%s(%d) : error : writing %s failed \n", __func__, __LINE__, name);
-  printf("++++++++++++++++++++++++ ");
-  printf("Write Encoded File: %s \n", name);
-  printf("++++++++++++++++++++++++ ");
+  if (!ok) soc_log_error("%s(%d) : error : writing %s failed \n", __func__, __LINE__, name);
+  soc_log_info("++++++++++++++++++++++++ ");
+  soc_log_info("Write Encoded File: %s \n", name);
+  soc_log_info("++++++++++++++++++++++++ ");
   free_header();
 }
 
@@ -204,12 +205,12 @@ uint32_t SOC_CODEC_JPEGENC_Close_Buf(uint8_t* dest) {
 }
 
 void capture_still_encode(uint32_t y_phys, int width, int height) {
-  printf("In %s\n", __func__);
+  soc_log_info("In %s\n", __func__);
   set_clocks(1);
   void* pool_vir = nullptr;
   uint32_t pool_base = 0, pool_size = 0;
   if (!Init_Virtual(&hwj_virtual, "/dev/mem")) {
-    printf("PHY_MEMORY_OPEN_ERR ");
+    soc_log_info("PHY_MEMORY_OPEN_ERR ");
   } else {
     uint32_t mib = 0;
     if (!soc_image_read_region(&pool_base, &mib, "can not open ENC PHYSICAL ADDRESS", "can not open ENC PHYSICAL SIZE")) {
@@ -217,16 +218,16 @@ void capture_still_encode(uint32_t y_phys, int width, int height) {
       set_clocks(31);
       return;
     }
-    printf("VPU ADDRESS : 0x%x\n", pool_base);
-    printf("VPU SIZE : 0x%x\n", mib);
+    soc_log_info("VPU ADDRESS : 0x%x\n", pool_base);
+    soc_log_info("VPU SIZE : 0x%x\n", mib);
     pool_size = mib > 4 ? (mib - 4) << 20 : 0;
     pool_vir = pool_size ? SetVirtual(&hwj_virtual, pool_base, pool_size) : nullptr;
-    printf("CHECK Physical Area_START ");
+    soc_log_info("CHECK Physical Area_START ");
     if (pool_vir) {
       SOC_Image_Util_CallPhyMemoryInit(reinterpret_cast<uintptr_t>(pool_vir));
     } else {
       DeInit_Virtual(&hwj_virtual);
-      printf("PHY_MEMORY_MALLOC_ERR ");
+      soc_log_info("PHY_MEMORY_MALLOC_ERR ");
     }
   }
   uint32_t frame = static_cast<uint32_t>(width) * static_cast<uint32_t>(height);
@@ -244,22 +245,22 @@ void capture_still_encode(uint32_t y_phys, int width, int height) {
     }
   }
   if (!out_phys) {
-    printf("[ERROR]JPEG_IP_SET_MEM_DECOUT   ");
+    soc_log_error("[ERROR]JPEG_IP_SET_MEM_DECOUT   ");
   } else {
-    printf("ENC_GET_DATA_END ");
+    soc_log_info("ENC_GET_DATA_END ");
     uint8_t* out_vir = static_cast<uint8_t*>(pool_vir) + (out_phys - pool_base);
     SOC_CODEC_JPEGENC_INIT(width, height);
-    printf("SOC_CODEC_JPEGENC_INIT ");
+    soc_log_info("SOC_CODEC_JPEGENC_INIT ");
     uint32_t size = SOC_CODEC_JPEGENC(y_phys, cb, cr, out_phys, out_vir, 0);
-    printf("SOC_CODEC_JPEGENC ");
-    printf("JPEG Captured[%d]\n", size);
+    soc_log_info("SOC_CODEC_JPEGENC ");
+    soc_log_info("JPEG Captured[%d]\n", size);
     SOC_CODEC_JPEGENC_Close();
-    printf("SOC_CODEC_JPEGENC_Close ");
+    soc_log_info("SOC_CODEC_JPEGENC_Close ");
     m_JPEGEncOutVirBuffer = nullptr;
     sys_free_physical_addr(out_phys, JPEGENC_OUT_SIZE);
   }
   SOC_Image_Util_CallPhyMemoryDeInit();
-  printf("DEINIT MEMORY AND VALUE ");
+  soc_log_info("DEINIT MEMORY AND VALUE ");
   if (pool_vir) FreeVirtual(&hwj_virtual, pool_vir, pool_size);
   DeInit_Virtual(&hwj_virtual);
   set_clocks(31);

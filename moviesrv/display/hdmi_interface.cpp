@@ -5,6 +5,7 @@
 
 #include "hdmi_api.h"
 #include "hdmi_mode_list.h"
+#include "soc_log.h"
 #include "tc_lcdc.h"
 
 namespace {
@@ -29,7 +30,7 @@ bool size_of_format(int format, uint32_t* width, uint32_t* height) {
     if (row.videoFormat != format) continue;
     *width = (uint32_t)row.width;
     *height = (uint32_t)row.height;
-    printf("Hdmi Resolution[%dx%d] [%s]\n", row.width, row.height, scan_name());
+    soc_log_info("Hdmi Resolution[%dx%d] [%s]\n", row.width, row.height, scan_name());
     found = true;
   }
   return found;
@@ -39,21 +40,21 @@ bool size_of_format(int format, uint32_t* width, uint32_t* height) {
 // DVI mode alike (the renderer must fill the raster the transmitter sends); 640 x 480 when the
 // mode cannot be read.
 void cable_in(uint32_t* width, uint32_t* height) {
-  printf("####### CABLE IN #######\n");
+  soc_log_info("####### CABLE IN #######\n");
   HDMIVideoParameter video{};
   if (!HDMIGetVideoMode(&video)) {
-    printf("Force Set!!\n");
+    soc_log_info("Force Set!!\n");
     *width = conDefaultWidth;
     *height = conDefaultHeight;
   } else {
     if (video.mode == HDMI_MODE_HDMI) {
       HDMIAudioParameter audio{};
-      if (!HDMIGetAudioMode(&audio)) printf("fail to get audio mode!!\n");
+      if (!HDMIGetAudioMode(&audio)) soc_log_error("fail to get audio mode!!\n");
       size_of_format(video.resolution, width, height);
     } else if (video.resolution == v640x480p_60Hz || !size_of_format(video.resolution, width, height)) {
       *width = conDefaultWidth;
       *height = conDefaultHeight;
-      printf("Default Setting[%dx%d] [%s]\n", conDefaultWidth, conDefaultHeight, scan_name());
+      soc_log_info("Default Setting[%dx%d] [%s]\n", conDefaultWidth, conDefaultHeight, scan_name());
     }
     video_prev = video;
   }
@@ -69,7 +70,7 @@ int soc_get_hdmi_resolution(uint32_t* width, uint32_t* height) {
   if (!HDMIGetRunStatus()) {
     g_curr_hdmi_state = 0;
     if (g_prev_hdmi_state != 0) {
-      printf("####### CABLE OUT #######\n");
+      soc_log_info("####### CABLE OUT #######\n");
       tc_lcdc_set_lcdconoff(conLcdDevice, 1);
     }
     g_prev_hdmi_state = 0;
@@ -94,9 +95,9 @@ void soc_set_hdmivideoformat(int progressive) { hdmi_videofmt = progressive; }
 int soc_get_hdmivideoformat() { return hdmi_videofmt; }
 
 void soc_set_hdmi_audiopath(int path, int channels) {
-  printf("hdmi_set_spdif_audio %d\n", path);
+  soc_log_info("hdmi_set_spdif_audio %d\n", path);
   if (!HDMIGetRunStatus()) {
-    printf("hdmi cable disconnent\n");
+    soc_log_info("hdmi cable disconnent\n");
     return;
   }
   if (path == 0) {
@@ -106,6 +107,6 @@ void soc_set_hdmi_audiopath(int path, int channels) {
   HDMISetAudioMute(0);
   bool pcm = path == 1;
   HDMIAudioParameter audio{pcm ? 0 : 1, 0, pcm ? 1 : 2, channels, 1, 0, {0, 0, pcm ? 0 : 2}};
-  if (!HDMISetAudioMode(&audio)) printf("fail to set audio mode!!\n");
+  if (!HDMISetAudioMode(&audio)) soc_log_error("fail to set audio mode!!\n");
   hdmi_set_speakers_for(channels);
 }

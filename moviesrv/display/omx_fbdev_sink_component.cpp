@@ -10,6 +10,7 @@
 
 #include "omx/omx_base_component_ports.h"
 #include "omx/omx_vendor.h"
+#include "soc_log.h"
 #include "sys/soc_mem.h"
 #include "soc_viqe.h"
 
@@ -136,7 +137,7 @@ void output_window(OMX_COMPONENTTYPE* component, const OMX_CONFIG_RECTTYPE* r) {
   } else {
     p->output_window_set = 0;
   }
-  printf("fbsink start[%d,%d] res[%dx%d]\n", p->window_x, p->window_y, p->output_width, p->output_height);
+  soc_log_info("fbsink start[%d,%d] res[%dx%d]\n", p->window_x, p->window_y, p->output_width, p->output_height);
 }
 
 }  // namespace
@@ -258,7 +259,7 @@ OMX_ERRORTYPE omx_fbdev_sink_component_SetParameter(OMX_HANDLETYPE component, OM
   omx_fbdev_sink_component_Private* p = sink_of(component);
   auto sanity = [&](OMX_U32 port, OMX_U32 size) {
     OMX_ERRORTYPE e = omx_base_component_ParameterSanityCheck(component, port, param, size);
-    if (e != OMX_ErrorNone) printf("In %s Parameter Check Error=%x\n", "omx_fbdev_sink_component_SetParameter", unsigned(e));
+    if (e != OMX_ErrorNone) soc_log_error("In %s Parameter Check Error=%x\n", "omx_fbdev_sink_component_SetParameter", unsigned(e));
     return e;
   };
   OMX_ERRORTYPE err;
@@ -317,7 +318,7 @@ OMX_ERRORTYPE omx_fbdev_sink_component_GetConfig(OMX_HANDLETYPE component, OMX_I
     case OMX_IndexVendorConfigKeyFramePTS: {
       int32_t words[2] = {p->key_frame_time, 0};
       memcpy(config, words, sizeof words);
-      printf("[OMX_FBDEVSINK]GetConfig Current Key Frame PTS :%d \n ", p->key_frame_time);
+      soc_log_info("[OMX_FBDEVSINK]GetConfig Current Key Frame PTS :%d \n ", p->key_frame_time);
       return OMX_ErrorNone;
     }
     default:
@@ -405,7 +406,7 @@ OMX_ERRORTYPE omx_fbdev_sink_component_SetConfig(OMX_HANDLETYPE component, OMX_I
       snprintf(g_name, sizeof g_name, "%.*s", (int)(sizeof g_name - 1), static_cast<const char*>(config));
       g_measure_count = 0;
       g_measure_start = 1;
-      printf("fbsink -> filename : %s\n", g_name);
+      soc_log_info("fbsink -> filename : %s\n", g_name);
       return OMX_ErrorNone;
     case OMX_IndexVendorConfigResolutionChanged:
       v->portDef.format.video.nFrameWidth = word(config, 2);
@@ -417,7 +418,7 @@ OMX_ERRORTYPE omx_fbdev_sink_component_SetConfig(OMX_HANDLETYPE component, OMX_I
       return OMX_ErrorNone;
     case OMX_IndexVendorConfigDiscardFrame:
       p->discard = word(config, 0);
-      printf("[OMX_FBDEVSINK]OMX_IndexVendorConfigDiscardFrame :%d  \n", int(p->discard));
+      soc_log_info("[OMX_FBDEVSINK]OMX_IndexVendorConfigDiscardFrame :%d  \n", int(p->discard));
       return OMX_ErrorNone;
     case 0x7F000046:
     case 0x7F00004D:
@@ -436,7 +437,7 @@ OMX_ERRORTYPE omx_fbdev_sink_component_MessageHandler(OMX_COMPONENTTYPE* compone
   if (to_state && message->param == OMX_StateExecuting && before == OMX_StateIdle) {
     OMX_ERRORTYPE err = omx_fbdev_sink_component_Initialize(component);
     if (err != OMX_ErrorNone) {
-      printf("In %s Video Sink Init Failed Error=%x\n", __func__, unsigned(err));
+      soc_log_error("In %s Video Sink Init Failed Error=%x\n", __func__, unsigned(err));
       // The engine waits for the state change: tell it, and stay Idle.
       omx_base_component_report(p, OMX_EventError, err, 0, nullptr);
       return err;
@@ -446,7 +447,7 @@ OMX_ERRORTYPE omx_fbdev_sink_component_MessageHandler(OMX_COMPONENTTYPE* compone
   if (to_state && message->param == OMX_StateIdle &&
       ((before == OMX_StateExecuting && p->state == OMX_StateIdle) || before == OMX_StatePause)) {
     OMX_ERRORTYPE e = omx_fbdev_sink_component_Deinit(component);
-    if (e != OMX_ErrorNone) printf("In %s Video Sink Deinit Failed Error=%x\n", __func__, unsigned(e));
+    if (e != OMX_ErrorNone) soc_log_error("In %s Video Sink Deinit Failed Error=%x\n", __func__, unsigned(e));
     return e;
   }
   return err;

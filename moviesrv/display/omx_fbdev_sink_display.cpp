@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "omx_fbdev_sink_component.h"
+#include "soc_log.h"
 #include "soc_m2m_scaler.h"
 #include "soc_viqe.h"
 #include "sys/sys_physical.h"
@@ -132,7 +133,7 @@ void MakeThumbnail(uint32_t src_width, uint32_t src_height, uint32_t thumb_width
                    const uint32_t* descriptor, uint16_t* output, uint32_t planar) {
   // The thumbnail's planes come back through the 4 MiB work area.
   if (thumb_width == 0 || thumb_height == 0 || uint64_t{thumb_width} * thumb_height * 3 / 2 > conScalerArea) {
-    printf("MSC for thumnail alloc Error %s %d!\n", __func__, __LINE__);
+    soc_log_error("MSC for thumnail alloc Error %s %d!\n", __func__, __LINE__);
     return;
   }
   M2M_ScalerForVideo_Enable(0);
@@ -140,7 +141,7 @@ void MakeThumbnail(uint32_t src_width, uint32_t src_height, uint32_t thumb_width
   uint32_t area = get_scaler_physical_address();
   void* virt = sys_malloc_virtual_addr(&fd, area, conScalerArea);
   if (!virt) {
-    printf(">>>>>>>>>>uiM2MSrcVAddr Alloc Error! %s %d\n", __func__, __LINE__);
+    soc_log_error(">>>>>>>>>>uiM2MSrcVAddr Alloc Error! %s %d\n", __func__, __LINE__);
     M2M_ScalerForVideo_Disable();
     return;
   }

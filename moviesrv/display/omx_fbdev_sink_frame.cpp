@@ -9,6 +9,7 @@
 
 #include "omx_fbdev_sink_component.h"
 #include "omx/omx_vendor.h"
+#include "soc_log.h"
 #include "soc_viqe.h"
 #include "tc_lcdc.h"
 
@@ -130,7 +131,7 @@ void omx_fbdev_sink_write_measure() {
     for (uint32_t i = 0; i < g_measure_count; ++i) fprintf(f, "%lld\n", (long long)gFbsinkFrameMeasure[i]);
     fclose(f);
     sync();
-    printf("fbsink measure write!\n");
+    soc_log_info("fbsink measure write!\n");
   }
   g_measure_count = 0;
   g_measure_start = 0;
@@ -159,7 +160,7 @@ int omx_fbdev_sink_component_ClockPortHandleFunction(omx_fbdev_sink_component_Pr
     return 0;
   }
   if (buffer->nFlags == OMX_BUFFERFLAG_SYNCFRAME) {
-    printf("FB:  OMX_BUFFERFLAG_SYNCFRAME Arrived Timestamp [%lld] nFilledLen [%d]\n", (long long)buffer->nTimeStamp,
+    soc_log_info("FB:  OMX_BUFFERFLAG_SYNCFRAME Arrived Timestamp [%lld] nFilledLen [%d]\n", (long long)buffer->nTimeStamp,
            int(buffer->nFilledLen));
     send_time(p, OMX_IndexConfigTimeCurrentVideoReference, buffer->nTimeStamp);
   }

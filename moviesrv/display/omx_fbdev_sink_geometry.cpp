@@ -1,5 +1,6 @@
 // The drawing rules of the video renderer by display mode.
 #include "omx_fbdev_sink_geometry.h"
+#include "soc_log.h"
 
 #include <cstdio>
 
@@ -52,7 +53,7 @@ bool zoom_rect(uint32_t W, uint32_t H, uint32_t z, uint32_t* zw, uint32_t* zh) {
     case 4: *zw = down16(W / 2), *zh = down16(H / 2); return true;
     case 9: *zw = down16(W / 3), *zh = down16(H / 3); return true;
     default:
-      printf("--Invalid Scale Value--\n");
+      soc_log_info("--Invalid Scale Value--\n");
       *zw = W, *zh = H;
       return false;
   }

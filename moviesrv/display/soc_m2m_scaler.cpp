@@ -1,5 +1,6 @@
 // The scaler channels: enable and disable of the three contexts, one register programming
 // shared by every variant, and the completion wait on the channel's completion device.
+#include "soc_log.h"
 #include "soc_m2m_scaler.h"
 
 #include <cerrno>
@@ -77,17 +78,17 @@ void channel_power(const m2m_context& c, bool up) {
 // what was mapped stays until the disable).
 bool context_open(m2m_context& c) {
   if (!Init_Virtual(&c.map, "/dev/mem")) {
-    printf("Init_Virtual Alloc Error!\n");
+    soc_log_error("Init_Virtual Alloc Error!\n");
     return false;
   }
   c.clock = static_cast<volatile uint32_t*>(SetVirtual(&c.map, M2M_CLOCK_REG_BASE, M2M_REG_WINDOW));
   if (!c.clock) {
-    printf("pCKCReg Alloc Error!\n");
+    soc_log_error("pCKCReg Alloc Error!\n");
     return false;
   }
   c.regs = static_cast<volatile uint32_t*>(SetVirtual(&c.map, c.base, M2M_REG_WINDOW));
   if (!c.regs) {
-    printf("%s\n", c.map_error);
+    soc_log_error("%s\n", c.map_error);
     return false;
   }
   channel_power(c, true);
@@ -109,7 +110,7 @@ void context_close(m2m_context& c) {
 
 int open_completion(m2m_context& c) {
   *c.fd = open(c.device, O_RDWR);
-  if (*c.fd < 0) printf("%s fd open error\n", c.prefix);
+  if (*c.fd < 0) soc_log_error("%s fd open error\n", c.prefix);
   return *c.fd;
 }
 
@@ -141,15 +142,15 @@ int wait_completion(m2m_context& c, int timeout_ms) {
   for (;;) {
     int r = poll(&c.poll_rec, 1, timeout_ms);
     if (r < 0) {
-      printf("%s poll error\n", c.prefix);
+      soc_log_error("%s poll error\n", c.prefix);
       return 0;
     }
     if (r == 0) {
-      printf("%s poll timeout\n", c.prefix);
+      soc_log_info("%s poll timeout\n", c.prefix);
       return 0;
     }
     if (c.poll_rec.revents & POLLERR) {
-      printf("%s poll POLLERR\n", c.prefix);
+      soc_log_info("%s poll POLLERR\n", c.prefix);
       return 0;
     }
     if (c.poll_rec.revents & POLLIN) {
@@ -247,33 +248,33 @@ void M2M_ScalerForVideo_Disable() { context_close(g_video); }
 
 int M2M_ScalerForCapture_Enable() {
   bool ok = context_open(g_capture);
-  printf("pClockRegCapture %08X\n", (unsigned)(uintptr_t)pClockRegCapture);
-  printf("M2MBaseAddressforCapture %08X\n", (unsigned)(uintptr_t)M2MBaseAddressforCapture);
+  soc_log_info("pClockRegCapture %08X\n", (unsigned)(uintptr_t)pClockRegCapture);
+  soc_log_info("M2MBaseAddressforCapture %08X\n", (unsigned)(uintptr_t)M2MBaseAddressforCapture);
   return ok ? open_completion(g_capture) : -1;
 }
 
 void M2M_ScalerForCapture_Disable() {
   context_close(g_capture);
-  printf("M2M_ScalerForCapture_Disable\n");
+  soc_log_info("M2M_ScalerForCapture_Disable\n");
 }
 
 int M2M_ScalerForVideo_Enable1() {
-  printf("====M2M_ScalerForVideo_Enable1====\n");
+  soc_log_info("====M2M_ScalerForVideo_Enable1====\n");
   if (!context_open(g_spare)) return -1;
   void* src = SetVirtual(&vM2MScaler1, get_scaler_physical_address(), conAreaSize);
   if (!src) {
-    printf("M2MBaseAddress Alloc Error!\n");
+    soc_log_error("M2MBaseAddress Alloc Error!\n");
     return -1;
   }
   M2MSrcAddress = reinterpret_cast<uintptr_t>(src);
-  printf("M2MSrcAddress : %08x \n", (unsigned)M2MSrcAddress);
+  soc_log_info("M2MSrcAddress : %08x \n", (unsigned)M2MSrcAddress);
   int fb = open("/dev/fb2", O_RDWR);
   fb_fix_screeninfo fix{};
   if (fb >= 0 && ioctl(fb, FBIOGET_FSCREENINFO, &fix) == 0) FB2_PAddr = (uint32_t)fix.smem_start;
   if (fb >= 0) close(fb);
   void* dst = FB2_PAddr ? SetVirtual(&vM2MScaler1, FB2_PAddr, conAreaSize) : nullptr;
   if (!dst) {
-    printf(">>>>>>>>>>M2MBaseAddress Alloc Error!\n");
+    soc_log_error(">>>>>>>>>>M2MBaseAddress Alloc Error!\n");
     FreeVirtual(&vM2MScaler1, src, conAreaSize);
     M2MSrcAddress = 0;
     return -1;
@@ -283,7 +284,7 @@ int M2M_ScalerForVideo_Enable1() {
 }
 
 void M2M_ScalerForVideo_Disable1() {
-  printf("====M2M_ScalerForVideo_Disable1====\n");
+  soc_log_info("====M2M_ScalerForVideo_Disable1====\n");
   if (M2MSrcAddress) FreeVirtual(&vM2MScaler1, reinterpret_cast<void*>(M2MSrcAddress), conAreaSize);
   if (M2MDstAddress) FreeVirtual(&vM2MScaler1, reinterpret_cast<void*>(M2MDstAddress), conAreaSize);
   M2MSrcAddress = M2MDstAddress = 0;

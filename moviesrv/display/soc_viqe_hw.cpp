@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "soc_log.h"
 #include "soc_viqe_hw.h"
 #include "sys/sys_reg.h"
 
@@ -81,18 +82,18 @@ int soc_viqe_init() {
   unmap_all();
   viqe_dev_fd = open("/dev/mem", O_RDWR | O_NONBLOCK);
   if (viqe_dev_fd < 0) {
-    printf("physical memory open error!!\n");
+    soc_log_error("physical memory open error!!\n");
     return -1;
   }
   HwVIPET = map_window(VIQE_REG_BASE, VIQE_REG_SIZE);
   if (!HwVIPET) {
-    printf("VIQE BASE mmap fail!\n");
+    soc_log_error("VIQE BASE mmap fail!\n");
     unmap_all();
     return -1;
   }
   pDDIConfigReg = map_window(VIQE_DDI_REG_BASE, VIQE_DDI_REG_SIZE);
   if (!pDDIConfigReg) {
-    printf("DDI Control register memory open error!!\n");
+    soc_log_error("DDI Control register memory open error!!\n");
     unmap_all();
     return -1;
   }
@@ -335,9 +336,9 @@ int viqe_set_histogram_enable(uint32_t a, uint32_t b, uint32_t c) {
 
 int viqe_set_histogram_basic_conf(uint32_t w, uint32_t h, uint32_t a, uint32_t b) {
   if (!HwVIPET) return -1;
-  printf("width = %d, height = %d\n", int(w), int(h));
+  soc_log_info("width = %d, height = %d\n", int(w), int(h));
   uint32_t samples = (h % 10 == 0 ? h / 10 : h / 10 + 1) * (w / 10);
-  printf("SampleSize = %d\n", int(samples));
+  soc_log_info("SampleSize = %d\n", int(samples));
   viqe_wr(VIQE_HIS_CONFIG, 0x0Au | 0x0Au << 8 | samples << 16);
   viqe_rmw(VIQE_HIS_CTRL, 1u << 16 | 7u << 17, 1u << 16);
   for (uint32_t r = 0; r < 4; ++r) {

@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "soc_log.h"
 #include "soc_m2m_scaler.h"
 #include "soc_viqe.h"
 #include "sys/sys_physical.h"
@@ -50,14 +51,14 @@ void step_wait(uint32_t* t) {
 }
 
 void print_state(const uint32_t* t) {
-  printf("Deintl = %d\n", int(t[CUI_DEINTL]));
-  printf("Dnts = %d\n", int(t[CUI_DNTS]));
-  printf("Hiseq = %d\n", int(t[CUI_HISEQ]));
-  printf("Dnsp = %d\n", int(t[CUI_DNSP]));
-  printf("Hpf = %d\n", int(t[CUI_HPF]));
-  printf("Gamut = %d\n", int(t[CUI_GAMUT]));
-  printf("HiseqStrength = %d\n", int(t[CUI_HISEQ_STRENGTHS]));
-  printf("GamutStrength = %f\n", double(cui_float(t, CUI_GAMUT_STRENGTH)));
+  soc_log_info("Deintl = %d\n", int(t[CUI_DEINTL]));
+  soc_log_info("Dnts = %d\n", int(t[CUI_DNTS]));
+  soc_log_info("Hiseq = %d\n", int(t[CUI_HISEQ]));
+  soc_log_info("Dnsp = %d\n", int(t[CUI_DNSP]));
+  soc_log_info("Hpf = %d\n", int(t[CUI_HPF]));
+  soc_log_info("Gamut = %d\n", int(t[CUI_GAMUT]));
+  soc_log_info("HiseqStrength = %d\n", int(t[CUI_HISEQ_STRENGTHS]));
+  soc_log_info("GamutStrength = %f\n", double(cui_float(t, CUI_GAMUT_STRENGTH)));
 }
 
 void toggle(uint32_t* t, int word) { t[word] = t[word] == 0 ? 1 : 0; }
@@ -160,12 +161,12 @@ void SOC_RunVIQE(uint32_t y, uint32_t cb, uint32_t cr, uint32_t prev_y, uint32_t
   VIQE_OddfirstOnOff(GetCodecInfoOddFirst());
   if (g_viqe_first) {
     if (viqe_set_modes(&g_modes) < 0) {
-      printf("RETCODE_FAILURE!!\n");
+      soc_log_error("RETCODE_FAILURE!!\n");
       return;
     }
     if (g_cui[CUI_GAMUT] == 1) cui_store(g_cui, CUI_GAMUT_READY, 1);
     g_viqe_first = 0;
-    printf("process first frm\n");
+    soc_log_info("process first frm\n");
   } else {
     SOC_ConfigVIQEMain(g_viqe.width, g_viqe.height, g_cui);
     viqe_set_frm_restart();
@@ -178,7 +179,7 @@ void VIQEFinalize() {
   int64_t until = now_ms() + VIQE_FINALIZE_LIMIT_MS;
   while (!(viqe_get_frame_end() && viqe_get_rdma_done())) {
     if (now_ms() >= until) {
-      printf("VIQEFinalize: no frame end within %d ms\n", VIQE_FINALIZE_LIMIT_MS);
+      soc_log_info("VIQEFinalize: no frame end within %d ms\n", VIQE_FINALIZE_LIMIT_MS);
       VIQE_show_fifo_state();
       break;
     }
@@ -230,7 +231,7 @@ void RandomGenCUI() {
   }
   if (rand() % 15 != 0) return;
   uint32_t* t = g_cui;
-  printf("\n############ PrevState #############");
+  soc_log_info("\n############ PrevState #############");
   print_state(t);
   switch (rand() % 8) {
     case 0: toggle(t, CUI_DEINTL); break;
@@ -244,7 +245,7 @@ void RandomGenCUI() {
       break;
     default: cui_set_float(t, CUI_GAMUT_STRENGTH, float(rand() % 7)); break;
   }
-  printf("\n############ CurState #############");
+  soc_log_info("\n############ CurState #############");
   print_state(t);
 }
 

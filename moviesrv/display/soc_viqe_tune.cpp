@@ -3,6 +3,7 @@
 // load; and the register dumps.
 #include <cstdio>
 
+#include "soc_log.h"
 #include "soc_viqe_cui.h"
 #include "soc_viqe_hw.h"
 #include "viqe_gamut.h"
@@ -126,7 +127,7 @@ void VIQE_GMOnOff(uint32_t on) { viqe_bit(VIQE_GM_CTRL, VIQE_GM_BYPASS, on == 0)
 // ---- dumps ----
 
 void VIQE_show_fifo_state() {
-  printf("err!! > OD_STATE = 0x%x, RD_FIFOSTATE = 0x%x, DN_FIFOSTATE = 0x%x\n", viqe_rd(VIQE_OD_STATE),
+  soc_log_info("err!! > OD_STATE = 0x%x, RD_FIFOSTATE = 0x%x, DN_FIFOSTATE = 0x%x\n", viqe_rd(VIQE_OD_STATE),
          viqe_rd(VIQE_RD_FIFOSTATE), viqe_rd(VIQE_DN_FIFOSTATE));
 }
 
@@ -134,32 +135,32 @@ void ShowVIQE() {
   if (!HwVIPET) return;
   uint32_t c = viqe_rd(VIQE_CTRL);
   auto bit = [c](int b) { return int(c >> b & 1); };
-  printf("di_en = %d\n", bit(4));
-  printf("dnts_en = %d\n", bit(5));
-  printf("dnsp_en = %d\n", bit(6));
-  printf("cdma_en = %d\n", bit(7));
-  printf("denoise_mode = %d\n", int(c >> 8 & 3));
-  printf("hpf_mode = %d\n", bit(10));
-  printf("di_spatial_only_en = %d\n", bit(12));
-  printf("first_deintl_en = %d\n", bit(13));
-  printf("outdma_en = %d\n", bit(13));
-  printf("gamut_en = %d\n", bit(17));
-  printf("his_en = %d\n", bit(18));
-  printf("his_cdf_or_lut_en = %d\n", bit(19));
-  printf("GM_CTRL = 0x%x\n", viqe_rd(VIQE_GM_CTRL));
-  printf("GM_STATUS = 0x%x\n", viqe_rd(VIQE_GM_STATUS));
-  printf("GM_INT = 0x%x\n", viqe_rd(VIQE_GM_INT));
-  printf("OD_STATE = 0x%x\n", viqe_rd(VIQE_OD_STATE));
-  printf("RD_FIFOSTATE = 0x%x\n", viqe_rd(VIQE_RD_FIFOSTATE));
-  printf("RD_FIFOSTATE = 0x%x\n", viqe_rd(VIQE_RD_FIFOSTATE));
-  printf("RD_LINE_STATE0 = 0x%x\n", viqe_rd(VIQE_RD_LINE_STATE0));
-  printf("RD_LINE_STATE1 = 0x%x\n", viqe_rd(VIQE_RD_LINE_STATE1));
-  printf("RD_CTRL = 0x%x\n", viqe_rd(VIQE_RD_CTRL));
-  printf("dnts-deintl = %d\n", bit(13));
-  printf("fmt_conv_disable = %d\n", bit(20));
-  printf("rdma2_en = %d\n", bit(3));
-  printf("cdma_en = %d\n", bit(7));
-  for (uint32_t off = 0; off < 0x800; off += 4) printf("0x%x : 0x%x\n", off, viqe_rd(off));
+  soc_log_info("di_en = %d\n", bit(4));
+  soc_log_info("dnts_en = %d\n", bit(5));
+  soc_log_info("dnsp_en = %d\n", bit(6));
+  soc_log_info("cdma_en = %d\n", bit(7));
+  soc_log_info("denoise_mode = %d\n", int(c >> 8 & 3));
+  soc_log_info("hpf_mode = %d\n", bit(10));
+  soc_log_info("di_spatial_only_en = %d\n", bit(12));
+  soc_log_info("first_deintl_en = %d\n", bit(13));
+  soc_log_info("outdma_en = %d\n", bit(13));
+  soc_log_info("gamut_en = %d\n", bit(17));
+  soc_log_info("his_en = %d\n", bit(18));
+  soc_log_info("his_cdf_or_lut_en = %d\n", bit(19));
+  soc_log_info("GM_CTRL = 0x%x\n", viqe_rd(VIQE_GM_CTRL));
+  soc_log_info("GM_STATUS = 0x%x\n", viqe_rd(VIQE_GM_STATUS));
+  soc_log_info("GM_INT = 0x%x\n", viqe_rd(VIQE_GM_INT));
+  soc_log_info("OD_STATE = 0x%x\n", viqe_rd(VIQE_OD_STATE));
+  soc_log_info("RD_FIFOSTATE = 0x%x\n", viqe_rd(VIQE_RD_FIFOSTATE));
+  soc_log_info("RD_FIFOSTATE = 0x%x\n", viqe_rd(VIQE_RD_FIFOSTATE));
+  soc_log_info("RD_LINE_STATE0 = 0x%x\n", viqe_rd(VIQE_RD_LINE_STATE0));
+  soc_log_info("RD_LINE_STATE1 = 0x%x\n", viqe_rd(VIQE_RD_LINE_STATE1));
+  soc_log_info("RD_CTRL = 0x%x\n", viqe_rd(VIQE_RD_CTRL));
+  soc_log_info("dnts-deintl = %d\n", bit(13));
+  soc_log_info("fmt_conv_disable = %d\n", bit(20));
+  soc_log_info("rdma2_en = %d\n", bit(3));
+  soc_log_info("cdma_en = %d\n", bit(7));
+  for (uint32_t off = 0; off < 0x800; off += 4) soc_log_info("0x%x : 0x%x\n", off, viqe_rd(off));
 }
 
 void VIQE_show() { ShowVIQE(); }

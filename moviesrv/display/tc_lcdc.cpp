@@ -1,4 +1,5 @@
 // The LCD controller helpers over the frame-buffer devices.
+#include "soc_log.h"
 #include "tc_lcdc.h"
 
 #include <cstdio>
@@ -69,13 +70,13 @@ void print_screen(int fd) {
   fb_fix_screeninfo fix{};
   ioctl(fd, FBIOGET_VSCREENINFO, &var);
   ioctl(fd, FBIOGET_FSCREENINFO, &fix);
-  printf("x res      : %d\n", var.xres);
-  printf("y res      : %d\n", var.yres);
-  printf("x res virt : %d\n", var.xres_virtual);
-  printf("y res virt : %d\n", var.yres_virtual);
-  printf("bpp        : %d\n", var.bits_per_pixel);
-  printf("base       : %x\n", (unsigned)fix.smem_start);
-  printf("buffer mem len : %d\n", fix.smem_len);
+  soc_log_info("x res      : %d\n", var.xres);
+  soc_log_info("y res      : %d\n", var.yres);
+  soc_log_info("x res virt : %d\n", var.xres_virtual);
+  soc_log_info("y res virt : %d\n", var.yres_virtual);
+  soc_log_info("bpp        : %d\n", var.bits_per_pixel);
+  soc_log_info("base       : %x\n", (unsigned)fix.smem_start);
+  soc_log_info("buffer mem len : %d\n", fix.smem_len);
 }
 
 }  // namespace
@@ -102,7 +103,7 @@ void tc_lcdc_set_resolution(int fd, uint32_t width, uint32_t height) {
   var.yres = height;
   var.xres_virtual = width;
   ioctl(fd, FBIOPUT_VSCREENINFO, &var);
-  printf("PUT VSCREENINFO: xres(%d), yres(%d)\n", width, height);
+  soc_log_info("PUT VSCREENINFO: xres(%d), yres(%d)\n", width, height);
   print_screen(fd);
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "hdmi_api.h"
+#include "soc_log.h"
 
 namespace {
 
@@ -212,7 +213,7 @@ int HDMISetVideoMode(const HDMIVideoParameter* video) {
       !request(g_hdmi_fd, HDMI_IOC_SET_COLORDEPTH, &depth))
     return 0;
   if (!HDMISetPixelLimit(pixel_limit_for(video->colorSpace, video->resolution))) {
-    printf("fail to set pixel limitation!!\n");
+    soc_log_error("fail to set pixel limitation!!\n");
     return 0;
   }
   return HDMIPhyConfig(video);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "hdmi_ddc.h"
+#include "soc_log.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ int g_ddc_count = 0;
 
 bool not_available() {
   if (g_ddc_fd >= 0) return false;
-  printf("I2C_DDC is not available!!!!\n");
+  soc_log_info("I2C_DDC is not available!!!!\n");
   return true;
 }
 
@@ -37,7 +38,7 @@ int DDCOpen() {
   if (g_ddc_count == 0) {
     g_ddc_fd = open(conDdcPath, O_RDWR);
     if (g_ddc_fd < 0) {
-      printf("Cannot open I2C_DDC : %s \n\n", conDdcPath);
+      soc_log_info("Cannot open I2C_DDC : %s \n\n", conDdcPath);
       ok = 0;
     }
   }
@@ -47,14 +48,14 @@ int DDCOpen() {
 
 int DDCClose() {
   if (g_ddc_count == 0) {
-    printf("I2C_DDC is not available!!!!\n");
+    soc_log_info("I2C_DDC is not available!!!!\n");
     return 1;
   }
   if (--g_ddc_count > 0) return 1;
   int r = g_ddc_fd >= 0 ? close(g_ddc_fd) : 0;
   g_ddc_fd = -1;
   if (r != 0) {
-    printf("Cannot close I2C_DDC : %s \n\n", conDdcPath);
+    soc_log_info("Cannot close I2C_DDC : %s \n\n", conDdcPath);
     return 0;
   }
   return 1;
@@ -64,23 +65,23 @@ int EDDCRead(uint8_t segment_address, uint8_t segment, uint8_t address, uint8_t 
   if (not_available()) return 0;
   bool ok = true;
   if (ioctl(g_ddc_fd, I2C_SLAVE, segment_address >> 1) < 0) {
-    printf("ioctl(I2C_SLAVE) failed!!!\n");
+    soc_log_error("ioctl(I2C_SLAVE) failed!!!\n");
     ok = false;
   }
   if (!write_byte(segment)) {
-    printf("write failed!!!\n");
+    soc_log_error("write failed!!!\n");
     ok = false;
   }
   if (ioctl(g_ddc_fd, conDdcSelectA, address >> 1) < 0 || ioctl(g_ddc_fd, conDdcSelectB, address >> 1) < 0) {
-    printf("ioctl(I2C_SLAVE) failed!!!\n");
+    soc_log_error("ioctl(I2C_SLAVE) failed!!!\n");
     ok = false;
   }
   if (!write_byte(offset)) {
-    printf("write failed!!!\n");
+    soc_log_error("write failed!!!\n");
     ok = false;
   }
   if (!read_bytes(size, buffer)) {
-    printf("read failed!!!\n");
+    soc_log_error("read failed!!!\n");
     ok = false;
   }
   return ok ? 1 : 0;
@@ -94,7 +95,7 @@ int DDCRead(uint8_t address, uint8_t offset, int size, uint8_t* buffer) {
     ok = false;
   }
   if (ioctl(g_ddc_fd, conDdcSelectB, address >> 1) < 0) {
-    printf("ioctl(I2C_SLAVE) failed!!!\n");
+    soc_log_error("ioctl(I2C_SLAVE) failed!!!\n");
     ok = false;
   }
   if (!write_byte(offset)) {
@@ -110,7 +111,7 @@ int DDCRead(uint8_t address, uint8_t offset, int size, uint8_t* buffer) {
 
 int DDCWrite(uint8_t address, uint8_t offset, int size, const uint8_t* bytes) {
   if (size < 0 || size > conDdcMaxSize || (size && !bytes)) {
-    printf("not enough resources at %s\n", "DDCWrite");
+    soc_log_info("not enough resources at %s\n", "DDCWrite");
     return 0;
   }
   if (not_available()) return 0;

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "hdmi_ddc.h"
+#include "soc_log.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ void for_each_timing_extension(Fn fn) {
 }
 
 void print_block(const uint8_t* b) {
-  for (int i = 0; i < conBlock; ++i) printf("0x%02X%c", b[i], i % 16 == 15 ? '\n' : ' ');
+  for (int i = 0; i < conBlock; ++i) soc_log_info("0x%02X%c", b[i], i % 16 == 15 ? '\n' : ' ');
 }
 
 int ReadEDIDBlock(int k, uint8_t* buffer) {
@@ -133,31 +134,31 @@ int ReadEDIDBlock(int k, uint8_t* buffer) {
   if (sum == 0) return 1;
   bool all_ff = true;
   for (int i = 0; i < 64; ++i) all_ff = all_ff && buffer[i] == 0xFF;
-  if (all_ff) printf("This Block is not EDID. It's Invalid..\n");
+  if (all_ff) soc_log_info("This Block is not EDID. It's Invalid..\n");
   return 0;
 }
 
 void print_timing(const char* what, const edid_timing& t) {
   if (!t.pixel_clock) return;
-  printf("%s: %d.%02d MHz %dx%d (blank %d, %d) sync %d+%d, %d+%d, %dx%d mm, flags 0x%02x\n", what,
+  soc_log_info("%s: %d.%02d MHz %dx%d (blank %d, %d) sync %d+%d, %d+%d, %dx%d mm, flags 0x%02x\n", what,
          t.pixel_clock / 100, t.pixel_clock % 100, t.h_active, t.v_active, t.h_blank, t.v_blank, t.h_sync_offset,
          t.h_sync_width, t.v_sync_offset, t.v_sync_width, t.h_image, t.v_image, t.flags);
 }
 
 void print_block0(const uint8_t* b) {
-  if (memcmp(b, conHeader, sizeof conHeader) != 0) printf("EDID header mismatch\n");
+  if (memcmp(b, conHeader, sizeof conHeader) != 0) soc_log_info("EDID header mismatch\n");
   uint16_t maker = (uint16_t)(b[8] << 8 | b[9]);
-  printf("Manufacturer: %c%c%c  Product: 0x%04X  Serial: %u\n", '@' + (maker >> 10 & 0x1F), '@' + (maker >> 5 & 0x1F),
+  soc_log_info("Manufacturer: %c%c%c  Product: 0x%04X  Serial: %u\n", '@' + (maker >> 10 & 0x1F), '@' + (maker >> 5 & 0x1F),
          '@' + (maker & 0x1F), b[10] | b[11] << 8, (unsigned)(b[12] | b[13] << 8 | b[14] << 16 | (uint32_t)b[15] << 24));
-  printf("Week %d Year %d  EDID version %d.%d\n", b[16], 1990 + b[17], b[18], b[19]);
-  printf("Input: 0x%02X (%s)  Size: %dx%d cm  Gamma: %d.%02d\n", b[20], b[20] & 0x80 ? "digital" : "analog", b[21],
+  soc_log_info("Week %d Year %d  EDID version %d.%d\n", b[16], 1990 + b[17], b[18], b[19]);
+  soc_log_info("Input: 0x%02X (%s)  Size: %dx%d cm  Gamma: %d.%02d\n", b[20], b[20] & 0x80 ? "digital" : "analog", b[21],
          b[22], (b[23] + 100) / 100, (b[23] + 100) % 100);
-  printf("Chromaticity: %02X %02X %02X %02X %02X %02X %02X %02X %02X %02X\n", b[25], b[26], b[27], b[28], b[29], b[30],
+  soc_log_info("Chromaticity: %02X %02X %02X %02X %02X %02X %02X %02X %02X %02X\n", b[25], b[26], b[27], b[28], b[29], b[30],
          b[31], b[32], b[33], b[34]);
-  printf("Established timings: %02X %02X %02X\n", b[35], b[36], b[37]);
+  soc_log_info("Established timings: %02X %02X %02X\n", b[35], b[36], b[37]);
   for (int i = 0; i < 8; ++i)
     if (b[38 + 2 * i] != 0x01 || b[39 + 2 * i] != 0x01)
-      printf("Standard timing %d: %d pixels, aspect %d, %d Hz\n", i, (b[38 + 2 * i] + 31) * 8, b[39 + 2 * i] >> 6,
+      soc_log_info("Standard timing %d: %d pixels, aspect %d, %d Hz\n", i, (b[38 + 2 * i] + 31) * 8, b[39 + 2 * i] >> 6,
              (b[39 + 2 * i] & 0x3F) + 60);
 }
 
@@ -165,18 +166,18 @@ void print_data_block(const uint8_t* v, int len) {
   switch (tag_of(v)) {
     case TAG_AUDIO:
       for (int i = 1; i + 3 <= len; i += 3)
-        printf("Audio: format %d, %d channels, rates 0x%02X, 0x%02X\n", v[i] >> 3 & 0x0F, (v[i] & 7) + 1, v[i + 1],
+        soc_log_info("Audio: format %d, %d channels, rates 0x%02X, 0x%02X\n", v[i] >> 3 & 0x0F, (v[i] & 7) + 1, v[i + 1],
                v[i + 2]);
       break;
     case TAG_VIDEO:
-      for (int i = 1; i < len; ++i) printf("Video code %d%s\n", v[i] & 0x7F, v[i] & 0x80 ? " (native)" : "");
+      for (int i = 1; i < len; ++i) soc_log_info("Video code %d%s\n", v[i] & 0x7F, v[i] & 0x80 ? " (native)" : "");
       break;
     case TAG_VENDOR:
-      if (len >= 6) printf("Vendor %02X%02X%02X, physical address %X.%X.%X.%X\n", v[3], v[2], v[1], v[4] >> 4,
+      if (len >= 6) soc_log_info("Vendor %02X%02X%02X, physical address %X.%X.%X.%X\n", v[3], v[2], v[1], v[4] >> 4,
                            v[4] & 15, v[5] >> 4, v[5] & 15);
       break;
     case TAG_SPEAKER:
-      if (len >= 4 && v[2] == 0 && v[3] == 0) printf("Speaker allocation 0x%02X\n", v[1]);
+      if (len >= 4 && v[2] == 0 && v[3] == 0) soc_log_info("Speaker allocation 0x%02X\n", v[1]);
       break;
     default: break;
   }
@@ -194,7 +195,7 @@ void parse(bool print) {
     const uint8_t* b = block(i);
     edid_extension_data& x = g_extension;
     memcpy(x.header, b, sizeof x.header);
-    if (print) printf("Extension %d: tag 0x%02X revision %d offset %d flags 0x%02X\n", i, b[0], b[1], b[2], b[3]);
+    if (print) soc_log_info("Extension %d: tag 0x%02X revision %d offset %d flags 0x%02X\n", i, b[0], b[1], b[2], b[3]);
     if (b[0] == conTagBlockMap || b[2] == 0) continue;
     walk_data_blocks(b, [&](const uint8_t* v, int len) {
       if (tag_of(v) == TAG_VIDEO) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "hdmi_ddc.h"
+#include "soc_log.h"
 
 namespace {
 
@@ -42,10 +43,10 @@ void* hpd_thread(void*) {
 
 int HPDOpen() {
   if (g_hpd_fd >= 0) HPDClose();
-  printf("opening %s...\n", conHpdPath);
+  soc_log_info("opening %s...\n", conHpdPath);
   g_hpd_fd = open(conHpdPath, O_RDONLY);
   if (g_hpd_fd < 0) {
-    printf("Can't open %s!\n", conHpdPath);
+    soc_log_info("Can't open %s!\n", conHpdPath);
     return 0;
   }
   return 1;
@@ -53,11 +54,11 @@ int HPDOpen() {
 
 int HPDClose() {
   if (g_hpd_fd < 0) return 1;
-  printf("closing...\n");
+  soc_log_info("closing...\n");
   int r = close(g_hpd_fd);
   g_hpd_fd = -1;
   if (r != 0) {
-    printf("close() failed!\n");
+    soc_log_error("close() failed!\n");
     return 0;
   }
   return 1;
@@ -71,14 +72,14 @@ int HPDSetCallback(int (*callback)(int state)) {
 
 int HPDStart() {
   if (g_hpd_fd < 0) {
-    printf("open device first!\n");
+    soc_log_info("open device first!\n");
     return 0;
   }
   if (!g_hpd_callback) return 0;
   g_hpd_running = true;
   if (pthread_create(&g_hpd_thread, nullptr, hpd_thread, nullptr) != 0) {
     g_hpd_running = false;
-    printf("pthread_create() failed!\n");
+    soc_log_error("pthread_create() failed!\n");
     return 0;
   }
   return 1;
@@ -86,12 +87,12 @@ int HPDStart() {
 
 int HPDStop() {
   if (g_hpd_fd < 0) {
-    printf("open device first!\n");
+    soc_log_info("open device first!\n");
     return 0;
   }
   if (!g_hpd_callback || !g_hpd_running.load()) return 0;
   g_hpd_running = false;
-  if (pthread_join(g_hpd_thread, nullptr) != 0) printf("pthread_join() failed!\n");
+  if (pthread_join(g_hpd_thread, nullptr) != 0) soc_log_error("pthread_join() failed!\n");
   return 1;
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "hdmi_api.h"
+#include "soc_log.h"
 
 namespace {
 
@@ -20,16 +21,16 @@ constexpr int conIicMaxSize = HDMI_I2C_MAX_WRITE;
 
 int g_iic_fd = -1;
 
-void print_dash_line() { printf("------------------------------------------------\n"); }
+void print_dash_line() { soc_log_info("------------------------------------------------\n"); }
 
 void dump_write(uint8_t address, uint8_t reg, int size, const uint8_t* bytes) {
   print_dash_line();
-  printf("%s(addr=0x%02x, offset=0x%02x, size=%d, buffer)\n", "IICWrite", address, reg, size);
+  soc_log_info("%s(addr=0x%02x, offset=0x%02x, size=%d, buffer)\n", "IICWrite", address, reg, size);
   for (int i = 0; i < size; ++i) {
-    if (i % 8 == 0) printf("\n0x%02x : 0x%02x ", i, bytes[i]);
-    else printf("0x%02x ", bytes[i]);
+    if (i % 8 == 0) soc_log_info("\n0x%02x : 0x%02x ", i, bytes[i]);
+    else soc_log_info("0x%02x ", bytes[i]);
   }
-  printf("\n");
+  soc_log_info("\n");
   print_dash_line();
 }
 
@@ -39,7 +40,7 @@ int IICOpen() {
   if (g_iic_fd >= 0) return 1;
   g_iic_fd = open(conIicPath, O_RDWR);
   if (g_iic_fd < 0) {
-    printf("Cannot open I2C_IIC : %s \n\n", conIicPath);
+    soc_log_info("Cannot open I2C_IIC : %s \n\n", conIicPath);
     return 0;
   }
   return 1;
@@ -47,13 +48,13 @@ int IICOpen() {
 
 int IICClose() {
   if (g_iic_fd < 0) {
-    printf("I2C_IIC is not available!!!!\n");
+    soc_log_info("I2C_IIC is not available!!!!\n");
     return 1;
   }
   int r = close(g_iic_fd);
   g_iic_fd = -1;
   if (r != 0) {
-    printf("Cannot close I2C_IIC : %s \n\n", conIicPath);
+    soc_log_info("Cannot close I2C_IIC : %s \n\n", conIicPath);
     return 0;
   }
   return 1;
@@ -65,7 +66,7 @@ int IICWrite(uint8_t address, uint8_t reg, int size, const uint8_t* bytes) {
   if (size < 0 || size > conIicMaxSize || (size && !bytes)) return 0;
   dump_write(address, reg, size, bytes);
   if (g_iic_fd < 0) {
-    printf("I2C_IIC is not available!!!\n");
+    soc_log_info("I2C_IIC is not available!!!\n");
     return 0;
   }
   return hdmi_i2c_write(g_iic_fd, address, reg, size, bytes);
@@ -73,7 +74,7 @@ int IICWrite(uint8_t address, uint8_t reg, int size, const uint8_t* bytes) {
 
 int IICRead(uint8_t address, uint8_t reg, int size, uint8_t* buffer) {
   if (g_iic_fd < 0) {
-    printf("I2C_IIC is not available!!!\n");
+    soc_log_info("I2C_IIC is not available!!!\n");
     return 0;
   }
   if (size < 0 || size > UINT16_MAX || (size && !buffer)) return 0;
@@ -92,12 +93,12 @@ int hdmi_i2c_write(int fd, uint8_t address, uint8_t reg, int size, const uint8_t
   buffer[0] = reg;
   if (size) memcpy(buffer + 1, bytes, (size_t)size);
   if (ioctl(fd, I2C_SLAVE, address >> 1) < 0) {
-    printf("cannot set slave address 0x%02x\n\n", address);
+    soc_log_info("cannot set slave address 0x%02x\n\n", address);
     return 0;
   }
   ssize_t written = write(fd, buffer, (size_t)size + 1);
   if (written != size + 1) {
-    printf("fail to write %d bytes, only write %d bytes\n", size + 1, (int)written);
+    soc_log_error("fail to write %d bytes, only write %d bytes\n", size + 1, (int)written);
     return 0;
   }
   return 1;

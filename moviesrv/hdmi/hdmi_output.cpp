@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "soc_log.h"
 #include "tc_lcdc.h"
 
 namespace {
@@ -23,36 +24,36 @@ int hdmi_init() {
   g_video = {HDMI_MODE_HDMI, v1920x1080p_60Hz, HDMI_CS_RGB, HDMI_CD_24, 0, HDMI_ASPECT_16_9};
   g_audio = {0, 0, 1, 2, 1, 0, {0, 0, 2}};
   if (!HPDOpen()) {
-    printf("HPDOpen() failed!\n");
+    soc_log_error("HPDOpen() failed!\n");
     return 0;
   }
   if (!HPDSetCallback(hdmi_callback)) {
-    printf("HPDSetCallback() failed!\n");
+    soc_log_error("HPDSetCallback() failed!\n");
     return 0;
   }
   HPDStart();  // prints why when its thread cannot start
   if (!HDMIOpen()) {
-    printf("fail to open hdmi!!\n");
+    soc_log_error("fail to open hdmi!!\n");
     return 0;
   }
   if (!EDIDOpen()) {
-    printf("fail to open edid!!\n");
+    soc_log_error("fail to open edid!!\n");
     return 0;
   }
-  printf("hdmi init done\n");
+  soc_log_info("hdmi init done\n");
   return 1;
 }
 
 int hdmi_callback(int state) {
-  printf("hpd call back!!! state = %d\n", state);
+  soc_log_info("hpd call back!!! state = %d\n", state);
   if (state == HPD_CABLE_IN) {
-    printf("state is HPD_CABLE_IN!!!\n");
+    soc_log_info("state is HPD_CABLE_IN!!!\n");
     hpd_state = HPD_CABLE_IN;
   } else if (state == HPD_CABLE_OUT) {
-    printf("state is HPD_CABLE_OUT!!!\n");
+    soc_log_info("state is HPD_CABLE_OUT!!!\n");
     hpd_state = HPD_CABLE_OUT;
   } else {
-    printf("state is unknown!!!\n");
+    soc_log_info("state is unknown!!!\n");
   }
   return 1;
 }
@@ -70,7 +71,7 @@ int VideoModeDetect() {
   HDMIVideoParameter probe{HDMI_MODE_DVI, 0, HDMI_CS_RGB, HDMI_CD_24, 0, 0};
   gHdmiVideoModeListNum = HDMI_VIDEO_MODE_ROWS;
   if (!EDIDOpen()) {
-    printf("Fail to Open EDID\n");
+    soc_log_error("Fail to Open EDID\n");
     EDIDClose();  // every open, a failed one too, has its close
     return conDefaultRow;
   }
@@ -99,8 +100,8 @@ int preferred_row(int row) {
 }
 
 void set_audio() {
-  printf(EDIDAudioModeSupport(&g_audio) ? "RX supports audio parameters\n" : "RX does not support audio parameters\n");
-  if (!HDMISetAudioMode(&g_audio)) printf("fail to set audio mode!!\n");
+  soc_log_info(EDIDAudioModeSupport(&g_audio) ? "RX supports audio parameters\n" : "RX does not support audio parameters\n");
+  if (!HDMISetAudioMode(&g_audio)) soc_log_error("fail to set audio mode!!\n");
   hdmi_set_speakers_for(g_audio.channelNum);
 }
 
@@ -109,11 +110,11 @@ void set_audio() {
 int hdmi_cable_in_function() {
   g_video.mode = HDMI_MODE_HDMI;  // each sink is asked afresh
   if (!HDMISetPowerControl(1)) {
-    printf("HDMISetPowerControl() error!!\n");
+    soc_log_error("HDMISetPowerControl() error!!\n");
     return 0;
   }
   if (!EDIDHDMIModeSupport(&g_video)) {
-    printf("RX does not support HDMI mode.\n");
+    soc_log_info("RX does not support HDMI mode.\n");
     g_video.mode = HDMI_MODE_DVI;
   }
   const HdmiVideoModeItem& mode = gHdmiVideoModeList[preferred_row(VideoModeDetect())];
@@ -121,13 +122,13 @@ int hdmi_cable_in_function() {
   g_video.pixelAspectRatio = mode.pixelAspectRatio;
   hdmi_width = mode.width;
   hdmi_height = mode.height;
-  printf("## Detected: %s [%dx%d]\n", mode.name, mode.width, mode.height);
+  soc_log_info("## Detected: %s [%dx%d]\n", mode.name, mode.width, mode.height);
   if (!EDIDVideoModeSupport(&g_video)) g_video.mode = HDMI_MODE_DVI;
-  if (!HDMISetHDMIMode(g_video.mode) || !HDMISetVideoMode(&g_video)) printf("fail to set video mode!!\n");
-  if (!HDMISetPixelLimit(0)) printf("fail to set pixel limitation!!\n");
+  if (!HDMISetHDMIMode(g_video.mode) || !HDMISetVideoMode(&g_video)) soc_log_error("fail to set video mode!!\n");
+  if (!HDMISetPixelLimit(0)) soc_log_error("fail to set pixel limitation!!\n");
   if (g_video.mode == HDMI_MODE_HDMI) set_audio();
   if (!HDMIStart()) {
-    printf("HDMIStart() error!!\n");
+    soc_log_error("HDMIStart() error!!\n");
     return 0;
   }
   tc_lcdc_set_lcdconoff(conLcdDevice, 0);
@@ -138,14 +139,14 @@ int hdmi_cable_in_function() {
 int hdmi_cable_out_function() {
   HDMIStop();
   EDIDReset();
-  if (!HDMISetPowerControl(0)) printf("HDMISetPowerControl() error!!\n");
+  if (!HDMISetPowerControl(0)) soc_log_error("HDMISetPowerControl() error!!\n");
   int r = tc_lcdc_set_lcdconoff(conLcdDevice, 1);
   hpd_prev_state = HPD_CABLE_OUT;
   return r;
 }
 
 int hdmi_deinit() {
-  if (!HDMISetPowerControl(0)) printf("HDMISetPowerControl() error!!\n");
+  if (!HDMISetPowerControl(0)) soc_log_error("HDMISetPowerControl() error!!\n");
   HDMIClose();
   EDIDClose();
   return 1;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "soc_log.h"
 #include "viqe_gamut.h"
 
 double Determinant(double** matrix, int n) {
@@ -44,7 +45,7 @@ void GetCTransMatrix(const ColourSystem* s, double xyzToRgb[3][3], double rgbToX
   double* m[3] = {copy[0], copy[1], copy[2]};
   double det = Determinant(m, 3);
   if (det == 0 || !std::isfinite(det)) {  // a non-finite one comes from degenerate primaries
-    printf("\nNo determinant(A)\n");
+    soc_log_info("\nNo determinant(A)\n");
     return;
   }
   for (int row = 0; row < 3; ++row)

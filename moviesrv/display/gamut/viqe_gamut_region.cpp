@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "soc_log.h"
 #include "viqe_gamut.h"
 
 namespace {
@@ -120,7 +121,7 @@ void MakeTriangleListFromFile(int32_t plane, Triangle** head, double wx, double 
       if (strcmp(name, conRegionNames[n]) == 0) strength = strengths[n];
     const char* s = strstr(line, "-STR:");
     if (s && strength == 0) sscanf(s + 5, "%lf", &strength);
-    printf("-Square = %d, -A:%lf:%lf -B%lf:%lf -C:%lf:%lf -D:%lf:%lf -STR:%lf\n", square, ax, ay, bx, by, cx, cy,
+    soc_log_info("-Square = %d, -A:%lf:%lf -B%lf:%lf -C:%lf:%lf -D:%lf:%lf -STR:%lf\n", square, ax, ay, bx, by, cx, cy,
            dx, dy, strength);
     if (plane == 1) {
       xy_to_upvp(ax, ay, &ax, &ay);
