@@ -233,9 +233,14 @@ TEST_F(VideoProgram, StatusBarShowsTheOverlaysBackgroundAndIsGivenBack) {
   char* argv[] = {path, nullptr};
   pid_t desktop = board_spawn(path, argv);
   ASSERT_GT(desktop, 0);
+  // A failed check must not leave the stand-in running (it holds the test's output open).
+  struct reaper {
+    pid_t pid;
+    ~reaper() { test_wait(pid, 0); }  // kills it when still running; nothing once reaped
+  } stand_in{desktop};
   auto bar = [] { return FindWindowW(nullptr, u"Notifybar"); };
-  ASSERT_TRUE(until([&] { return bar() != 0; }));
-  ASSERT_EQ(GetWindowLayer(bar()), 1);
+  // The bar is found by its title before the stand-in has put it on its layer.
+  ASSERT_TRUE(until([&] { return bar() != 0 && GetWindowLayer(bar()) == 1; }));
 
   ASSERT_TRUE(test_write_file("/nand2/a.avi", "x"));
   rules("1 ends 600000\n");
