@@ -33,6 +33,17 @@ void clear(int32_t mode) {
 
 bool empty() { return g_playlist.list.size == 0 || !g_playlist.current; }
 
+// One track on; after the last the first when wrap is set. 0, or -1 at the end without wrap.
+int32_t forward(bool wrap) {
+  if (g_playlist.current_num < g_playlist.total)
+    take(g_playlist.current->next, g_playlist.current_num + 1);
+  else if (wrap)
+    take(g_playlist.list.head, 1);
+  else
+    return -1;
+  return 0;
+}
+
 }  // namespace
 
 void MSC_Playlist_Init(int32_t mode) {
@@ -122,12 +133,7 @@ int32_t MSC_Playlist_NextTrack() {
     case MSC_PLAYMODE_ONCE:
     case MSC_PLAYMODE_REPEAT_ONE:
     case MSC_PLAYMODE_IN_ORDER:
-    case MSC_PLAYMODE_REPEAT_ALL:
-      if (g_playlist.current_num < g_playlist.total)
-        take(g_playlist.current->next, g_playlist.current_num + 1);
-      else
-        take(g_playlist.list.head, 1);
-      return 0;
+    case MSC_PLAYMODE_REPEAT_ALL: return forward(true);
     case MSC_PLAYMODE_RANDOM: return MSC_Playlist_RandomTrack();
     default: return 0;
   }
@@ -160,14 +166,7 @@ int32_t MSC_Playlist_PlayDone() {
     case MSC_PLAYMODE_ONCE: return -1;
     case MSC_PLAYMODE_REPEAT_ONE: return 0;
     case MSC_PLAYMODE_IN_ORDER:
-    case MSC_PLAYMODE_REPEAT_ALL:
-      if (g_playlist.current_num < g_playlist.total)
-        take(g_playlist.current->next, g_playlist.current_num + 1);
-      else if (g_playlist.mode == MSC_PLAYMODE_IN_ORDER)
-        return -1;
-      else
-        take(g_playlist.list.head, 1);
-      return 0;
+    case MSC_PLAYMODE_REPEAT_ALL: return forward(g_playlist.mode == MSC_PLAYMODE_REPEAT_ALL);
     case MSC_PLAYMODE_RANDOM: return MSC_Playlist_RandomTrack();
     default: return 0;
   }

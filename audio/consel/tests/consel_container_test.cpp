@@ -116,13 +116,7 @@ TEST(ConselList, FindData) {
 // Each refusal, its result, its text and the printer that printed it.
 TEST(ConselList, RefusalsPrintThroughTheirPrinters) {
   ConselList* list = list_of({"a", "b", "c"});
-  struct Case {
-    const char* what;
-    std::function<long()> call;
-    long result;
-    std::string printed;
-  };
-  const Case cases[] = {
+  consel_expect_refusals({
       {"add null", [&] { return (long)consel_list_addnode(nullptr, 0, "x", 1); }, 0,
        consel_err("list:(!pctl) || (!pdata) || (size<=0)\n")},
       {"add size 0", [&] { return (long)consel_list_addnode(list, 0, "x", 0); }, 0,
@@ -139,13 +133,7 @@ TEST(ConselList, RefusalsPrintThroughTheirPrinters) {
        consel_log("list:invalide start or end\n")},
       {"openex block mode", [&] { return (long)(consel_list_openex(1, 4096) != nullptr); }, 0,
        consel_err("list:block mode not supported\n")},
-  };
-  for (const Case& c : cases) {
-    long result = 0;
-    std::string out = consel_printed([&] { result = c.call(); });
-    EXPECT_EQ(result, c.result) << c.what;
-    EXPECT_EQ(out, c.printed) << c.what;
-  }
+  });
   EXPECT_EQ(contents(list), (std::vector<std::string>{"a", "b", "c"}));
   consel_list_close(list);
 }
@@ -193,13 +181,7 @@ TEST(ConselStack, RefusalsAndAFixedStack) {
 
   ConselStack* growable = consel_stack_openex(1572, 1);
   std::vector<char> big(1569);
-  struct Case {
-    const char* what;
-    std::function<long()> call;
-    long result;
-    std::string printed;
-  };
-  const Case cases[] = {
+  consel_expect_refusals({
       {"open 0", [] { return (long)(consel_stack_openex(0, 1) != nullptr); }, 0, consel_err("stack:nstksize<=0\n")},
       {"push null", [] { return (long)consel_stack_push(nullptr, "x", 1); }, 0,
        consel_err("stack:(!pctl) || (!h) || (size<=0)\n")},
@@ -209,13 +191,7 @@ TEST(ConselStack, RefusalsAndAFixedStack) {
        consel_err("stack:memory overflow\n")},
       {"push exactly a segment", [&] { return (long)consel_stack_push(growable, big.data(), 1568); }, 1, ""},
       {"isempty null", [] { return (long)consel_stack_isempty(nullptr); }, 1, consel_err("stack:invalide handle h\n")},
-  };
-  for (const Case& c : cases) {
-    long result = 0;
-    std::string printed = consel_printed([&] { result = c.call(); });
-    EXPECT_EQ(result, c.result) << c.what;
-    EXPECT_EQ(printed, c.printed) << c.what;
-  }
+  });
   consel_stack_close(growable);
 }
 
