@@ -68,6 +68,10 @@ TEST_F(ConselLrc, LinesOfTheSystemCodePage) {
     play(c.file);
     EXPECT_EQ(entries(), c.lines) << c.file;
   }
+  // UTF-16 text is not this format: no entries.
+  const std::u16string wide = u"\ufeff[00:01]a\n";
+  play(std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * 2));
+  EXPECT_EQ(consel_lrc_getnodecount(h_), 0);
 }
 
 TEST_F(ConselLrc, TheLineDueAtAPosition) {
@@ -151,7 +155,7 @@ TEST_F(ConselLrc, MutatedFilesStayInBounds) {
   const std::string seed = "\xef\xbb\xbf[ti:x]\n[00:01.50][00:02]one\r\n[01:00]two\n[99:59.99]\n[00:0";
   const char conBytes[] = "[]:.0123456789\r\n\xff\0aZ";
   std::mt19937 rng(26);
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < 2000; ++round) {
     std::string f = seed;
     int edits = 1 + (int)(rng() % 40);
     for (int e = 0; e < edits; ++e) {
@@ -163,7 +167,7 @@ TEST_F(ConselLrc, MutatedFilesStayInBounds) {
         default: f.insert(at, f.substr(at, rng() % 64)); break;
       }
     }
-    if (round % 50 == 0) f += std::string(4090 + rng() % 20, '[') + "]";
+    if (round % 200 == 0) f += std::string(4090 + rng() % 20, '[') + "]";
     int count = play(f);
     ASSERT_LE(count, conLrcMaxEntries);
     for (int i = 0; i < count; ++i) {
