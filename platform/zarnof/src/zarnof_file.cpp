@@ -14,6 +14,7 @@
 
 #include "zarnof/zarnof_ipc.h"
 #include "zarnof/zarnof_path.h"
+#include "zarnof_file_fault.h"
 #include "zarnof_handle.h"
 #include "zarnof_text.h"
 
@@ -21,6 +22,8 @@ namespace {
 
 struct FileObject {
   int fd;
+  zar_file_faults faults;  // the failure knobs taken at the open
+  uint64_t read = 0, written = 0;
 };
 void file_destroy(void* o) {
   auto* f = static_cast<FileObject*>(o);
@@ -105,7 +108,7 @@ bool find_next(FindObject* f, LPWIN32_FIND_DATAW data) {
 
 HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD, HANDLE) {
   char p[1024];
-  if (!actual(path, p, sizeof p)) return INVALID_HANDLE_VALUE;
+  if (!actual(path, p, sizeof p) || zar_file_create_refused(path)) return INVALID_HANDLE_VALUE;
   int flags = (access & GENERIC_READ) && (access & GENERIC_WRITE) ? O_RDWR
               : (access & GENERIC_WRITE)                          ? O_WRONLY
                                                                   : O_RDONLY;
@@ -119,41 +122,50 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWO
   }
   int fd = open(p, flags | O_CLOEXEC, 0666);
   if (fd < 0) return INVALID_HANDLE_VALUE;
-  HANDLE h = zar_handle_new(&conFileOps, new FileObject{fd});
+  HANDLE h = zar_handle_new(&conFileOps, new FileObject{fd, zar_file_faults_for(path)});
   return h ? h : INVALID_HANDLE_VALUE;
 }
 
-// Reads or writes the whole size unless the file ends (read) or fails; the count done.
+// Reads or writes the whole size unless the file ends (read) or fails; the count done. A
+// failure knob of the handle may cut the size and make the call fail.
 template <class Io>
-DWORD transfer(HANDLE file, DWORD size, Io io, bool* ok) {
+DWORD transfer(HANDLE file, DWORD size, bool writing, Io io, bool* ok) {
   auto o = zar_handle_ref(file, &conFileOps);
   *ok = o != nullptr;
   if (!o) return 0;
-  int fd = static_cast<FileObject*>(o.get())->fd;
+  auto* f = static_cast<FileObject*>(o.get());
+  uint64_t& moved = writing ? f->written : f->read;
+  bool fault;
+  DWORD allowed = zar_file_fault_allow(writing ? f->faults.write : f->faults.read, moved, size, &fault);
   DWORD done = 0;
-  while (done < size) {
-    ssize_t n = io(fd, done);
+  while (done < allowed) {
+    ssize_t n = io(f->fd, done, allowed - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) *ok = false;
     if (n <= 0) break;
     done += (DWORD)n;
   }
+  moved += done;
+  if (fault || (writing && done < allowed)) *ok = false;
   return done;
 }
 
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD size, LPDWORD read_out, LPVOID) {
   bool ok;
-  DWORD n = transfer(file, size, [&](int fd, DWORD done) { return read(fd, (char*)buffer + done, size - done); }, &ok);
+  DWORD n = transfer(
+      file, size, false, [&](int fd, DWORD done, DWORD left) { return read(fd, (char*)buffer + done, left); }, &ok);
   if (read_out) *read_out = n;
   return ok ? TRUE : FALSE;
 }
 
+// A short count with success comes only from the write_short_after knob (a full medium).
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD size, LPDWORD written, LPVOID) {
   bool ok;
   DWORD n = transfer(
-      file, size, [&](int fd, DWORD done) { return write(fd, (const char*)buffer + done, size - done); }, &ok);
+      file, size, true, [&](int fd, DWORD done, DWORD left) { return write(fd, (const char*)buffer + done, left); },
+      &ok);
   if (written) *written = n;
-  return ok && n == size ? TRUE : FALSE;
+  return ok ? TRUE : FALSE;
 }
 
 DWORD SetFilePointer(HANDLE file, LONG distance, LPLONG distance_high, DWORD method) {
@@ -216,7 +228,7 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
   std::u16string folder = cut == std::u16string::npos ? u"" : pat.substr(0, cut + 1);
   std::u16string spec = cut == std::u16string::npos ? pat : pat.substr(cut + 1);
   char p[1024];
-  if (!actual(folder.c_str(), p, sizeof p)) return INVALID_HANDLE_VALUE;
+  if (!actual(folder.c_str(), p, sizeof p) || zar_file_find_refused(folder.c_str())) return INVALID_HANDLE_VALUE;
   std::string dir = p;
   if (dir.empty() || dir.back() != '/') dir += '/';
   DIR* d = opendir(dir.c_str());
