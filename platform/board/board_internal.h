@@ -72,6 +72,8 @@ void board_models_setup(const char* root);
 
 // The bind of a uevent socket (board_uevent.cpp): *handled false for any other descriptor.
 int board_uevent_bind_hook(int fd, const struct sockaddr* addr, socklen_t len, bool* handled);
+// Sends one event from the kernel, written as a line: the event, then KEY=VALUE words.
+int board_uevent_send_line(const std::string& line);
 
 // Helpers for files the board keeps under the root.
 int board_mkdirs(const std::string& host_dir);

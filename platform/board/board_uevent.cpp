@@ -213,6 +213,14 @@ int board_uevent_send_event(const char* event, const char* const* env, size_t en
   return board_uevent_send(data.data(), data.size(), port);
 }
 
+int board_uevent_send_line(const std::string& line) {
+  std::vector<std::string> words = split_words(line);
+  if (words.empty()) return 0;
+  std::vector<const char*> env;
+  for (size_t i = 1; i < words.size(); ++i) env.push_back(words[i].c_str());
+  return board_uevent_send_event(words[0].c_str(), env.data(), env.size(), BOARD_UEVENT_KERNEL);
+}
+
 int board_uevent_replay() {
   char path[4096];
   if (board_root_path("board/uevent.replay", path, sizeof path) != 0) return 0;
@@ -221,11 +229,8 @@ int board_uevent_replay() {
   for (size_t s = 0, e; s < text.size(); s = e + 1) {
     e = text.find('\n', s);
     if (e == std::string::npos) e = text.size();
-    std::vector<std::string> words = split_words(text.substr(s, e - s));
-    if (words.empty()) continue;
-    std::vector<const char*> env;
-    for (size_t i = 1; i < words.size(); ++i) env.push_back(words[i].c_str());
-    if (board_uevent_send_event(words[0].c_str(), env.data(), env.size(), BOARD_UEVENT_KERNEL) >= 0) ++sent;
+    std::string line = text.substr(s, e - s);
+    if (!split_words(line).empty() && board_uevent_send_line(line) >= 0) ++sent;
   }
   return sent;
 }

@@ -85,18 +85,6 @@ std::string event_line(const Medium& m, const char* action, bool part) {
   return line;
 }
 
-void send_line(const std::string& line) {
-  std::vector<std::string> words;
-  for (size_t s = 0, e; s < line.size(); s = e + 1) {
-    e = line.find(' ', s);
-    if (e == std::string::npos) e = line.size();
-    words.push_back(line.substr(s, e - s));
-  }
-  std::vector<const char*> env;
-  for (size_t i = 1; i < words.size(); ++i) env.push_back(words[i].c_str());
-  board_uevent_send_event(words[0].c_str(), env.data(), env.size(), BOARD_UEVENT_KERNEL);
-}
-
 bool present_in(const char* root, const Medium& m) { return exists(std::string(root) + "/" + m.folder); }
 
 // What "udevadm trigger" announces again: the add events of the present media.
@@ -120,8 +108,8 @@ int medium_change(const Medium& m, bool present) {
     write_block_files(root, m);
     board_storage_set(m.node, true);
     write_replay(root);
-    send_line(event_line(m, "add", false));
-    send_line(event_line(m, "add", true));
+    board_uevent_send_line(event_line(m, "add", false));
+    board_uevent_send_line(event_line(m, "add", true));
     return 0;
   }
   if (board_mkdirs(kept.substr(0, kept.rfind('/'))) != 0) return -1;
@@ -130,8 +118,8 @@ int medium_change(const Medium& m, bool present) {
   board_unlink_tree(block_dir(root, m, false));
   board_storage_set(m.node, false);
   write_replay(root);
-  send_line(event_line(m, "remove", true));
-  send_line(event_line(m, "remove", false));
+  board_uevent_send_line(event_line(m, "remove", true));
+  board_uevent_send_line(event_line(m, "remove", false));
   return 0;
 }
 
@@ -177,7 +165,7 @@ int board_usb_host_set(board_usb_host state) {
   switch (state) {
     case BOARD_USB_HOST_IN:
       if (board_knob_set_on("usb", "host", true) != 0 || !write_file(gadget + "/fsg", "1\n")) return -1;
-      send_line(std::string("online@") + conGadgetEvent + " ACTION=online DEVPATH=" + conGadgetEvent);
+      board_uevent_send_line(std::string("online@") + conGadgetEvent + " ACTION=online DEVPATH=" + conGadgetEvent);
       return 0;
     case BOARD_USB_HOST_EJECT:
       for (int lun = 0; lun < conLuns; ++lun)
@@ -185,7 +173,7 @@ int board_usb_host_set(board_usb_host state) {
       return 0;
     case BOARD_USB_HOST_OUT:
       if (board_knob_set_on("usb", "host", false) != 0 || !write_file(gadget + "/fsg", "0\n")) return -1;
-      send_line(std::string("offline@") + conGadgetEvent + " ACTION=offline DEVPATH=" + conGadgetEvent);
+      board_uevent_send_line(std::string("offline@") + conGadgetEvent + " ACTION=offline DEVPATH=" + conGadgetEvent);
       return 0;
   }
   return set_errno(EINVAL);
