@@ -60,7 +60,7 @@ void added_sd(int) {
   bar_update();
   soc_hotplug_device_set_drv_flag(SOC_HOTPLUG_SD, 1);
   int lun = soc_hotplug_device_get_match_lunnum(soc_hotplug_device_get_block_path(SOC_HOTPLUG_SD));
-  if (lun >= 3) {
+  if (lun >= soc_hotplug_bound()->lun_count) {  // the card holds no unit yet
     Sleep(1000);
     lun = soc_hotplug_lun_attach_device(SOC_HOTPLUG_SD);
   }
