@@ -1,5 +1,8 @@
 // The desktop's hot-plug listener fed by the board's uevent seam: the media and the cable as the
 // board plugs them, the messages it ignores, the units the SD card takes, and hostile datagrams.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "board/board_media.h"
@@ -11,6 +14,17 @@ using Hotplug = DesktopServices;
 using Broadcasts = std::vector<std::pair<WPARAM, LPARAM>>;
 
 constexpr const char* conCard = "/sys/block/mmcblk0/mmcblk0p1";
+
+// build/bin/board_plug on this root, as a person runs it; its exit status.
+int board_plug(const char* what, const char* how) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    execl(BOARD_PLUG, "board_plug", what, how, (char*)nullptr);
+    _exit(127);
+  }
+  int status = test_wait(pid, 10000);
+  return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 TEST_F(Hotplug, UsbDiskAnnouncedThenItsPartitionRecorded) {
   start_hotplug();
@@ -68,7 +82,7 @@ TEST_F(Hotplug, CardOutAndInAsTheBoardPlugsIt) {
   EXPECT_EQ(lun(1), "/dev/mmcblk0p1\n");  // attached with no host connected
 
   s_broadcasts.clear();
-  ASSERT_EQ(board_medium_set(BOARD_MEDIUM_SD, false), 0);
+  ASSERT_EQ(board_plug("sd", "out"), 0);
   EXPECT_NE(access("/mnt/SD", F_OK), 0);
   drain();
   EXPECT_EQ(GetSystemMetrics(SM_ZAR_SDCARD), 0);
@@ -77,7 +91,7 @@ TEST_F(Hotplug, CardOutAndInAsTheBoardPlugsIt) {
   EXPECT_EQ(soc_hotplug_device_get_lun_in_use(1), 0);
 
   s_broadcasts.clear();
-  ASSERT_EQ(board_medium_set(BOARD_MEDIUM_SD, true), 0);
+  ASSERT_EQ(board_plug("sd", "in"), 0);
   drain();
   EXPECT_EQ(GetSystemMetrics(SM_ZAR_SDCARD), 1);
   EXPECT_EQ(s_broadcasts, (Broadcasts{{0x8000, SM_ZAR_SDCARD}}));

@@ -11,7 +11,10 @@
 // The USB cable to a host: "/dev/ums_fsg" exists while a host is connected, the first byte of
 // /sys/devices/platform/dwc_otg.0/fsg is '1' while the gadget is in use by it ('0' otherwise),
 // and connecting or pulling the cable sends the gadget's online or offline event. A host that
-// ejects the units empties the gadget's unit files gadget-lun0..2/file.
+// ejects the units empties the gadget's unit files gadget-lun0..2/file (knob usb.host: connected).
+//
+// Knob storage.nand2_ntfs: stat of /nand2 shows the block size 1024 of a partition that did not
+// mount with its own file system.
 #pragma once
 
 enum board_medium : int { BOARD_MEDIUM_SD = 0, BOARD_MEDIUM_USB_DISK = 1 };
