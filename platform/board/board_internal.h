@@ -18,6 +18,7 @@ int __real_open(const char* path, int flags, ...);
 FILE* __real_fopen(const char* path, const char* mode);
 int __real_fclose(FILE* f);
 int __real_close(int fd);
+ssize_t __real_read(int fd, void* buf, size_t len);
 int __real_stat(const char* path, struct stat* st);
 int __real_lstat(const char* path, struct stat* st);
 int __real_mkdir(const char* path, mode_t mode);
@@ -64,7 +65,15 @@ const board_model* board_model_find(const std::string& device_path);
 void board_model_fd_add(int fd, const board_model* model);
 const board_model* board_model_fd_find(int fd);
 void board_model_fd_drop(int fd);
+// A read of a descriptor whose model serves read (board_model_set_read): true with *result set;
+// false for every other descriptor (the real read follows).
+bool board_model_read(int fd, void* buf, size_t len, ssize_t* result);
 void board_models_setup(const char* root);
+
+// The bind of a uevent socket (board_uevent.cpp): *handled false for any other descriptor.
+int board_uevent_bind_hook(int fd, const struct sockaddr* addr, socklen_t len, bool* handled);
+// Sends one event from the kernel, written as a line: the event, then KEY=VALUE words.
+int board_uevent_send_line(const std::string& line);
 
 // Helpers for files the board keeps under the root.
 int board_mkdirs(const std::string& host_dir);

@@ -198,7 +198,11 @@ key_t __wrap_ftok(const char* path, int id) {
   return board_on_path<key_t>(path, BOARD_FOLLOW, -1, ENOENT, [&](const char* p) { return __real_ftok(p, id); });
 }
 
-int __wrap_bind(int fd, const struct sockaddr* addr, socklen_t len) { return unix_call(fd, addr, len, __real_bind); }
+int __wrap_bind(int fd, const struct sockaddr* addr, socklen_t len) {
+  bool uevent;
+  int rc = board_uevent_bind_hook(fd, addr, len, &uevent);
+  return uevent ? rc : unix_call(fd, addr, len, __real_bind);
+}
 
 int __wrap_connect(int fd, const struct sockaddr* addr, socklen_t len) { return unix_call(fd, addr, len, __real_connect); }
 

@@ -15,7 +15,7 @@ namespace {
 
 // Device folders that live in the root as they stand (the root mirrors the device's tree).
 constexpr const char* conRootAreas[] = {
-    "/nand1", "/nand2", "/mnt/SD", "/mnt/OTG", "/dev/shm", "/proc/soc", "/sys/devices/platform",
+    "/nand1", "/nand2", "/mnt/SD", "/mnt/OTG", "/dev/shm", "/proc/soc", "/sys/devices/platform", "/sys/block",
 };
 // Host nodes the device's code may use as on any Linux system.
 constexpr const char* conHostNodes[] = {

@@ -19,6 +19,7 @@
 
 #include "board_internal.h"
 #include "board/board_knob.h"
+#include "board/board_uevent.h"
 
 namespace {
 
@@ -306,6 +307,7 @@ int sh_rmmod(ShellCall& c) {
 
 int sh_udevadm(ShellCall& c) {
   if (c.args.size() != 2 || c.args[1] != "trigger") return refuse(c, "only udevadm trigger");
+  board_uevent_replay();  // present devices announce themselves again
   return 0;
 }
 

@@ -18,6 +18,7 @@
 #include <utime.h>
 
 #include "board_internal.h"
+#include "board/board_knob.h"
 
 using DirFilter = int (*)(const struct dirent*);
 using DirCompare = int (*)(const struct dirent**, const struct dirent**);
@@ -86,6 +87,15 @@ int model_stat(const board_model* m, const std::string& dev, S* st) {
   return 0;
 }
 
+// The knob storage.nand2_ntfs: /nand2 mounted without its own file system (the block size the
+// desktop's mount check looks for).
+template <typename S>
+void amend_nand2(const std::string& host, S* st) {
+  constexpr char tail[] = "/nand2";
+  if (host.size() < sizeof tail || host.compare(host.size() - (sizeof tail - 1), std::string::npos, tail) != 0) return;
+  if (host == std::string(board_root()) + tail && board_knob_on("storage", "nand2_ntfs")) st->st_blksize = 1024;
+}
+
 // stat, lstat, fstatat and their 64-bit twins: follow decides lstat or stat.
 template <typename S>
 int stat_any(const char* path, BoardFollow follow, S* st, const std::function<int(const char*, S*)>& real) {
@@ -93,7 +103,11 @@ int stat_any(const char* path, BoardFollow follow, S* st, const std::function<in
   const board_model* model;
   switch (board_route_call(path, follow, host, &model)) {
     case BOARD_ROUTE_HOST: return real(path, st);
-    case BOARD_ROUTE_ROOT: return real(host.c_str(), st);
+    case BOARD_ROUTE_ROOT: {
+      int rc = real(host.c_str(), st);
+      if (rc == 0) amend_nand2(host, st);
+      return rc;
+    }
     case BOARD_ROUTE_MODEL: return model_stat(model, host, st);
     default: return -1;
   }
@@ -236,6 +250,12 @@ int __wrap_close(int fd) {
     if (m->close) m->close(fd);
   }
   return __real_close(fd);
+}
+
+ssize_t __wrap_read(int fd, void* buf, size_t len) {
+  ssize_t n;
+  if (board_model_read(fd, buf, len, &n)) return n;
+  return __real_read(fd, buf, len);
 }
 
 int __wrap_fclose(FILE* f) {
