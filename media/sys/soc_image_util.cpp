@@ -1,6 +1,7 @@
 #include "sys/soc_image_util.h"
 #include "soc_log.h"
 #include "sys/sys_ckc.h"
+#include "sys/sys_physical.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,9 +10,6 @@
 SOC_PhyMemory gPhyMemory;
 
 namespace {
-
-constexpr uint32_t conMiB = 1u << 20;
-constexpr uint32_t conScalerAreaMiB = 4;
 
 int g_image_sizes[6];
 
@@ -32,25 +30,6 @@ int check_available(uint32_t* size, uint32_t align) {
   return 1;
 }
 
-bool read_value(const char* path, const char* format, uint32_t* value) {
-  FILE* f = fopen(path, "r");
-  if (!f) return false;
-  bool ok = fscanf(f, format, value) == 1;
-  fclose(f);
-  return ok;
-}
-
-// The region size in MiB ("%d"), bounded to what a 32-bit physical space holds.
-bool read_mib(const char* path, uint32_t* mib) {
-  FILE* f = fopen(path, "r");
-  if (!f) return false;
-  int v = 0;
-  bool ok = fscanf(f, "%d", &v) == 1 && v >= 0 && v <= 4096;
-  fclose(f);
-  if (ok) *mib = static_cast<uint32_t>(v);
-  return ok;
-}
-
 // The peripheral buses the image hardware runs on: graphics, video, video codec.
 void image_buses_to(unsigned char item) {
   for (int bus = 1; bus <= 3; ++bus) {
@@ -62,10 +41,10 @@ void image_buses_to(unsigned char item) {
 }  // namespace
 
 bool soc_image_read_region(uint32_t* base, uint32_t* mib, const char* no_addr, const char* no_size) {
-  if (!read_value("/proc/soc/vcodec_addr", "0x%x", base)) return soc_log_info("%s\n", no_addr), false;
-  if (!read_mib("/proc/soc/vcodec_size", mib)) return soc_log_info("%s\n", no_size), false;
-  // A region that would pass the end of the 32-bit physical space is no region.
-  if (uint64_t{*base} + (uint64_t{*mib} << 20) > (uint64_t{1} << 32)) return soc_log_info("%s\n", no_size), false;
+  int v = 0;
+  if (!sys_read_proc("/proc/soc/vcodec_addr", "0x%x", base)) return soc_log_info("%s\n", no_addr), false;
+  if (!sys_read_proc("/proc/soc/vcodec_size", "%d", &v) || v < 0) return soc_log_info("%s\n", no_size), false;
+  *mib = static_cast<uint32_t>(v);
   return true;
 }
 
@@ -74,8 +53,8 @@ void SOC_Image_Util_PhyMemoryInit(uintptr_t vir_base) {
   if (!soc_image_read_region(&base, &mib, "can not open VIDEO ADDRESS", "can not open VIDEO SIZE")) return;
   soc_log_info("VPU ADDRESS : 0x%x\n", base);
   soc_log_info("VPU SIZE : 0x%x \n", mib);
-  // A region of the scaler area or less leaves an empty pool rather than a wrapped size.
-  uint32_t size = mib > conScalerAreaMiB ? (mib - conScalerAreaMiB) * conMiB : 0;
+  // A region of the scaler area or less, or one past 4 GiB, leaves the pool closed.
+  uint32_t size = sys_pool_size_of(base, static_cast<int>(mib));
   gPhyMemory = SOC_PhyMemory{{base, vir_base, 0, 0}, vir_base, base, size, size, size};
 }
 

@@ -1,43 +1,19 @@
 #include "soc_exif.h"
 
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <vector>
 
+#include "ik_test_jpeg.h"
+
 namespace {
 
 using bytes = std::vector<uint8_t>;
 
-bytes encode_jpeg(int w, int h, bool progressive) {
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* mem = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &mem, &size);
-  c.image_width = w;
-  c.image_height = h;
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  if (progressive) jpeg_simple_progression(&c);
-  jpeg_start_compress(&c, TRUE);
-  bytes row(w * 3, 0x80);
-  while (c.next_scanline < c.image_height) {
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&c, &r, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  bytes out(mem, mem + size);
-  free(mem);
-  return out;
-}
+bytes encode_jpeg(int w, int h, bool progressive) { return ik_test_jpeg(w, h, progressive); }
 
 void put16(bytes& b, uint32_t v) { b.push_back(uint8_t(v >> 8)), b.push_back(uint8_t(v)); }
 void put32(bytes& b, uint32_t v) { put16(b, v >> 16), put16(b, v & 0xFFFF); }

@@ -1,48 +1,17 @@
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 
 #include <cstdlib>
 #include <random>
 
 #include "board/board_knob.h"
+#include "ik_test_jpeg.h"
 #include "ik_test_util.h"
 
 namespace {
 
 // Left half red, right half blue.
-bytes make_jpeg(int w, int h, bool progressive) {
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* mem = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &mem, &size);
-  c.image_width = JDIMENSION(w);
-  c.image_height = JDIMENSION(h);
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 95, TRUE);
-  if (progressive) jpeg_simple_progression(&c);
-  jpeg_start_compress(&c, TRUE);
-  bytes row(size_t(w) * 3);
-  for (int x = 0; x < w; ++x) {
-    bool left = x < w / 2;
-    row[size_t(x) * 3] = left ? 255 : 0;
-    row[size_t(x) * 3 + 1] = 0;
-    row[size_t(x) * 3 + 2] = left ? 0 : 255;
-  }
-  while (c.next_scanline < c.image_height) {
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&c, &r, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  bytes out(mem, mem + size);
-  free(mem);
-  return out;
-}
+uint32_t halves(int x, int) { return x < 160 ? 0xFF0000u : 0x0000FFu; }
+uint32_t halves_small(int x, int) { return x < 20 ? 0xFF0000u : 0x0000FFu; }
 
 // The whole decode at ow x oh; false when Init2 refused. steps: Decode calls made.
 bool decode(FILE* f, int ow, int oh, int* steps) {
@@ -60,7 +29,7 @@ bool decode(FILE* f, int ow, int oh, int* steps) {
 TEST(KitJpeg, BaselineAndProgressiveAtTheRequestedSize) {
   for (bool progressive : {false, true})
     for (size_t lead : {size_t(0), size_t(777)}) {
-      bytes jpg = make_jpeg(320, 240, progressive);
+      bytes jpg = ik_test_jpeg(320, 240, progressive, halves);
       ik_file file(jpg, lead);
       SOCXXX_JPEG_INFO info{};
       ASSERT_EQ(SOCXXX_JPEGDEC_Init(file.f, 0, 0, &info, ik_read), 0);
@@ -83,7 +52,7 @@ TEST(KitJpeg, BaselineAndProgressiveAtTheRequestedSize) {
 }
 
 TEST(KitJpeg, UpscaleRefusalsAndHardwareEntries) {
-  bytes jpg = make_jpeg(40, 30, false);
+  bytes jpg = ik_test_jpeg(40, 30, false, halves_small);
   ik_file file(jpg);
   int steps = 0;
   ASSERT_TRUE(decode(file.f, 123, 91, &steps));
@@ -106,7 +75,7 @@ TEST(KitJpeg, UpscaleRefusalsAndHardwareEntries) {
 }
 
 TEST(KitJpeg, TruncatedAndCorruptStreamsEndCleanly) {
-  bytes jpg = make_jpeg(160, 120, false);
+  bytes jpg = ik_test_jpeg(160, 120, false, halves);
   std::mt19937 rng(5);
   for (int round = 0; round < 60; ++round) {
     bytes b = jpg;
