@@ -36,21 +36,6 @@ struct PhysPool {
 };
 PhysPool g_PhysPool;
 
-bool read_proc(const char* path, const char* format, void* value) {
-  FILE* f = fopen(path, "r");
-  if (!f) return false;
-  bool ok = fscanf(f, format, value) == 1;
-  fclose(f);
-  return ok;
-}
-
-// A region of 4 MiB or less, or one that passes 4 GiB, leaves no pool.
-uint32_t pool_size_of(uint32_t base, int region_mib) {
-  if (region_mib <= static_cast<int>(kScalerAreaMiB)) return 0;
-  if (base + region_mib * kMiB > (uint64_t{1} << 32)) return 0;
-  return static_cast<uint32_t>((region_mib - kScalerAreaMiB) * kMiB);
-}
-
 size_t page_size() { return static_cast<size_t>(sysconf(_SC_PAGESIZE)); }
 
 // mmap wants a page-aligned offset: map from the page below and point into it.
@@ -67,10 +52,24 @@ int unmap_virt(void* virt, unsigned int size) {
 
 }  // namespace
 
+bool sys_read_proc(const char* path, const char* format, void* value) {
+  FILE* f = fopen(path, "r");
+  if (!f) return false;
+  bool ok = fscanf(f, format, value) == 1;
+  fclose(f);
+  return ok;
+}
+
+uint32_t sys_pool_size_of(uint32_t base, int region_mib) {
+  if (region_mib <= static_cast<int>(kScalerAreaMiB)) return 0;
+  if (base + region_mib * kMiB > (uint64_t{1} << 32)) return 0;
+  return static_cast<uint32_t>((region_mib - kScalerAreaMiB) * kMiB);
+}
+
 unsigned int sys_init_physical_size() {
   PhysPool& pool = g_PhysPool;
   unsigned int base = 0;
-  bool have_base = read_proc("/proc/soc/vcodec_addr", "0x%x", &base);
+  bool have_base = sys_read_proc("/proc/soc/vcodec_addr", "0x%x", &base);
   if (have_base)
     soc_log_info("VPU ADDRESS : 0x%x\n", base);
   else
@@ -79,8 +78,8 @@ unsigned int sys_init_physical_size() {
   pool.base = have_base ? base : 0;
 
   int region_mib = 0;
-  if (read_proc("/proc/soc/vcodec_size", "%d", &region_mib)) {
-    pool.size = have_base ? pool_size_of(pool.base, region_mib) : 0;
+  if (sys_read_proc("/proc/soc/vcodec_size", "%d", &region_mib)) {
+    pool.size = have_base ? sys_pool_size_of(pool.base, region_mib) : 0;
     soc_log_info("VPU SIZE : %d\n", static_cast<int>(pool.size));
   } else {
     pool.size = 0;

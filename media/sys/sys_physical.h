@@ -29,5 +29,11 @@ void* SetVirtual(sys_virtual* rec, unsigned int phys, unsigned int size);
 int FreeVirtual(sys_virtual* rec, void* virt, unsigned int size);
 int DeInit_Virtual(sys_virtual* rec);
 
+// A "/proc/soc" value: true when the file holds one value of the format ("0x%x", "%d").
+bool sys_read_proc(const char* path, const char* format, void* value);
+// The pool a codec region of region_mib MiB at base leaves without its last 4 MiB: 0 for a
+// region of 4 MiB or less, or one that passes 4 GiB.
+uint32_t sys_pool_size_of(uint32_t base, int region_mib);
+
 // Bytes the pool can still hand out in one block (the fronts test a size from a stream first).
 unsigned int sys_physical_left();

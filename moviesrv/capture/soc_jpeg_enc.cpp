@@ -7,7 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "soc_image_util.h"
+#include "sys/soc_image_util.h"
 #include "soc_log.h"
 #include "sys/sys_ckc.h"
 #include "sys/sys_reg.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "jpeg_enc_header.h"
-#include "soc_image_util.h"
+#include "sys/soc_image_util.h"
 #include "board/board_mem.h"
 
 namespace {

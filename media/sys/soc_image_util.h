@@ -29,7 +29,9 @@ uintptr_t SOC_Image_Util_PhyMemoryGetVirtualAddr();
 uint32_t SOC_Image_Util_PhyMemoryGetRemainSize();
 void SOC_Image_Util_PhyMemoryDeInit();
 void SOC_Image_Util_PhyMemoryInfo();
-void SOC_Image_Util_PhyMemoryRecover(uint32_t size);
+// Gives back the newest block (blocks go back newest first); a size beyond what is handed out
+// changes nothing. Result 1.
+int SOC_Image_Util_PhyMemoryRecover(uint32_t size);
 
 // Forwarding twins, the names the capture calls.
 void SOC_Image_Util_CallPhyMemoryInit(uintptr_t vir_base);
@@ -39,7 +41,7 @@ uintptr_t SOC_Image_Util_CallPhyMemoryGetVirtualAddr();
 uint32_t SOC_Image_Util_CallPhyMemoryGetRemainSize();
 void SOC_Image_Util_CallPhyMemoryDeInit();
 void SOC_Image_Util_CallPhyMemoryInfo();
-void SOC_Image_Util_CallPhyMemoryRecover(uint32_t size);
+int SOC_Image_Util_CallPhyMemoryRecover(uint32_t size);
 
 void image_set_image_default_width(int v);
 void image_set_image_default_height(int v);
@@ -57,6 +59,11 @@ int image_get_image_dec_scale_limit_height();
 void SOC_Image_Util_CallPerfomance_Measure_Init();
 void SOC_Image_Util_CallPerfomance_Measure_Start();
 void SOC_Image_Util_CallPerfomance_Measure_End();
+
+// The peripheral buses of the image hardware (graphics, video, video codec) to item 1 of the
+// clock table (the fastest) or item 31; a failed change ends the process.
+void soc_image_app_fbus_set_on();
+void soc_image_app_fbus_set_off();
 
 // The codec region as "/proc/soc/vcodec_addr" and "vcodec_size" describe it; false (after the
 // given message) when a file cannot be read.

@@ -1,6 +1,9 @@
-#include "soc_image_util.h"
+#include "sys/soc_image_util.h"
 #include "soc_log.h"
+#include "sys/sys_ckc.h"
+#include "sys/sys_physical.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -8,14 +11,13 @@ SOC_PhyMemory gPhyMemory;
 
 namespace {
 
-constexpr uint32_t conMiB = 1u << 20;
-constexpr uint32_t conScalerAreaMiB = 4;
-
 int g_image_sizes[6];
 
 int check_available(uint32_t* size, uint32_t align) {
   SOC_PhyMemory& m = gPhyMemory;
-  uint32_t s = (*size + align - 1) & ~(align - 1);
+  uint64_t rounded = (uint64_t{*size} + align - 1) & ~uint64_t{align - 1};
+  if (rounded > UINT32_MAX) return 0;
+  uint32_t s = static_cast<uint32_t>(rounded);
   *size = s;
   if (s == 0) return 1;
   uint32_t prev = m.CurAddr.end_offset == 0 ? 0 : m.CurAddr.end_offset - m.CurAddr.start_offset;
@@ -28,19 +30,21 @@ int check_available(uint32_t* size, uint32_t align) {
   return 1;
 }
 
-bool read_value(const char* path, const char* format, uint32_t* value) {
-  FILE* f = fopen(path, "r");
-  if (!f) return false;
-  bool ok = fscanf(f, format, value) == 1;
-  fclose(f);
-  return ok;
+// The peripheral buses the image hardware runs on: graphics, video, video codec.
+void image_buses_to(unsigned char item) {
+  for (int bus = 1; bus <= 3; ++bus) {
+    unsigned char it = item;
+    fbus_ckc_set(&it, bus);
+  }
 }
 
 }  // namespace
 
 bool soc_image_read_region(uint32_t* base, uint32_t* mib, const char* no_addr, const char* no_size) {
-  if (!read_value("/proc/soc/vcodec_addr", "0x%x", base)) return soc_log_info("%s\n", no_addr), false;
-  if (!read_value("/proc/soc/vcodec_size", "%u", mib)) return soc_log_info("%s\n", no_size), false;
+  int v = 0;
+  if (!sys_read_proc("/proc/soc/vcodec_addr", "0x%x", base)) return soc_log_info("%s\n", no_addr), false;
+  if (!sys_read_proc("/proc/soc/vcodec_size", "%d", &v) || v < 0) return soc_log_info("%s\n", no_size), false;
+  *mib = static_cast<uint32_t>(v);
   return true;
 }
 
@@ -49,8 +53,8 @@ void SOC_Image_Util_PhyMemoryInit(uintptr_t vir_base) {
   if (!soc_image_read_region(&base, &mib, "can not open VIDEO ADDRESS", "can not open VIDEO SIZE")) return;
   soc_log_info("VPU ADDRESS : 0x%x\n", base);
   soc_log_info("VPU SIZE : 0x%x \n", mib);
-  // A region of the scaler area or less leaves an empty pool rather than a wrapped size.
-  uint32_t size = mib > conScalerAreaMiB ? (mib - conScalerAreaMiB) * conMiB : 0;
+  // A region of the scaler area or less, or one past 4 GiB, leaves the pool closed.
+  uint32_t size = sys_pool_size_of(base, static_cast<int>(mib));
   gPhyMemory = SOC_PhyMemory{{base, vir_base, 0, 0}, vir_base, base, size, size, size};
 }
 
@@ -72,18 +76,22 @@ void SOC_Image_Util_PhyMemoryInfo() {
   soc_log_info("%s", rule);
 }
 
-void SOC_Image_Util_PhyMemoryRecover(uint32_t size) {
+int SOC_Image_Util_PhyMemoryRecover(uint32_t size) {
   SOC_PhyMemory& m = gPhyMemory;
+  // More than was handed out (a give-back after a refused reservation) would wrap the offsets.
+  if (size == 0 || size > m.CurAddr.end_offset) return 1;
   if (size == m.CurAddr.end_offset) {
     m.CurAddr = SOC_PhyBlock{m.phy_base, m.vir_base, 0, 0};
     m.RemainSize = m.size;
-    return;
+    return 1;
   }
-  m.CurAddr.start_offset -= size;
+  uint32_t back = std::min(size, m.CurAddr.start_offset);
+  m.CurAddr.start_offset -= back;
+  m.CurAddr.phy_addr -= back;
+  m.CurAddr.vir_addr -= back;
   m.CurAddr.end_offset -= size;
-  m.CurAddr.phy_addr -= size;
-  m.CurAddr.vir_addr -= size;
   m.RemainSize += size;
+  return 1;
 }
 
 void SOC_Image_Util_CallPhyMemoryInit(uintptr_t vir_base) { SOC_Image_Util_PhyMemoryInit(vir_base); }
@@ -93,7 +101,7 @@ uintptr_t SOC_Image_Util_CallPhyMemoryGetVirtualAddr() { return SOC_Image_Util_P
 uint32_t SOC_Image_Util_CallPhyMemoryGetRemainSize() { return SOC_Image_Util_PhyMemoryGetRemainSize(); }
 void SOC_Image_Util_CallPhyMemoryDeInit() { SOC_Image_Util_PhyMemoryDeInit(); }
 void SOC_Image_Util_CallPhyMemoryInfo() { SOC_Image_Util_PhyMemoryInfo(); }
-void SOC_Image_Util_CallPhyMemoryRecover(uint32_t size) { SOC_Image_Util_PhyMemoryRecover(size); }
+int SOC_Image_Util_CallPhyMemoryRecover(uint32_t size) { return SOC_Image_Util_PhyMemoryRecover(size); }
 
 void image_set_image_default_width(int v) { g_image_sizes[0] = v; }
 void image_set_image_default_height(int v) { g_image_sizes[1] = v; }
@@ -111,3 +119,6 @@ int image_get_image_dec_scale_limit_height() { return g_image_sizes[5]; }
 void SOC_Image_Util_CallPerfomance_Measure_Init() {}
 void SOC_Image_Util_CallPerfomance_Measure_Start() {}
 void SOC_Image_Util_CallPerfomance_Measure_End() {}
+
+void soc_image_app_fbus_set_on() { image_buses_to(1); }
+void soc_image_app_fbus_set_off() { image_buses_to(31); }
