@@ -234,8 +234,8 @@ TEST_F(VideoProgram, StatusBarShowsTheOverlaysBackgroundAndIsGivenBack) {
   pid_t desktop = board_spawn(path, argv);
   ASSERT_GT(desktop, 0);
   auto bar = [] { return FindWindowW(nullptr, u"Notifybar"); };
-  ASSERT_TRUE(until([&] { return bar() != 0; }));
-  ASSERT_EQ(GetWindowLayer(bar()), 1);
+  // The stand-in moves its bar to layer 1 just after creating it.
+  ASSERT_TRUE(until([&] { return bar() != 0 && GetWindowLayer(bar()) == 1; }));
 
   ASSERT_TRUE(test_write_file("/nand2/a.avi", "x"));
   rules("1 ends 600000\n");
