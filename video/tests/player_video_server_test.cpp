@@ -1,5 +1,5 @@
-// The client against the real playback server (its engine closed until the video engine is
-// built: a play answers failed), and the kill and restart of a server that hangs or dies.
+// The client against the real playback server: commands answered, the kill and restart of a
+// server that hangs or dies on a command, and a server that ends on its own while it plays.
 #include <chrono>
 #include <cstdlib>
 
