@@ -43,9 +43,12 @@ void idle_sleep() {
 
 // Test knobs read once at start (board/board_knob.h): moviesrv.hang=<code> takes that command
 // and never answers nor looks at the block again (a stuck server); moviesrv.die=<code> ends the
-// process when it takes that command, unanswered. 0 (unset) is no command.
+// process when it takes that command, unanswered; moviesrv.die_ms=<ms> ends it that long after
+// it answered a play (a server that crashes on every start). 0 (unset) is no command.
 uint32_t g_CS_KnobHang = 0;
 uint32_t g_CS_KnobDie = 0;
+uint32_t g_CS_KnobDieMs = 0;
+DWORD g_CS_PlayAnsweredTick = 0;  // 0 while no play was answered
 
 uint32_t knob(const char* name) { return (uint32_t)board_knob_long("moviesrv", name, 0); }
 
@@ -58,6 +61,13 @@ void apply_knobs(uint32_t command) {
     CS_LOG("knob: hang on cmd %d \n", (int)command);
     for (;;) pause();
   }
+}
+
+void apply_die_ms() {
+  if (!g_CS_KnobDieMs || !g_CS_PlayAnsweredTick) return;
+  if ((DWORD)(GetTickCount() - g_CS_PlayAnsweredTick) < g_CS_KnobDieMs) return;
+  CS_LOG("knob: die %d ms into the play \n", (int)g_CS_KnobDieMs);
+  _exit(1);
 }
 
 }  // namespace
@@ -150,9 +160,11 @@ void PlayerCS_timer() {
 int PlayerCS_run() {
   g_CS_KnobHang = knob("hang");
   g_CS_KnobDie = knob("die");
+  g_CS_KnobDieMs = knob("die_ms");
   for (;;) {
     CS_CmdInfo* cmd = PlayerCS_GetCmdInfo();
     if (!cmd) {
+      apply_die_ms();
       PlayerCS_timer();
       idle_sleep();
       continue;
@@ -164,6 +176,7 @@ int PlayerCS_run() {
         int ok = PlayerCS_play(cmd->path);
         PlayerCS_UpdateTime();
         PlayerCS_SetCmdExeResult(ok);
+        if (ok) g_CS_PlayAnsweredTick = GetTickCount() | 1;
         break;
       }
       case CS_CMD_STOP:

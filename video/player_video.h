@@ -43,6 +43,13 @@ void player_video_deinit();
 int player_video_start_server();
 int player_video_end_server(int kill);
 
+// The server's end on its own, seen at once: no server any more and the 0xE1000003 notice
+// posted, as for a command that timed out; true when that happened.
+bool player_video_server_check();
+// True, once, when the server ended soon after each of three restarts in a row: the item is
+// then given up instead of restarting again.
+bool player_video_server_gives_up();
+
 // Posting: 1 when answered done, else 0 (after the notices of a failure or a time-out).
 int PlayerCS_SendCmdInfo(uint32_t command, uint32_t argument, const char* path, int restart);
 // The time-out of a command in ms, by the status record the server wrote.

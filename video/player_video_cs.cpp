@@ -34,6 +34,15 @@ constexpr DWORD conCmdTimeout = 5000;
 // The server answers EXIT before it releases its devices; how long that may take.
 constexpr int conExitReapMs = 3000;
 constexpr int conKillReapMs = 2000;
+// A server that ends sooner than this after its start counts toward a crash loop; after this
+// many restarts in a row that each ended that soon the item is given up.
+constexpr DWORD conQuickEndMs = 5000;
+constexpr int conQuickEndsToGiveUp = 3;
+// The wait for an answer looks for the server's end this often (ms).
+constexpr DWORD conEndPollMs = 10;
+
+DWORD g_dwCSServerStartTick = 0;
+int g_iCS_ServerEnds = 0;  // unexpected ends in a row, the first counted whatever its life
 
 // Reaps the server within ms; false when it is still running (or not our child).
 bool reap_within(pid_t pid, int ms) {
@@ -50,6 +59,21 @@ bool reap_within(pid_t pid, int ms) {
 void kill_and_reap(pid_t pid) {
   if (kill(pid, SIGKILL) != 0) CS_ERR("kill %d failed (errno %d) \n", (int)pid, errno);
   if (!reap_within(pid, conKillReapMs)) CS_ERR("server %d not reaped \n", (int)pid);
+}
+
+// True once this child has ended (reaped here, or no longer a child of ours: only a reap
+// removes a child, so it ended too). The pid is never signalled.
+bool server_ended(pid_t pid) {
+  pid_t r = waitpid(pid, nullptr, WNOHANG);
+  return r == pid || (r < 0 && errno == ECHILD);
+}
+
+// The server ended on its own: no server any more, and the count of quick ends in a row.
+void note_server_end(pid_t pid) {
+  DWORD lived = GetTickCount() - g_dwCSServerStartTick;
+  CS_ERR("server %d ended after %u ms \n", (int)pid, (unsigned)lived);
+  g_iCS_Server_PID = 0;
+  g_iCS_ServerEnds = g_iCS_ServerEnds > 0 && lived < conQuickEndMs ? g_iCS_ServerEnds + 1 : 1;
 }
 
 uint32_t exe_state() {
@@ -116,6 +140,7 @@ int player_video_start_server() {
   int pid = (int)r - 32;
   if (r < 32 || pid <= 0) return 0;
   g_iCS_Server_PID = pid;
+  g_dwCSServerStartTick = GetTickCount();
   Sleep(100);
   davc_init();
   davc_set(0);
@@ -138,6 +163,20 @@ int player_video_end_server(int kill) {
   return 1;
 }
 
+bool player_video_server_check() {
+  pid_t pid = g_iCS_Server_PID;
+  if (pid <= 0 || !server_ended(pid)) return false;
+  note_server_end(pid);
+  PostMessageW(g_hwndCS_Client, WM_PLAYERNOTIFY, PLAYER_NOTIFY_ERROR, PLAYER_ERR_CMD_TIMEOUT);
+  return true;
+}
+
+bool player_video_server_gives_up() {
+  if (g_iCS_ServerEnds <= conQuickEndsToGiveUp) return false;
+  g_iCS_ServerEnds = 0;
+  return true;
+}
+
 int PlayerCS_SendCmdInfo(uint32_t command, uint32_t argument, const char* path, int restart) {
   if (g_iCS_Server_PID <= 0 || !g_pCS_CmdInfo) return 0;
   WaitForSingleObject(g_hCS_Semaphore, INFINITE);
@@ -155,31 +194,48 @@ int PlayerCS_SendCmdInfo(uint32_t command, uint32_t argument, const char* path, 
   ReleaseSemaphore(g_hCS_Semaphore, 1, nullptr);
 
   uint32_t state;
+  pid_t pid = g_iCS_Server_PID;
+  bool ended = false;
   // Elapsed time, so the 32-bit wrap of the tick never reads as a time-out.
-  while ((state = exe_state()) != CS_EXE_DONE && state != CS_EXE_FAILED &&
-         (DWORD)(GetTickCount() - posted) < timeout)
+  for (DWORD round = 1; (state = exe_state()) != CS_EXE_DONE && state != CS_EXE_FAILED &&
+                        (DWORD)(GetTickCount() - posted) < timeout;
+       ++round) {
+    // A server that ended answers nothing more; its last answer may have come just before.
+    if (round % conEndPollMs == 0 && server_ended(pid)) {
+      ended = true;
+      state = exe_state();
+      break;
+    }
     Sleep(1);
+  }
 
-  if (state == CS_EXE_DONE) {
-    if (command == CS_CMD_EXIT) {
-      pid_t pid = g_iCS_Server_PID;
-      g_iCS_Server_PID = 0;
-      // Only this server: an earlier child must not be taken for it, and a release that
-      // hangs must not hold the window.
-      if (!reap_within(pid, conExitReapMs)) {
-        CS_ERR("server %d did not end after exit \n", (int)pid);
-        kill_and_reap(pid);
-      }
+  if (command == CS_CMD_EXIT && state == CS_EXE_DONE) {
+    g_iCS_Server_PID = 0;
+    // Only this server: an earlier child must not be taken for it, and a release that hangs
+    // must not hold the window.
+    if (!ended && !reap_within(pid, conExitReapMs)) {
+      CS_ERR("server %d did not end after exit \n", (int)pid);
+      kill_and_reap(pid);
     }
     return 1;
   }
-  if (state == CS_EXE_FAILED) {
+  if (ended) {
+    // Ended on its own: an answer it gave still counts, but the window must restart it.
+    note_server_end(pid);
+    if (state == CS_EXE_DONE) {
+      if (restart) PostMessageW(g_hwndCS_Client, WM_PLAYERNOTIFY, PLAYER_NOTIFY_ERROR, PLAYER_ERR_CMD_TIMEOUT);
+      return 1;
+    }
+  } else if (state == CS_EXE_DONE) {
+    return 1;
+  } else if (state == CS_EXE_FAILED) {
     if (command == CS_CMD_PLAY)
       PostMessageW(g_hwndCS_Client, WM_PLAYERNOTIFY, PLAYER_NOTIFY_ERROR, PLAYER_ERR_PLAY_REFUSED);
     return 0;
+  } else {
+    CS_ERR("Response cmd=%d timeout %d ms\n", (int)command, (int)timeout);
+    player_video_end_server(1);
   }
-  CS_ERR("Response cmd=%d timeout %d ms\n", (int)command, (int)timeout);
-  player_video_end_server(1);
   if (!restart) {
     CS_ERR("Failed don't need restart \n");
     return 0;

@@ -59,7 +59,8 @@ int player_video_init(HWND window) {
       return 0;
     }
     uint32_t volume = player_video_volume_argument(GetSystemMetrics(SM_ZAR_VOLUME));
-    if (!PlayerCS_SendCmdInfo(CS_CMD_SET_VOLUME, volume, nullptr, 0)) return 0;
+    // A server that ended meanwhile (even after its answer) is no started server.
+    if (!PlayerCS_SendCmdInfo(CS_CMD_SET_VOLUME, volume, nullptr, 0) || g_iCS_Server_PID <= 0) return 0;
   }
   SubtitleInit();
   return 1;
@@ -153,7 +154,7 @@ int player_video_prev() {
 }
 
 void player_video_timer() {
-  if (!g_pCS_VideoInfo) return;
+  if (!g_pCS_VideoInfo || player_video_server_check()) return;
   if (cs_load(g_pCS_VideoInfo->end_of_file) && !g_bVideoEOF) {
     PostMessageW(g_hwndCS_Client, WM_PLAYERNOTIFY, PLAYER_NOTIFY_EOF, 0);
     g_bVideoEOF = 1;

@@ -183,6 +183,17 @@ void PaintChildWindows() {
   for (int id : conShownWithOverlay) InvalidateRect(GetDlgItem(g_VideoUI.hwndMain, id), nullptr, TRUE);
 }
 
+void RepaintOverlay() {
+  if (!g_VideoUI.bOverlayShown) {
+    ShowUI(0, 0);
+    return;
+  }
+  PaintChildWindows();
+  if (g_VideoUI.bToolbarShown)
+    for (int id = ID_SCREENMODE; id <= ID_REPEAT; ++id) InvalidateRect(GetDlgItem(g_VideoUI.hwndMain, id), nullptr, TRUE);
+  zarglFlush();
+}
+
 void RedrawFront() {
   InvalidateRect(g_VideoUI.hwndFront, nullptr, TRUE);
   UpdateWindow(g_VideoUI.hwndFront);

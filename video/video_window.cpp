@@ -221,18 +221,29 @@ void on_timer() {
     InvalidateRect(g_VideoUI.hwndFront, nullptr, TRUE);
 }
 
-// Restarts the server after a time-out: false when the window closes.
+// Restarts the server after a time-out or its end: false when the window closes. A new
+// server blanks the GUI layers, so the overlay is painted again.
 bool restart_server(HWND hwnd) {
-  if (player_video_init(hwnd)) return true;
-  PostMessageW(hwnd, WM_CLOSE, 0, 0);
-  return false;
+  if (!player_video_init(hwnd)) {
+    PostMessageW(hwnd, WM_CLOSE, 0, 0);
+    return false;
+  }
+  RepaintOverlay();
+  return true;
 }
 
 void on_player(HWND hwnd, WPARAM wParam, LPARAM lParam) {
   if ((wParam & 0xFFFF) == PLAYER_NOTIFY_ERROR) {
     if (lParam == PLAYER_ERR_CMD_TIMEOUT) {
-      if (restart_server(hwnd)) player_video_play(hwnd, 0, 0);
-      return;
+      if (!restart_server(hwnd)) return;
+      if (!player_video_server_gives_up()) {
+        player_video_play(hwnd, 0, 0);
+        return;
+      }
+      // The server ends whenever it plays this item: refused for good, no retries.
+      CS_ERR("server keeps ending: item given up \n");
+      player_list_set_current_item_status_count(0);
+      lParam = PLAYER_ERR_PLAY_REFUSED;
     }
     if (lParam == PLAYER_ERR_PLAY_TIMEOUT && !restart_server(hwnd)) return;
     if ((lParam == PLAYER_ERR_PLAY_REFUSED || lParam == PLAYER_ERR_PLAY_TIMEOUT) &&

@@ -113,6 +113,8 @@ void SwitchOutput(int which, bool on);
 void UpdatePlayButton();
 void RedrawFront();
 void PaintChildWindows();
+// Paints again what the overlay shows (controls or subtitles) after its layer was blanked.
+void RepaintOverlay();
 int VideoMessageBox(HWND window, UINT string, UINT type);
 void OnPlay();
 bool VideoOnLCD();
