@@ -1,6 +1,7 @@
 #include "omx_alsasrc_component.h"
 
 #include <cstring>
+#include <ctime>
 
 #include "omx/omx_base_component_ports.h"
 #include "omx/omx_base_port_kinds.h"
@@ -26,7 +27,16 @@ void buffer_callback(OMX_COMPONENTTYPE* c, OMX_BUFFERHEADERTYPE* output) {
   omx_alsasrc_component_Private* p = src_of(c);
   if (p->rec_end.load()) {
     output->nFilledLen = 0;
+    // One end of stream; the loop then hands every header back empty, at most one per 10 ms,
+    // until the graph leaves Executing.
+    if (p->eos_out) {
+      output->nFlags = 0;
+      timespec pause{0, 10 * 1000 * 1000};
+      nanosleep(&pause, nullptr);
+      return;
+    }
     output->nFlags = OMX_BUFFERFLAG_EOS;
+    p->eos_out = true;
     return;
   }
   if (p->first_buffer) {

@@ -14,6 +14,7 @@ struct omx_alsasrc_component_Private : omx_base_source_Private {
   snd_pcm_hw_params_t* hw_params;
   bool first_buffer;          // no buffer filled since construction
   std::atomic<bool> rec_end;  // the engine asked for the end of the recording
+  bool eos_out;               // the end of stream has gone out
   std::atomic<int32_t> level; // of the last buffer
   bool counted;               // holds the one-instance count
 };
