@@ -6,6 +6,7 @@
 #include "omx/omx_base_component_ports.h"
 #include "omx/omx_base_port_kinds.h"
 #include "omx/omx_component_util.h"
+#include "omx_enc_params.h"
 #include "omx/omx_vendor.h"
 #include "components/omx_component_instance.h"
 #include "soc_log.h"
@@ -62,10 +63,6 @@ OMX_ERRORTYPE do_state_set(OMX_COMPONENTTYPE* c, OMX_U32 state) {
 OMX_ERRORTYPE get_parameter(OMX_HANDLETYPE c, OMX_INDEXTYPE index, OMX_PTR param) {
   if (param == nullptr) return OMX_ErrorBadParameter;
   switch (OMX_U32(index)) {
-    case OMX_IndexParamAudioInit:
-      return omx_component_layout_get(c, param, OMX_PORTDOMAIN_AUDIO, omx_component_header::check);
-    case OMX_IndexParamAudioPortFormat:
-      return omx_component_audio_format_get(c, param, conPorts, omx_component_header::check);
     case OMX_IndexParamAudioPcm: {
       auto* pcm = static_cast<OMX_AUDIO_PARAM_PCMMODETYPE*>(param);
       if (OMX_ERRORTYPE err = checkHeader(pcm, sizeof *pcm)) return err;
@@ -74,7 +71,7 @@ OMX_ERRORTYPE get_parameter(OMX_HANDLETYPE c, OMX_INDEXTYPE index, OMX_PTR param
       return OMX_ErrorNone;
     }
     default:
-      return omx_base_component_GetParameter(c, index, param);
+      return omx_enc_audio_get_parameter(c, index, param, conPorts);
   }
 }
 
@@ -82,8 +79,6 @@ OMX_ERRORTYPE set_parameter(OMX_HANDLETYPE c, OMX_INDEXTYPE index, OMX_PTR param
   if (param == nullptr) return OMX_ErrorBadParameter;
   omx_alsasrc_component_Private* p = src_of(c);
   switch (OMX_U32(index)) {
-    case OMX_IndexParamAudioPortFormat:
-      return omx_component_audio_format_set(c, param, conPorts, __func__);
     case OMX_IndexParamAudioPcm: {
       auto* pcm = static_cast<OMX_AUDIO_PARAM_PCMMODETYPE*>(param);
       if (pcm->nPortIndex != 0) {
@@ -101,7 +96,7 @@ OMX_ERRORTYPE set_parameter(OMX_HANDLETYPE c, OMX_INDEXTYPE index, OMX_PTR param
       p->rec_end.store(true);
       return OMX_ErrorNone;
     default:
-      return omx_base_component_SetParameter(c, index, param);
+      return omx_enc_audio_set_parameter(c, index, param, conPorts);
   }
 }
 

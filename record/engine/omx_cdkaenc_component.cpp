@@ -5,6 +5,7 @@
 #include "cdk/cdk_audio.h"
 #include "omx/omx_base_port_kinds.h"
 #include "omx/omx_component_util.h"
+#include "omx_enc_params.h"
 #include "omx/omx_vendor.h"
 #include "sys/soc_mem.h"
 
@@ -28,24 +29,14 @@ constexpr auto enc_of = omx_component_private<omx_cdkaenc_component_Private>;
 OMX_S32 word_of(OMX_PTR record) { return *static_cast<OMX_S32*>(record); }
 
 OMX_ERRORTYPE get_parameter(OMX_HANDLETYPE c, OMX_INDEXTYPE index, OMX_PTR param) {
-  if (param == nullptr) return OMX_ErrorBadParameter;
-  switch (OMX_U32(index)) {
-    case OMX_IndexParamAudioInit:
-      return omx_component_layout_get(c, param, OMX_PORTDOMAIN_AUDIO, omx_component_header::check);
-    case OMX_IndexParamAudioPortFormat:
-      return omx_component_audio_format_get(c, param, conPorts, omx_component_header::check);
-    case OMX_IndexParamStandardComponentRole:
-      return omx_component_role_get(param, conRole);
-    default:
-      return omx_base_component_GetParameter(c, index, param);
-  }
+  if (param != nullptr && OMX_U32(index) == OMX_IndexParamStandardComponentRole)
+    return omx_component_role_get(param, conRole);
+  return omx_enc_audio_get_parameter(c, index, param, conPorts);
 }
 
 OMX_ERRORTYPE set_parameter(OMX_HANDLETYPE c, OMX_INDEXTYPE index, OMX_PTR param) {
   if (param == nullptr) return OMX_ErrorBadParameter;
   switch (OMX_U32(index)) {
-    case OMX_IndexParamAudioPortFormat:
-      return omx_component_audio_format_set(c, param, conPorts, __func__);
     case OMX_IndexParamStandardComponentRole:
       return omx_component_role_check(param, conRole);
     case OMX_IndexVendorParamEncEnd:
@@ -54,7 +45,7 @@ OMX_ERRORTYPE set_parameter(OMX_HANDLETYPE c, OMX_INDEXTYPE index, OMX_PTR param
     case OMX_IndexVendorParamEncFileFormat:
       return OMX_ErrorNone;
     default:
-      return omx_base_component_SetParameter(c, index, param);
+      return omx_enc_audio_set_parameter(c, index, param, conPorts);
   }
 }
 

@@ -5,6 +5,7 @@
 #include "omx/omx_base_component_ports.h"
 #include "omx/omx_base_port_kinds.h"
 #include "omx/omx_component_util.h"
+#include "omx_enc_params.h"
 #include "omx/omx_vendor.h"
 #include "soc_log.h"
 #include "sys/soc_file.h"
@@ -86,24 +87,13 @@ OMX_ERRORTYPE set_parameter(OMX_HANDLETYPE c, OMX_INDEXTYPE index, OMX_PTR param
       return OMX_ErrorNone;
     case OMX_IndexVendorParamEncWriteHeader:
       return write_header(p, static_cast<const uint8_t*>(param));
-    case OMX_IndexParamAudioPortFormat:
-      if (param == nullptr) return OMX_ErrorBadParameter;
-      return omx_component_audio_format_set(c, param, conPorts, __func__);
     default:
-      return omx_base_component_SetParameter(c, index, param);
+      return omx_enc_audio_set_parameter(c, index, param, conPorts);
   }
 }
 
 OMX_ERRORTYPE get_parameter(OMX_HANDLETYPE c, OMX_INDEXTYPE index, OMX_PTR param) {
-  if (param == nullptr) return OMX_ErrorBadParameter;
-  switch (OMX_U32(index)) {
-    case OMX_IndexParamAudioInit:
-      return omx_component_layout_get(c, param, OMX_PORTDOMAIN_AUDIO, omx_component_header::check);
-    case OMX_IndexParamAudioPortFormat:
-      return omx_component_audio_format_get(c, param, conPorts, omx_component_header::check);
-    default:
-      return omx_base_component_GetParameter(c, index, param);
-  }
+  return omx_enc_audio_get_parameter(c, index, param, conPorts);
 }
 
 OMX_ERRORTYPE get_extension_index(OMX_HANDLETYPE, OMX_STRING name, OMX_INDEXTYPE* index) {
