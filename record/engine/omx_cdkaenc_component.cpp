@@ -52,9 +52,8 @@ OMX_ERRORTYPE set_parameter(OMX_HANDLETYPE c, OMX_INDEXTYPE index, OMX_PTR param
 OMX_ERRORTYPE get_config(OMX_HANDLETYPE c, OMX_INDEXTYPE index, OMX_PTR config) {
   if (OMX_U32(index) != OMX_IndexConfigTimeCurrentMediaTime) return omx_base_component_GetConfig(c, index, config);
   if (config == nullptr) return OMX_ErrorBadParameter;
-  uint32_t ms = 0;
-  cdk_aenc_get_rectime(&ms);
-  static_cast<OMX_TIME_CONFIG_TIMESTAMPTYPE*>(config)->nTimestamp = OMX_TICKS(ms);
+  // Kept by the buffer thread: the kit's own counters are not read from another thread.
+  static_cast<OMX_TIME_CONFIG_TIMESTAMPTYPE*>(config)->nTimestamp = OMX_TICKS(enc_of(c)->recorded_ms.load());
   return OMX_ErrorNone;
 }
 

@@ -21,6 +21,7 @@ struct omx_cdkaenc_component_Private : omx_base_filter_Private {
   bool ended;
   bool header_reserved;  // the 512 bytes before the first WMA frame are out
   uint32_t written;      // encoded bytes handed out so far
+  std::atomic<uint32_t> recorded_ms;  // the kit's recorded time after the last frame
   uint32_t carry_len;    // PCM held for the next frame
   uint8_t* carry;        // four work buffers of CDKAENC_WORK_SIZE
   uint8_t* frame;

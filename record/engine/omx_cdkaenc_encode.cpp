@@ -85,6 +85,9 @@ void omx_cdkaenc_encode(OMX_COMPONENTTYPE* c, OMX_BUFFERHEADERTYPE* input, OMX_B
   }
   output->nFilledLen = out;
   p->written += out;
+  uint32_t ms = 0;
+  cdk_aenc_get_rectime(&ms);
+  p->recorded_ms.store(ms);
   // What the output could not take moves to the front; the loop keeps it for the next output.
   if (left > 0) std::memmove(input->pBuffer, in, left);
   input->nOffset = 0;

@@ -123,6 +123,21 @@ TEST_F(RecordEngine, FailingStartsLeaveNothingBehind) {
   }
 }
 
+TEST_F(RecordEngine, AnEncoderThatCannotOpenConsumesItsInputAndTheStopEnds) {
+  // Index 0 opens no kit encoder: the frames are dropped, never looped over.
+  soc_audio_omx_socenc_set_bitrate(0);
+  use_file("/nand2/z.mp3");
+  ASSERT_EQ(soc_audio_omx_socenc_Start(), 1);
+  std::this_thread::sleep_for(700ms);
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(soc_audio_omx_socenc_stop(), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s);
+  EXPECT_EQ(test_read_file("/nand2/z.mp3"), "");
+  soc_audio_omx_socenc_set_bitrate(3);
+  record("/nand2/after.mp3", 1);
+  expect_tone("/nand2/after.mp3", 1);
+}
+
 TEST_F(RecordEngine, ASecondSourceIsRefusedAndFailsTheStart) {
   OMX_HANDLETYPE held = nullptr;
   OMX_CALLBACKTYPE none = {nullptr, nullptr, nullptr};
