@@ -8,6 +8,7 @@ constexpr int conFontName = 103;
 constexpr int conFontSmall = 104;
 constexpr int conFontTime = 108;
 constexpr UINT conTextFormat = 33;  // centred on one line
+constexpr int conDotSize = 24;      // picture 123
 
 void fill_transparent(HDC dc, HWND hwnd) {
   RECT r;
@@ -21,6 +22,10 @@ void PaintLipperFrame(HDC dc, int frame) {
   DrawBmpResource(dc, 250, 140, g_RecordUI.instance, IDB_RECORD_LIP_FIRST + UINT(frame));
   int step = frame % 13;
   int y = step < 6 ? 140 + 2 * (6 - step) : 140 + 2 * (step - 6);
+  // The dot moves: the backdrop under its whole path comes back before it is drawn again.
+  IntersectClipRect(dc, 406, 140, 406 + conDotSize, 140 + 12 + conDotSize);
+  DrawBmpResource(dc, 125, 15, g_RecordUI.instance, IDB_RECORD_BACK);
+  SelectClipRgn(dc, 0);
   DrawPngResource(dc, 406, y, g_RecordUI.instance, IDP_RECORD_LIP_DOT);
 }
 
