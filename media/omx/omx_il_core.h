@@ -74,6 +74,8 @@ enum OMX_ERRORTYPE : OMX_U32 {
   // The system's own codes carried in nEOSErrorCode of an end-of-stream buffer.
   OMX_ErrorVendorAudioCodecOpenFailed = 0x9000001D,
   OMX_ErrorVendorDecodingFailed = 0x9000001E,
+  OMX_ErrorVendorFileOpenFailed = 0x9000001F,
+  OMX_ErrorVendorFileCloseFailed = 0x90000020,
 
   OMX_ErrorMax = 0x7FFFFFFF
 };

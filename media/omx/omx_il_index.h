@@ -199,6 +199,15 @@ enum OMX_INDEXTYPE : OMX_U32 {
   OMX_IndexVendorConfigExtraMode = 0x7F00000C,
   OMX_IndexVendorConfigMultiLanguage = 0x7F00000D,
   OMX_IndexVendorParamErrorDetect = 0x7F00000E,
+  // The recorder's graph (source, encoder, file writer).
+  OMX_IndexVendorParamEncFilePath = 0x7F000016,
+  OMX_IndexVendorConfigEncBitrate = 0x7F000017,
+  OMX_IndexVendorParamEncFileFormat = 0x7F000018,
+  OMX_IndexVendorParamEncEnd = 0x7F000019,
+  OMX_IndexVendorParamEncWriteHeader = 0x7F00001A,
+  OMX_IndexVendorConfigEncCodec = 0x7F00001B,
+  OMX_IndexVendorConfigEncAacOption = 0x7F00001C,
+  OMX_IndexVendorConfigPcmLevel = 0x7F00001D,
 
   OMX_IndexVendorConfigDisplayMode = 0x7F00001F,
   OMX_IndexVendorConfigInputSize = 0x7F000020,

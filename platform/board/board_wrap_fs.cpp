@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include "board/board_fs.h"
 #include "board_internal.h"
 #include "board/board_knob.h"
 
@@ -419,20 +420,43 @@ int __wrap_truncate64(const char* path, off64_t len) {
   return board_on_path<int>(path, BOARD_FOLLOW, -1, EACCES, [&](const char* p) { return __real_truncate64(p, len); });
 }
 
+extern "C++" {
+namespace {
+
+// The knob's sizes over what the host's file system answered, in 1024-byte blocks.
+template <typename St>
+int with_space(const char* path, int r, St* st) {
+  uint64_t total = 0, avail = 0;
+  if (r != 0 || !board_fs_space(path, &total, &avail)) return r;
+  if constexpr (requires { st->f_frsize; }) st->f_frsize = 1024;
+  st->f_bsize = 1024;
+  st->f_blocks = total;
+  st->f_bfree = avail;
+  st->f_bavail = avail;
+  return 0;
+}
+
+}  // namespace
+}  // extern "C++"
+
 int __wrap_statvfs(const char* path, struct statvfs* st) {
-  return board_on_path<int>(path, BOARD_FOLLOW, -1, ENOSYS, [&](const char* p) { return __real_statvfs(p, st); });
+  int r = board_on_path<int>(path, BOARD_FOLLOW, -1, ENOSYS, [&](const char* p) { return __real_statvfs(p, st); });
+  return with_space(path, r, st);
 }
 
 int __wrap_statvfs64(const char* path, struct statvfs64* st) {
-  return board_on_path<int>(path, BOARD_FOLLOW, -1, ENOSYS, [&](const char* p) { return __real_statvfs64(p, st); });
+  int r = board_on_path<int>(path, BOARD_FOLLOW, -1, ENOSYS, [&](const char* p) { return __real_statvfs64(p, st); });
+  return with_space(path, r, st);
 }
 
 int __wrap_statfs(const char* path, struct statfs* st) {
-  return board_on_path<int>(path, BOARD_FOLLOW, -1, ENOSYS, [&](const char* p) { return __real_statfs(p, st); });
+  int r = board_on_path<int>(path, BOARD_FOLLOW, -1, ENOSYS, [&](const char* p) { return __real_statfs(p, st); });
+  return with_space(path, r, st);
 }
 
 int __wrap_statfs64(const char* path, struct statfs64* st) {
-  return board_on_path<int>(path, BOARD_FOLLOW, -1, ENOSYS, [&](const char* p) { return __real_statfs64(p, st); });
+  int r = board_on_path<int>(path, BOARD_FOLLOW, -1, ENOSYS, [&](const char* p) { return __real_statfs64(p, st); });
+  return with_space(path, r, st);
 }
 
 int __wrap_chmod(const char* path, mode_t mode) {

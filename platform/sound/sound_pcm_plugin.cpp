@@ -28,6 +28,9 @@ std::atomic<bool> g_xrun_done{false};
 std::atomic<int> g_open_failures{0};
 std::atomic<int> g_hw_params_failures{0};
 std::atomic<uint32_t> g_setups{0};
+std::atomic<uint64_t> g_frames_captured{0};
+std::atomic<bool> g_capture_xrun_done{false};
+std::atomic<int> g_read_failures{0};
 
 constexpr unsigned conDefaultFormats[] = {
     SND_PCM_FORMAT_U8,      SND_PCM_FORMAT_S8,      SND_PCM_FORMAT_S16_LE, SND_PCM_FORMAT_S16_BE,
@@ -138,6 +141,18 @@ snd_pcm_sframes_t card_playback(card* c, const char* data, snd_pcm_uframes_t siz
 }
 
 snd_pcm_sframes_t card_capture(card* c, char* data, snd_pcm_uframes_t size) {
+  if (take_failure(SOUND_CAPTURE_FAIL_READS_ENV, g_read_failures)) return -EIO;
+  long xrun_at = env_long(SOUND_CAPTURE_XRUN_AT_ENV, -1);
+  uint64_t captured = g_frames_captured.load();
+  if (xrun_at >= 0 && !g_capture_xrun_done.load()) {
+    if (captured >= uint64_t(xrun_at)) {
+      g_capture_xrun_done.store(true);
+      c->anchored = false;
+      snd_pcm_ioplug_set_state(&c->io, SND_PCM_STATE_XRUN);
+      return -EPIPE;
+    }
+    if (captured + size > uint64_t(xrun_at)) size = snd_pcm_uframes_t(uint64_t(xrun_at) - captured);
+  }
   size_t bytes = size_t(snd_pcm_frames_to_bytes(c->io.pcm, snd_pcm_sframes_t(size)));
   size_t got = 0;
   while (c->capture_fd >= 0 && got < bytes) {
@@ -147,6 +162,7 @@ snd_pcm_sframes_t card_capture(card* c, char* data, snd_pcm_uframes_t size) {
   }
   if (got < bytes) snd_pcm_format_set_silence(c->io.format, data + got, unsigned((bytes - got) * 8 / snd_pcm_format_physical_width(c->io.format)));
   pace(c, size, 0);
+  g_frames_captured.fetch_add(size);
   return snd_pcm_sframes_t(size);
 }
 
@@ -171,6 +187,13 @@ snd_pcm_sframes_t card_pointer(snd_pcm_ioplug_t* io) {
 }
 
 int card_start(snd_pcm_ioplug_t*) { return 0; }
+
+// A paused stream restarts its pace on resume, so the pause is a gap and not frames owed.
+int card_pause(snd_pcm_ioplug_t* io, int) {
+  if (env_long(SOUND_FAIL_PAUSE_ENV, 0) == 1) return -EIO;
+  static_cast<card*>(io->private_data)->anchored = false;
+  return 0;
+}
 int card_stop(snd_pcm_ioplug_t* io) {
   static_cast<card*>(io->private_data)->anchored = false;
   return 0;
@@ -217,6 +240,7 @@ const snd_pcm_ioplug_callback_t conCallbacks = [] {
   cb.hw_params = card_hw_params;
   cb.prepare = card_prepare;
   cb.drain = card_drain;
+  cb.pause = card_pause;
   return cb;
 }();
 

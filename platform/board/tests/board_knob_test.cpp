@@ -6,7 +6,11 @@
 #include <unistd.h>
 
 #include "board/board.h"
+#include "board/board_fs.h"
 #include "board/board_knob.h"
+
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include "test_support.h"
 
 namespace {
@@ -116,4 +120,28 @@ TEST(BoardKnob, TwoRootsKeepTheirOwnKnobs) {
             }),
             0);
   EXPECT_EQ(get("test", "mode"), "mine");
+}
+
+TEST(BoardFsSpace, StatfsOfAMountAnswersTheKnobsSizesExactly) {
+  struct statfs host{};
+  ASSERT_EQ(statfs("/nand2", &host), 0);
+  ASSERT_EQ(board_fs_set_space("/nand2", 4096, 1025), 0);
+  struct statfs st{};
+  ASSERT_EQ(statfs("/nand2", &st), 0);
+  EXPECT_EQ(st.f_bsize, 1024);
+  EXPECT_EQ(st.f_blocks, 4096u);
+  EXPECT_EQ(st.f_bavail, 1025u);
+  struct statvfs vfs{};
+  ASSERT_EQ(statvfs("/nand2", &vfs), 0);
+  EXPECT_EQ(vfs.f_frsize, 1024u);
+  EXPECT_EQ(vfs.f_bavail, 1025u);
+  // Another mount keeps the host's answer; a free size above the total is refused.
+  struct statfs other{};
+  ASSERT_EQ(statfs("/nand1", &other), 0);
+  EXPECT_EQ(other.f_blocks, host.f_blocks);
+  EXPECT_EQ(board_fs_set_space("/nand2", 10, 11), -1);
+  EXPECT_EQ(board_fs_set_space("/tmp", 10, 1), -1);
+  ASSERT_EQ(board_fs_set_space("/nand2", -1, 0), 0);
+  ASSERT_EQ(statfs("/nand2", &st), 0);
+  EXPECT_EQ(st.f_blocks, host.f_blocks);
 }

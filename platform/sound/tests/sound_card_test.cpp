@@ -180,6 +180,31 @@ TEST(SoundCard, CaptureDeliversTheFileAtTheRealRateThenSilence) {
   EXPECT_TRUE(std::all_of(got.begin() + 4000, got.end(), [](int16_t s) { return s == 0; }));
 }
 
+TEST(SoundCard, CaptureFailsReadsUnderrunsAndRefusesPauseOnRequest) {
+  sound_knob(SOUND_CAPTURE_FAIL_READS_ENV, "2");
+  sound_knob(SOUND_CAPTURE_XRUN_AT_ENV, "1600");
+  sound_knob(SOUND_FAIL_PAUSE_ENV, "1");
+  pcm_handle h;
+  ASSERT_EQ(snd_pcm_open(&h.pcm, "plug:soc", SND_PCM_STREAM_CAPTURE, 0), 0);
+  ASSERT_EQ(set_params(h.pcm, SND_PCM_FORMAT_S16_LE, 1, 16000), 0);
+  std::vector<int16_t> got(800);
+  EXPECT_LT(snd_pcm_readi(h.pcm, got.data(), got.size()), 0);
+  EXPECT_LT(snd_pcm_readi(h.pcm, got.data(), got.size()), 0);
+  ASSERT_EQ(snd_pcm_prepare(h.pcm), 0);
+  // Frames up to the under-run point come whole, then one read fails with -EPIPE.
+  size_t off = 0;
+  snd_pcm_sframes_t n = 0;
+  while (off < 4000 && (n = snd_pcm_readi(h.pcm, got.data(), got.size())) > 0) off += size_t(n);
+  EXPECT_EQ(n, -EPIPE);
+  EXPECT_EQ(off, 1600u);
+  ASSERT_EQ(snd_pcm_prepare(h.pcm), 0);
+  EXPECT_EQ(snd_pcm_readi(h.pcm, got.data(), got.size()), 800);
+  EXPECT_LT(snd_pcm_pause(h.pcm, 1), 0);
+  sound_knob(SOUND_FAIL_PAUSE_ENV, "0");
+  EXPECT_EQ(snd_pcm_pause(h.pcm, 1), 0);
+  EXPECT_EQ(snd_pcm_pause(h.pcm, 0), 0);
+}
+
 int write_element(unsigned numid, long value) {
   snd_ctl_t* ctl;
   int err = snd_ctl_open(&ctl, "default", 0);

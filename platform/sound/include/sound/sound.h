@@ -16,6 +16,12 @@ inline constexpr const char* SOUND_CAPTURE_ENV = "SOC_SOUND_CAPTURE";
 // Frame number (counted over all frames played by the process) at which one write fails
 // with -EPIPE, once.
 inline constexpr const char* SOUND_XRUN_AT_ENV = "SOC_SOUND_XRUN_AT";
+// Capture: the frame number (counted over all frames captured by the process) at which one
+// read fails with -EPIPE, once; the number of reads that fail with -EIO from the first on; "1":
+// snd_pcm_pause is refused (-EIO) on every stream.
+inline constexpr const char* SOUND_CAPTURE_XRUN_AT_ENV = "SOC_SOUND_CAPTURE_XRUN_AT";
+inline constexpr const char* SOUND_CAPTURE_FAIL_READS_ENV = "SOC_SOUND_CAPTURE_FAIL_READS";
+inline constexpr const char* SOUND_FAIL_PAUSE_ENV = "SOC_SOUND_FAIL_PAUSE";
 // Number of opens, and of hw_params, that fail (-ENODEV, -EINVAL) before they succeed.
 inline constexpr const char* SOUND_FAIL_OPEN_ENV = "SOC_SOUND_FAIL_OPEN";
 inline constexpr const char* SOUND_FAIL_HW_PARAMS_ENV = "SOC_SOUND_FAIL_HW_PARAMS";
