@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 #include "omx/omx_base_port.h"
@@ -86,8 +87,14 @@ class OmxClientGraph : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(omx_client_graph_init(&g_, OMX_CLIENT_SLOTS, 1));
     rec_.onEvent = [this](const omx_test_event& e) {
-      for (int slot = 0; slot < g_.slots; ++slot)
-        if (g_.handle[slot] == e.component) omx_client_event(&g_, slot, e.event, e.data1);
+      for (int slot = 0; slot < g_.slots; ++slot) {
+        if (g_.handle[slot] != e.component) continue;
+        if (e.event == OMX_EventError || (e.event == OMX_EventCmdComplete && e.data1 == OMX_CommandStateSet)) {
+          std::lock_guard<std::mutex> lock(answers_mutex_);
+          answers_.push_back(slot);
+        }
+        omx_client_event(&g_, slot, e.event, e.data1);
+      }
     };
   }
   void TearDown() override {
@@ -100,8 +107,12 @@ class OmxClientGraph : public ::testing::Test {
               OMX_ErrorNone);
   }
   // The slots whose components reported a state command's outcome since the mark, in the order
-  // they did. The hook posts the waiter before the recorder stores the event: the stores are
-  // awaited.
+  // they did: noted in the hook before it posts the waiter (the recorder stores the event only
+  // after the hook, so its order can differ from the answers').
+  size_t answers_mark() {
+    std::lock_guard<std::mutex> lock(answers_mutex_);
+    return answers_.size();
+  }
   std::vector<int> answered(size_t since, size_t expected) {
     std::vector<int> slots = answers(since);
     for (int i = 0; i < 1000 && slots.size() < expected; ++i) {
@@ -111,15 +122,8 @@ class OmxClientGraph : public ::testing::Test {
     return slots;
   }
   std::vector<int> answers(size_t since) {
-    std::vector<int> slots;
-    std::vector<omx_test_event> events = rec_.events();
-    for (size_t i = since; i < events.size(); ++i)
-      for (int slot = 0; slot < g_.slots; ++slot)
-        if (g_.handle[slot] == events[i].component &&
-            (events[i].event == OMX_EventError ||
-             (events[i].event == OMX_EventCmdComplete && events[i].data1 == OMX_CommandStateSet)))
-          slots.push_back(slot);
-    return slots;
+    std::lock_guard<std::mutex> lock(answers_mutex_);
+    return std::vector<int>(answers_.begin() + std::ptrdiff_t(since), answers_.end());
   }
   std::vector<OMX_STATETYPE> states(int n) {
     std::vector<OMX_STATETYPE> v;
@@ -129,6 +133,8 @@ class OmxClientGraph : public ::testing::Test {
 
   omx_client_graph g_{};
   OmxEventRecorder rec_;
+  std::mutex answers_mutex_;
+  std::vector<int> answers_;
 };
 
 // Three lone sinks (slots 0-2) move between Loaded and WaitForResources without buffers and
@@ -170,7 +176,7 @@ TEST_F(OmxClientGraph, FanOutsFollowTheOrderAndStopAtTheFirstRefusal) {
                                     << (&c - cases));
     // A stray post on the refusing slot: the all form must not wait for a command never taken.
     tsem_up(g_.sem[3]);
-    size_t since = rec_.mark();
+    size_t since = answers_mark();
     OMX_ERRORTYPE r = c.form == ALL ? omx_client_state_all(&g_, c.order, c.state)
                                     : omx_client_state_each(&g_, c.order, c.state, c.form == EACH_STOP);
     EXPECT_EQ(r, c.result);
