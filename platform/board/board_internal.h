@@ -28,6 +28,7 @@ int __real_rename(const char* from, const char* to);
 int __real_kill(pid_t pid, int sig);
 int __real_execv(const char* path, char* const argv[]);
 int __real_access(const char* path, int mode);
+ssize_t __real_read(int fd, void* buf, size_t len);
 ssize_t __real_readlink(const char* path, char* buf, size_t len);
 }
 
@@ -64,6 +65,8 @@ const board_model* board_model_find(const std::string& device_path);
 void board_model_fd_add(int fd, const board_model* model);
 const board_model* board_model_fd_find(int fd);
 void board_model_fd_drop(int fd);
+// The read hook of the model that handed out fd, or null (fast while no hooked fd is open).
+ssize_t (*board_model_fd_read_hook(int fd))(int, void*, size_t);
 void board_models_setup(const char* root);
 
 // Helpers for files the board keeps under the root.

@@ -260,6 +260,11 @@ int __wrap_ioctl(int fd, unsigned long request, ...) {
   return __real_ioctl(fd, request, arg);
 }
 
+ssize_t __wrap_read(int fd, void* buf, size_t len) {
+  if (auto hook = board_model_fd_read_hook(fd)) return hook(fd, buf, len);
+  return __real_read(fd, buf, len);
+}
+
 int __wrap_stat(const char* path, struct stat* st) {
   return stat_any<struct stat>(path, BOARD_FOLLOW, st, __real_stat);
 }

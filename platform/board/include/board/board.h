@@ -57,6 +57,9 @@ void board_model_set_map_check(const board_model* model, int (*check)(int fd, si
 // address): its descriptors are the root's "/dev/mem" file and base(fd) is added to the
 // caller's offset, so the mapping is entered as physical memory like any other.
 void board_model_set_map_base(const board_model* model, off_t (*base)(int fd));
+// A model whose descriptors read with faults (short reads, a failing block): read() of its
+// descriptors calls hook, which reads with __real_read. Other descriptors read unhooked.
+void board_model_set_read(const board_model* model, ssize_t (*hook)(int fd, void* buf, size_t len));
 // False when the model that handed out fd refuses this mapping (errno set); the board's one
 // wrap of mmap asks it before anything else. *offset becomes the file offset to map.
 bool board_model_map_allowed(int fd, size_t len, off_t* offset);
