@@ -52,6 +52,22 @@ int send_stream(int32_t type, int32_t stream_type, int32_t number, SOC_Message_C
   return send(type, 0, p, done);
 }
 
+// A thumbnail record of either kind; null without memory or for a path that does not fit.
+template <typename T>
+T* new_thumb(const char* path, int32_t width, int32_t height, uintptr_t buffer, int32_t time_ms) {
+  auto* p = soc_video_new_payload<T>();
+  if (!p) return nullptr;
+  if (!path || !soc_video_copy_path(p->path, path)) {
+    SOC_free(p);
+    return nullptr;
+  }
+  p->width = width;
+  p->height = height;
+  p->buffer = buffer;
+  p->time = time_ms;
+  return p;
+}
+
 }  // namespace
 
 int SOC_Video_Dec_Open_CMD() {
@@ -145,32 +161,15 @@ int SOC_Video_Dec_AB_Repeat_CMD(int32_t command) {
 
 int SOC_Video_Dec_Thumb_Play_CMD(const char* path, int32_t width, int32_t height, uintptr_t buffer, int32_t time_ms,
                                  int32_t count, int32_t index) {
-  auto* p = soc_video_new_payload<soc_video_thumb_play>();
+  auto* p = new_thumb<soc_video_thumb_play>(path, width, height, buffer, time_ms);
   if (!p) return -1;
-  if (!path || !soc_video_copy_path(p->path, path)) {
-    SOC_free(p);
-    return -1;
-  }
-  p->width = width;
-  p->height = height;
-  p->buffer = buffer;
-  p->time = time_ms;
   p->count = count;
   p->index = index;
   return send(SOC_VIDEO_THUMB_PLAY, 0, p, SOC_Video_Dec_Thumb_Play_DONE);
 }
 
 int SOC_Video_Dec_Get_Thumb_CMD(const char* path, int32_t width, int32_t height, uintptr_t buffer, int32_t time_ms) {
-  auto* p = soc_video_new_payload<soc_video_thumb_request>();
-  if (!p) return -1;
-  if (!path || !soc_video_copy_path(p->path, path)) {
-    SOC_free(p);
-    return -1;
-  }
-  p->width = width;
-  p->height = height;
-  p->buffer = buffer;
-  p->time = time_ms;
+  auto* p = new_thumb<soc_video_thumb_request>(path, width, height, buffer, time_ms);
   return send(SOC_VIDEO_GET_THUMB, 0, p, SOC_Video_Dec_Get_Thumb_DONE);
 }
 
