@@ -1,8 +1,8 @@
 // The device-model registry: which model claims a device node, and which model handed out
 // each open descriptor (so ioctl and close reach it).
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>

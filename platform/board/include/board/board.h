@@ -61,7 +61,8 @@ void board_model_set_map_base(const board_model* model, off_t (*base)(int fd));
 // wrap of mmap asks it before anything else. *offset becomes the file offset to map.
 bool board_model_map_allowed(int fd, size_t len, off_t* offset);
 // A model that serves read itself (a device that answers each read with the next record of a
-// script): read of its descriptors goes to read instead of the descriptor's file.
+// script, or reads with faults: short reads, a failing block, through __real_read): read of its
+// descriptors goes to read instead of the descriptor's file.
 void board_model_set_read(const board_model* model, ssize_t (*read)(int fd, void* buf, size_t len));
 // One file per model: BOARD_MODEL(ckc_model) registers the constant record at start-up.
 #define BOARD_MODEL(rec)                                                        \
