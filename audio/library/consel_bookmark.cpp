@@ -39,10 +39,7 @@ bool write_records(HANDLE file, void* ctx) {
 
 // consel_bookmark_flush
 int flush(ConselBookmark* h) {
-  if (!h->dirty) return 0;
-  if (consel_db_replace(h->path, write_records, h) != CONSEL_DB_WRITTEN) return 1;
-  h->dirty = 0;
-  return 0;
+  return consel_db_flush(&h->dirty, h->path, write_records, h, xobj_debug_linux_tryerr, nullptr);
 }
 
 bool valid(ConselBookmark* h, const char* message) {

@@ -52,6 +52,38 @@ int consel_db_replace(const char16_t* path, ConselDbWriteFn write, void* ctx) {
   return CONSEL_DB_WRITTEN;
 }
 
+int consel_db_flush(uint32_t* dirty, const char16_t* path, ConselDbWriteFn write, void* ctx,
+                    void (*print)(const char*), const char* open_error) {
+  if (!*dirty) return 0;
+  int r = consel_db_replace(path, write, ctx);
+  if (r == CONSEL_DB_OPEN_FAILED && open_error) print(open_error);
+  if (r != CONSEL_DB_WRITTEN) return 1;
+  *dirty = 0;
+  return 0;
+}
+
+int consel_db_load(const char16_t* path, const ConselDbFormat& format, void* handle) {
+  HANDLE file = consel_fopen(path, CONSEL_FILE_READ, CONSEL_OPEN_EXISTING);
+  if (!file) {
+    xobj_debug_linux_trylog(format.open_error);
+    return 1;
+  }
+  alignas(8) unsigned char header[conDbWorkBytes];
+  int r = 1;
+  if (consel_fread(header, 1, format.header_bytes, file) != format.header_bytes) {
+    xobj_debug_linux_trylog(format.read_error);
+  } else if (!format.header_valid(header)) {
+    xobj_debug_linux_trylog(format.head_error);
+  } else if (!format.read_records(file, header, handle)) {
+    xobj_debug_linux_trylog(format.read_error);
+    format.clear(handle);
+  } else {
+    r = 0;
+  }
+  consel_fclose(file);
+  return r;
+}
+
 bool consel_db_read_section(HANDLE file, ConselList* list, uint32_t size, ConselDbCheckFn check) {
   unsigned char record[conDbWorkBytes];
   uint64_t sum = 0;

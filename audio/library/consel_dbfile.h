@@ -19,6 +19,26 @@ enum : int { CONSEL_DB_WRITTEN = 0, CONSEL_DB_OPEN_FAILED = 1, CONSEL_DB_WRITE_F
 using ConselDbWriteFn = bool (*)(HANDLE file, void* ctx);
 int consel_db_replace(const char16_t* path, ConselDbWriteFn write, void* ctx);
 
+// A database file's header and records: load messages, the header check, the records behind
+// it and how the handle's lists are emptied.
+struct ConselDbFormat {
+  int header_bytes;
+  const char* open_error;
+  const char* read_error;
+  const char* head_error;
+  bool (*header_valid)(const void* header);
+  bool (*read_records)(HANDLE file, const void* header, void* handle);  // false when damaged
+  void (*clear)(void* handle);
+};
+// Loads path into the handle's lists (not cleared first): 0, or 1 when it does not open or is
+// damaged, the lists then emptied (the messages through the log printer).
+int consel_db_load(const char16_t* path, const ConselDbFormat& format, void* handle);
+
+// consel_db_replace when *dirty: 0 (the flag then cleared), or 1 with the flag kept for the next
+// write. open_error is printed through print when the file cannot be made (null: no message).
+int consel_db_flush(uint32_t* dirty, const char16_t* path, ConselDbWriteFn write, void* ctx,
+                    void (*print)(const char*), const char* open_error);
+
 // Checks one record read into the work record (its length at 0 and text length at 2).
 using ConselDbCheckFn = bool (*)(const unsigned char* record, uint32_t length);
 // Appends the records of a section of size bytes at the file position to list; false on a

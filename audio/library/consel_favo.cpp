@@ -18,46 +18,34 @@ int favo_error(const char* message, int result) {
   return result;
 }
 
-int load_error(ConselFavo* h) {
-  xobj_debug_linux_trylog("consel_favo_play:read file error\n");
-  consel_list_delall(h->records);
-  return 1;
-}
-
 // A path of 1 to 254 units, even, within its record.
 bool record_valid(const unsigned char* r, uint32_t len) {
   uint32_t bytes = consel_le16(r + 2);
   return len >= conFavoRecordHead && bytes != 0 && bytes % 2 == 0 && bytes <= len - conFavoRecordHead;
 }
 
-bool header_valid(const ConselFavoHeader& hd) {
+bool header_valid(const void* header) {
+  ConselFavoHeader hd;
+  memcpy(&hd, header, sizeof hd);
   return hd.version == conFavoVersion && memcmp(hd.name, conFavoName, sizeof hd.name) == 0 &&
          hd.header_size == conFavoHeaderBytes && (uint64_t)hd.data_size + conFavoHeaderBytes == hd.file_size &&
          hd.records_at == conFavoHeaderBytes;
 }
 
-int load(ConselFavo* h) {
-  HANDLE file = consel_fopen(h->path, CONSEL_FILE_READ, CONSEL_OPEN_EXISTING);
-  if (!file) {
-    xobj_debug_linux_trylog("consel_favo_play:open file error\n");
-    return 1;
-  }
-  ConselFavoHeader hd;
-  int r = 0;
-  if (consel_fread(&hd, 1, sizeof hd, file) != (int)sizeof hd) {
-    xobj_debug_linux_trylog("consel_favo_play:read file error\n");
-    r = 1;
-  } else if (!header_valid(hd)) {
-    xobj_debug_linux_trylog("consel_favo_play:invalide file head check\n");
-    r = 1;
-  } else if (!consel_db_read_section(file, h->records, hd.data_size, record_valid)) {
-    r = load_error(h);
-  } else {
-    h->dirty = 0;
-  }
-  consel_fclose(file);
-  return r;
+bool read_records(HANDLE file, const void* header, void* handle) {
+  auto* h = static_cast<ConselFavo*>(handle);
+  const auto* hd = static_cast<const ConselFavoHeader*>(header);
+  if (!consel_db_read_section(file, h->records, hd->data_size, record_valid)) return false;
+  h->dirty = 0;
+  return true;
 }
+
+void clear(void* handle) { consel_list_delall(static_cast<ConselFavo*>(handle)->records); }
+
+constexpr ConselDbFormat conFavoFormat = {
+    conFavoHeaderBytes,         "consel_favo_play:open file error\n", "consel_favo_play:read file error\n",
+    "consel_favo_play:invalide file head check\n", header_valid, read_records, clear,
+};
 
 // consel_favo_flushex
 bool write_file(HANDLE file, void* ctx) {
@@ -75,12 +63,8 @@ bool write_file(HANDLE file, void* ctx) {
 }
 
 int flush(ConselFavo* h) {
-  if (!h->dirty) return 0;
-  int r = consel_db_replace(h->path, write_file, h);
-  if (r == CONSEL_DB_OPEN_FAILED) xobj_debug_linux_trylog("consel_favo_flushex:open file error\n");
-  if (r != CONSEL_DB_WRITTEN) return 1;
-  h->dirty = 0;
-  return 0;
+  return consel_db_flush(&h->dirty, h->path, write_file, h, xobj_debug_linux_trylog,
+                         "consel_favo_flushex:open file error\n");
 }
 
 // The key record of path in the work record; its path bytes, or -1 when it does not fit.
@@ -111,7 +95,7 @@ ConselFavo* consel_favo_open() {
 int consel_favo_play(ConselFavo* h, const char16_t* path) {
   if (!h) return favo_error("consel_favo_play:invalude handle h\n", 2);
   if (!consel_db_store_path(h->path, conDbPathUnits, path)) return favo_error("consel_favo_play:invalide pathname\n", 2);
-  return load(h);
+  return consel_db_load(h->path, conFavoFormat, h);
 }
 
 int consel_favo_addfile(ConselFavo* h, const char16_t* path, int check) {

@@ -47,14 +47,19 @@ int v2_refused() {
   return 2;
 }
 
+// The first min(size, cap) bytes of a frame's data into buf: their count, or -1.
+int read_frame(HANDLE file, unsigned char* buf, uint32_t size, int cap) {
+  int n = (int)std::min<uint32_t>(size, (uint32_t)cap);
+  if (consel_id3_read(file, buf, n)) return n;
+  xobj_debug_linux_trylog("consel_id3_LoadV2_:read file error\n");
+  return -1;
+}
+
 // A text frame of size bytes at the file position: only the bytes the field can hold are read.
 int v2_text(HANDLE file, ConselId3Info* info, int field, uint32_t size) {
   unsigned char buf[conV2TextRead];
-  int n = (int)std::min<uint32_t>(size, conV2TextRead);
-  if (!consel_id3_read(file, buf, n)) {
-    xobj_debug_linux_trylog("consel_id3_LoadV2_:read file error\n");
-    return 2;
-  }
+  int n = read_frame(file, buf, size, conV2TextRead);
+  if (n < 0) return 2;
   int e = buf[0];
   bool utf16 = e == 1 || e == 2;
   if (utf16 && size < 3) return 0;
@@ -70,11 +75,8 @@ int v2_text(HANDLE file, ConselId3Info* info, int field, uint32_t size) {
 // lie within the first bytes of the frame.
 int v2_picture(HANDLE file, ConselId3Info* info, long data_pos, uint32_t size) {
   unsigned char buf[conV2PictureRead];
-  int n = (int)std::min<uint32_t>(size, conV2PictureRead);
-  if (!consel_id3_read(file, buf, n)) {
-    xobj_debug_linux_trylog("consel_id3_LoadV2_:read file error\n");
-    return 2;
-  }
+  int n = read_frame(file, buf, size, conV2PictureRead);
+  if (n < 0) return 2;
   if (n < 1) return 0;
   for (const PictureType& t : conPictureTypes) {
     if (!consel_id3_starts(buf + 1, (size_t)n - 1, t.mime, strlen(t.mime))) continue;

@@ -46,16 +46,14 @@ int media_error(const char* message, int result) {
   return result;
 }
 
-void clear_all(ConselMedia* h) {
-  for (auto list : conSections) consel_list_delall(h->*list);
-}
-
 bool record_valid(const unsigned char* r, uint32_t len) {
   uint32_t text = consel_le16(r + 2);
   return len >= conMediaRecordHead && text != 0 && text <= len - conMediaRecordHead && consel_le16(r + 4) <= 4;
 }
 
-bool header_valid(const ConselMediaHeader& hd) {
+bool header_valid(const void* header) {
+  ConselMediaHeader hd;
+  memcpy(&hd, header, sizeof hd);
   if (hd.version != conMediaVersion || memcmp(hd.name, conMediaName, sizeof hd.name) != 0 ||
       hd.header_size != conMediaHeaderBytes || hd.offsets[0] != conMediaHeaderBytes)
     return false;
@@ -67,32 +65,24 @@ bool header_valid(const ConselMediaHeader& hd) {
   return total == hd.file_size;
 }
 
-int load(ConselMedia* h) {
-  HANDLE file = consel_fopen(h->path, CONSEL_FILE_READ, CONSEL_OPEN_EXISTING);
-  if (!file) {
-    xobj_debug_linux_trylog("consel_media_play:open file error\n");
-    return 1;
-  }
-  ConselMediaHeader hd;
-  int r = 1;
-  if (consel_fread(&hd, 1, sizeof hd, file) != (int)sizeof hd) {
-    xobj_debug_linux_trylog("consel_media_play:read file error\n");
-  } else if (!header_valid(hd)) {
-    xobj_debug_linux_trylog("consel_media_play:check file head error\n");
-  } else {
-    r = 0;
-    for (int i = 0; i < 4 && r == 0; ++i)
-      if (!consel_db_read_section(file, h->*conSections[i], hd.sizes[i], record_valid)) r = 1;
-    if (r != 0) {
-      xobj_debug_linux_trylog("consel_media_play:read file error\n");
-      clear_all(h);
-    } else {
-      h->dirty = 0;
-    }
-  }
-  consel_fclose(file);
-  return r;
+bool read_records(HANDLE file, const void* header, void* handle) {
+  auto* h = static_cast<ConselMedia*>(handle);
+  const auto* hd = static_cast<const ConselMediaHeader*>(header);
+  for (int i = 0; i < 4; ++i)
+    if (!consel_db_read_section(file, h->*conSections[i], hd->sizes[i], record_valid)) return false;
+  h->dirty = 0;
+  return true;
 }
+
+void clear(void* handle) {
+  auto* h = static_cast<ConselMedia*>(handle);
+  for (auto list : conSections) consel_list_delall(h->*list);
+}
+
+constexpr ConselDbFormat conMediaFormat = {
+    conMediaHeaderBytes,        "consel_media_play:open file error\n", "consel_media_play:read file error\n",
+    "consel_media_play:check file head error\n", header_valid, read_records, clear,
+};
 
 // consel_media_flushex
 bool write_file(HANDLE file, void* ctx) {
@@ -124,12 +114,8 @@ bool write_file(HANDLE file, void* ctx) {
 }
 
 int flush(ConselMedia* h) {
-  if (!h->dirty) return 0;
-  int r = consel_db_replace(h->path, write_file, h);
-  if (r == CONSEL_DB_OPEN_FAILED) xobj_debug_linux_tryerr("consel_media_flushex:open file error\n");
-  if (r != CONSEL_DB_WRITTEN) return 1;
-  h->dirty = 0;
-  return 0;
+  return consel_db_flush(&h->dirty, h->path, write_file, h, xobj_debug_linux_tryerr,
+                         "consel_media_flushex:open file error\n");
 }
 
 // A record of text (bytes) with the three indexes into the work record; its length.
@@ -211,7 +197,7 @@ void consel_media_setid3cb(ConselMedia* h, MEDIA_ID3_CBF cb) {
 int consel_media_play(ConselMedia* h, const char16_t* path) {
   if (!h) return media_error("consel_media_play:invalide handle h\n", 2);
   if (!consel_db_store_path(h->path, conDbPathUnits, path)) return media_error("consel_media_play:invalide pathname\n", 2);
-  return load(h);
+  return consel_db_load(h->path, conMediaFormat, h);
 }
 
 int consel_media_addfile(ConselMedia* h, const char16_t* path, int check) {
