@@ -48,6 +48,20 @@ constexpr soc_media_recipe_t conMediaRecipes[] = {
     {"tagged.mp3", "-fflags +bitexact -flags:a +bitexact -threads 1 -metadata title=Sine -c:a libmp3lame -f mp3",
      SOC_A2, false},
     {"tone.mp2", SOC_EXACT " -c:a mp2 -f mp2", SOC_A2, false},
+    // Tagged music for the tag readers (values without blanks: the arguments split at them).
+    // Non-ASCII texts give UTF-16 frames in ID3v2; ID3v1 takes the same bytes 8-bit.
+#define SOC_TAGS "-fflags +bitexact -flags:a +bitexact -threads 1 -metadata title=Título -metadata artist=Artista" \
+                 " -metadata album=Álbum -metadata date=2024 -metadata comment=Nota -metadata track=7 -metadata genre=Rock"
+    {"tagged_v23_v1.mp3", SOC_TAGS " -id3v2_version 3 -write_id3v1 1 -c:a libmp3lame -f mp3", SOC_A2, false},
+    {"tagged_v23.mp3", SOC_TAGS " -id3v2_version 3 -c:a libmp3lame -f mp3", SOC_A2, false},
+    {"tagged_v24_v1.mp3", SOC_TAGS " -id3v2_version 4 -write_id3v1 1 -c:a libmp3lame -f mp3", SOC_A2, false},
+    {"tagged.flac", SOC_TAGS " -metadata ALBUMARTIST=Otro -c:a flac -f flac", SOC_A2, false},
+    {"tagged.wma",
+     "-fflags +bitexact -flags:a +bitexact -threads 1 -metadata title=Título -metadata author=Autor"
+     " -metadata copyright=Derechos -metadata comment=Nota -c:a wmav2 -f asf",
+     SOC_A2, false},
+#undef SOC_TAGS
+
     {"tone.flac", SOC_EXACT " -c:a flac -f flac", SOC_A2, false},
     {"tone.wav", SOC_EXACT " -c:a pcm_s16le -f wav", SOC_A2, false},
     // Video elementary streams and containers for the video decoders (176x144 unless named).
