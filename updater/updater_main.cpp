@@ -4,11 +4,6 @@
 #include "soc_log.h"
 #include "updater.h"
 
-int g_iLanguage = 0;
-std::atomic<bool> g_bThreadAnimateReady{false};
-std::atomic<bool> g_bUpdated{false};
-std::atomic<bool> g_bUpdateFailed{false};
-
 int main(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) SOC_LOG("%s \n", argv[i]);
   Sleep(2000);
