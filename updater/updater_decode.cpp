@@ -98,7 +98,8 @@ bool write_images() {
 int InsureFileDirectory(const char* actual_path) {
   char path[UPDATER_PATH_MAX];
   snprintf(path, sizeof path, "%s", actual_path);
-  for (size_t i = 7; path[i] && i < sizeof path; ++i) {
+  // From the eighth character: "/nand1/" itself exists.
+  for (size_t i = 7, n = strlen(path); i < n; ++i) {
     if (path[i] != '/') continue;
     path[i] = 0;
     struct stat st;

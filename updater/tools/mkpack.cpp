@@ -17,10 +17,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string pack = pack_build(files, (uint16_t)major, (uint16_t)minor);
-  FILE* f = fopen(argv[3], "wb");
-  bool ok = f && fwrite(pack.data(), 1, pack.size(), f) == pack.size();
-  if (f && fclose(f) != 0) ok = false;
-  if (!ok) {
+  if (!pack_build_save(argv[3], pack)) {
     fprintf(stderr, "mkpack: cannot write %s\n", argv[3]);
     return 1;
   }

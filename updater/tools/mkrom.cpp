@@ -13,10 +13,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string image = rom_build((uint32_t)size, argc == 4 ? (uint32_t)strtoul(argv[3], nullptr, 0) : 1);
-  FILE* f = fopen(argv[1], "wb");
-  bool ok = f && fwrite(image.data(), 1, image.size(), f) == image.size();
-  if (f && fclose(f) != 0) ok = false;
-  if (!ok) {
+  if (!pack_build_save(argv[1], image)) {
     fprintf(stderr, "mkrom: cannot write %s\n", argv[1]);
     return 1;
   }

@@ -8,6 +8,7 @@
 
 #include "md5.h"
 #include "updater_rom.h"
+#include "zarnof/zarnof_codepage.h"
 
 namespace {
 
@@ -49,22 +50,9 @@ bool walk(const std::string& dir, const std::string& prefix, std::vector<PackBui
 }  // namespace
 
 std::u16string pack_build_name(const std::string& utf8) {
-  std::u16string out;
-  for (size_t i = 0; i < utf8.size();) {
-    unsigned char c = (unsigned char)utf8[i];
-    uint32_t cp = c;
-    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    if (extra) cp = c & (0x3F >> extra);
-    for (int k = 1; k <= extra && i + k < utf8.size(); ++k) cp = cp << 6 | ((unsigned char)utf8[i + k] & 0x3F);
-    i += 1 + extra;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out += (char16_t)(0xD800 + (cp >> 10));
-      out += (char16_t)(0xDC00 + (cp & 0x3FF));
-    } else {
-      out += (char16_t)cp;
-    }
-  }
+  std::u16string out(utf8.size(), u'\0');
+  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), (int)utf8.size(), out.data(), (int)out.size());
+  out.resize(n > 0 ? (size_t)n : 0);
   return out;
 }
 
@@ -127,4 +115,11 @@ std::string rom_build(uint32_t size, uint32_t seed, uint32_t length) {
   h.crc = rom_image_crc(image.data(), std::min<uint32_t>(h.length, (uint32_t)image.size()));
   memcpy(image.data(), &h, sizeof h);
   return image;
+}
+
+bool pack_build_save(const char* path, const std::string& data) {
+  FILE* f = fopen(path, "wb");
+  if (!f) return false;
+  bool ok = fwrite(data.data(), 1, data.size(), f) == data.size();
+  return fclose(f) == 0 && ok;
 }

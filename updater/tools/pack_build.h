@@ -31,5 +31,7 @@ bool pack_build_folder(const std::string& folder, std::vector<PackBuildFile>* ou
 // A ROM image of size bytes (at least 32) with a pattern from seed and a right header: the CRC
 // over the whole image; length, when not 0, is the header's length field as given.
 std::string rom_build(uint32_t size, uint32_t seed, uint32_t length = 0);
+// Writes data to the host file path; false when it cannot be written whole.
+bool pack_build_save(const char* path, const std::string& data);
 // A name in UTF-8 as stored (UTF-16).
 std::u16string pack_build_name(const std::string& utf8);
