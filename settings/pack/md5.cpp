@@ -20,6 +20,18 @@ constexpr uint32_t conMd5K[64] = {
 
 constexpr uint32_t rotl(uint32_t x, int n) { return x << n | x >> (32 - n); }
 
+// One round of 16 steps with its mixing function; word k of the round is m[(start + k x mul) % 16].
+template <int Round, typename F>
+inline void md5_round(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, const uint32_t* m, F f) {
+  constexpr int conStart[4] = {0, 1, 5, 0}, conMul[4] = {1, 5, 3, 7};
+#pragma GCC unroll 16
+  for (int k = 0; k < 16; ++k) {
+    uint32_t next = b + rotl(a + f(b, c, d) + conMd5K[Round * 16 + k] + m[(conStart[Round] + k * conMul[Round]) % 16],
+                             conMd5Shift[Round][k % 4]);
+    a = d, d = c, c = b, b = next;
+  }
+}
+
 }  // namespace
 
 void MD5Transform(uint32_t state[4], const uint8_t block[64]) {
@@ -28,21 +40,10 @@ void MD5Transform(uint32_t state[4], const uint8_t block[64]) {
     m[i] = uint32_t{block[i * 4]} | uint32_t{block[i * 4 + 1]} << 8 | uint32_t{block[i * 4 + 2]} << 16 |
            uint32_t{block[i * 4 + 3]} << 24;
   uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
-  for (int i = 0; i < 64; ++i) {
-    uint32_t f;
-    int g;
-    switch (i / 16) {
-      case 0: f = (b & c) | (~b & d), g = i; break;
-      case 1: f = (d & b) | (~d & c), g = (5 * i + 1) % 16; break;
-      case 2: f = b ^ c ^ d, g = (3 * i + 5) % 16; break;
-      default: f = c ^ (b | ~d), g = (7 * i) % 16; break;
-    }
-    uint32_t t = d;
-    d = c;
-    c = b;
-    b = b + rotl(a + f + conMd5K[i] + m[g], conMd5Shift[i / 16][i % 4]);
-    a = t;
-  }
+  md5_round<0>(a, b, c, d, m, [](uint32_t x, uint32_t y, uint32_t z) { return z ^ (x & (y ^ z)); });
+  md5_round<1>(a, b, c, d, m, [](uint32_t x, uint32_t y, uint32_t z) { return y ^ (z & (x ^ y)); });
+  md5_round<2>(a, b, c, d, m, [](uint32_t x, uint32_t y, uint32_t z) { return x ^ y ^ z; });
+  md5_round<3>(a, b, c, d, m, [](uint32_t x, uint32_t y, uint32_t z) { return y ^ (x | ~z); });
   state[0] += a, state[1] += b, state[2] += c, state[3] += d;
 }
 

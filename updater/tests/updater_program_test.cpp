@@ -319,6 +319,27 @@ TEST_F(Updater, WithoutAFrameBufferTheUpdateStillRunsAndPowersOff) {
   EXPECT_NE(r.out.find("Success!!! "), std::string::npos);
 }
 
+TEST_F(Updater, TheScreensSpeakTheLanguageGiven) {
+  std::string pack = pack_build(good_files(rom_build(8192, 2), rom_build(100, 3)), 1, 19);
+  ASSERT_TRUE(test_write_file("/nand2/PV-K20.pak", pack));
+  UpdaterRun r = run({"D:\\PV-K20.pak", "1"});
+  ASSERT_NE(r.out.find("Success!!! "), std::string::npos) << r.out;
+  HINSTANCE inst = 0;
+  ASSERT_TRUE(sysInitInstance(&inst, "c:\\zarnof\\resource\\updater.data"));
+  WCHAR german[55], english[55];
+  ASSERT_GT(LoadStringEx(inst, 3, german, 55, 1), 0);
+  ASSERT_GT(LoadStringEx(inst, 3, english, 55, 0), 0);
+  sysCloseInstance(inst);
+  SIZE de{}, en{};
+  Updater_GetSingleLineTextSize_16(german, -1, 20, &de);
+  Updater_GetSingleLineTextSize_16(english, -1, 20, &en);
+  ASSERT_GT(de.cx, en.cx + 20);
+  std::array<int, 4> box = text_box(screen(3));
+  EXPECT_GT(box[2] - box[0], en.cx);
+  EXPECT_GE(box[0], ((int)W - de.cx) / 2);
+  EXPECT_LE(box[2], ((int)W + de.cx) / 2);
+}
+
 TEST_F(Updater, WithoutThePackArgumentOnlyPowersOff) {
   UpdaterRun r = run({"D:\\PV-K20.pak"});
   EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0);
