@@ -21,6 +21,7 @@
 #include "pack_build.h"
 #include "test_support.h"
 #include "updater.h"
+#include "updater_memfile.h"
 #include "zarnof/zarnof.h"
 #include "zarnof/zarnof_device.h"
 
@@ -351,6 +352,36 @@ TEST_F(Updater, WithoutThePackArgumentOnlyPowersOff) {
   EXPECT_NE(r.out.find("Can't open pack file D:\\none.pak"), std::string::npos) << r.out;
   EXPECT_TRUE(powered_off_without_rm());
   EXPECT_EQ(pans().back(), 4 * H);
+}
+
+TEST_F(Updater, APackWithoutImagesCopiesItsFilesAndReportsEachImageMissing) {
+  std::vector<PackBuildFile> files = good_files("", "");
+  files.resize(3);
+  UpdaterRun r = update(pack_build(files, 1, 19));
+  for (const char* type : {"bootloader", "kernel", "ramdisk"})
+    EXPECT_NE(r.out.find("[" + std::string(type) + "] cannot open file.\n"), std::string::npos) << type;
+  EXPECT_EQ(test_read_file("/nand1/settings/new.conf"), "new");
+  EXPECT_TRUE(board_ndda_log().empty());
+  EXPECT_EQ(pans().back(), 4 * H);  // not every write succeeded
+}
+
+TEST(UpdaterRom, ALaterEntryReplacesTheImageAndAShortReadFails) {
+  FILE* f = tmpfile();
+  ASSERT_TRUE(f);
+  fputs("firstsecond", f);
+  PackEntry first{0, 0, 5}, second{0, 0, 6}, past{0, 0, 100};
+  fseek(f, 0, SEEK_SET);
+  ASSERT_EQ(CopyRomFromPack(f, &first, u"C:\\rom\\linux.rom"), 1);
+  ASSERT_EQ(CopyRomFromPack(f, &second, u"C:\\ROM\\Linux.rom"), 1);
+  ASSERT_TRUE(g_pLinuxMemoryFile);
+  EXPECT_EQ(std::string((char*)g_pLinuxMemoryFile->data, g_pLinuxMemoryFile->size), "second");
+  fseek(f, 0, SEEK_SET);
+  EXPECT_EQ(CopyRomFromPack(f, &past, u"C:\\rom\\tcboot.rom"), 0);
+  EXPECT_EQ(g_pBootMemoryFile, nullptr);
+  fseek(f, 0, SEEK_SET);
+  EXPECT_EQ(CopyRomFromPack(f, &first, u"C:\\rom\\other.rom"), 0);
+  up_CloseAllMemoryFiles();
+  fclose(f);
 }
 
 TEST(UpdaterScreens, ABitmapWiderThanTheScreenIsLeftOutAndTheRestCentred) {
