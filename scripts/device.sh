@@ -18,6 +18,11 @@ fi
 "$build/bin/board_mkroot" "$root"
 mkdir -p "$root/nand1/programs" "$root/nand1/settings"
 if [ -d "$build/programs" ]; then cp -f "$build/programs/"* "$root/nand1/programs/" 2>/dev/null || true; fi
+# The updater's resources, where it opens them without a session.
+if [ -f "$build/programs/updater.res" ]; then
+  mkdir -p "$root/nand1/zarnof/resource"
+  cp -f "$build/programs/updater.res" "$root/nand1/zarnof/resource/updater.data"
+fi
 "$top/scripts/sample_media.sh" "$build/sample-media" "$root" || echo "no sample media (ffmpeg missing?)" >&2
 export SOC_DEVICE_ROOT=$root
 echo "device root: $root"
@@ -46,12 +51,21 @@ if [ ! -x "$root${prog[0]}" ]; then
 fi
 while :; do
   rm -f "$root/board/zarnof.power" "$root/board/zarnof.state"  # every boot starts afresh
-  "$build/bin/vuzuza" "${prog[@]}"
+  if [ "${prog[0]}" = /nand1/programs/updater ]; then
+    "$root/nand1/programs/updater" "${prog[@]:1}" || true  # it opens no session: no top process
+  else
+    "$build/bin/vuzuza" "${prog[@]}"
+  fi
   why=$(cat "$root/board/zarnof.power" 2>/dev/null || true)
+  [ -n "$why" ] || why=$(sed -n 's/^off$/poweroff/p' "$root/board/power" 2>/dev/null || true)
   echo "device: ${why:-stopped}"
   if [ "$why" = "reboot update" ] && [ -x "$root/nand1/programs/updater" ]; then
     lang=$(sed -n 's/^lang=//p' "$root/nand1/settings/zarnof.ini" 2>/dev/null || true)
     prog=(/nand1/programs/updater 'D:\PV-K20.pak' "${lang:-0}")
+    # The reboot resets the LCD controller into the update's frame buffer (fb0 in RGB 5:6:5 over
+    # five screens, the GUI layers off).
+    rm -f "$root/board/lcdc.state" "$root/board/fb0.var" "$root/board/fb1.var" "$root/board/fb2.var"
+    "$build/bin/zartool" knob lcdc.boot update >/dev/null
     continue
   fi
   break

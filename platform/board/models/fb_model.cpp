@@ -6,6 +6,9 @@
 // layer's start; the scaler writes there by address. A mapping longer than a layer's memory
 // fails. Screen information (board/fbN.var), controller state (board/lcdc.state) and the
 // request log (board/lcdc.log) are files under the device root, shared by every process.
+// A device started into the firmware update (knob lcdc.boot=update) finds fb0 as the reboot
+// leaves it: RGB 5:6:5 over five screens of virtual height, the GUI layers off; FBIOPAN_DISPLAY
+// moves a layer's plane to the row yoffset.
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -60,10 +63,16 @@ bool layer_file(int layer, const char* ext, char* out, size_t len) {
   return snprintf(out, len, "%s/%s", board_root(), rel) < (int)len && *board_root();
 }
 
-fb_var_screeninfo default_var() {
+bool update_boot() {
+  char boot[16];
+  return board_knob_get("lcdc", "boot", boot, sizeof boot) && strcmp(boot, "update") == 0;
+}
+
+fb_var_screeninfo default_var(int layer) {
   fb_var_screeninfo var{};
   var.xres = var.xres_virtual = BOARD_FB_WIDTH;
   var.yres = var.yres_virtual = BOARD_FB_HEIGHT;
+  if (layer == 0 && update_boot()) var.yres_virtual = BOARD_FB_UPDATE_SCREENS * BOARD_FB_HEIGHT;
   var.bits_per_pixel = 16;
   return var;
 }
@@ -79,7 +88,7 @@ int layer_var(int layer, fb_var_screeninfo* var, bool put) {
   if (put) {
     r = pwrite(fd, var, sizeof *var, 0) == (ssize_t)sizeof *var ? 0 : -1;
   } else if (pread(fd, var, sizeof *var, 0) != (ssize_t)sizeof *var) {
-    *var = default_var();
+    *var = default_var(layer);
   }
   flock(fd, LOCK_UN);
   close(fd);
@@ -88,16 +97,17 @@ int layer_var(int layer, fb_var_screeninfo* var, bool put) {
 
 // The controller at power-on: output on, every layer on over the whole panel at its own
 // memory, the video layer in 4:2:2, the GUI layers in 5:6:5 with black (0) keyed out so that
-// the video shows where they are clear.
+// the video shows where they are clear. Started into the update: fb0 in 5:6:5, the GUI layers off.
 board_lcdc_state power_on_state() {
+  bool update = update_boot();
   board_lcdc_state s{};
   s.magic = conStateMagic;
   s.version = conStateVersion;
   s.controller_on = 1;
   for (int i = 0; i < BOARD_FB_LAYERS; ++i) {
     board_lcdc_layer& l = s.layers[i];
-    l.on = 1;
-    l.format = i == 0 ? LCDC_FORMAT_YCBCR422 : LCDC_FORMAT_RGB565;
+    l.on = !update || i == 0;
+    l.format = i == 0 && !update ? LCDC_FORMAT_YCBCR422 : LCDC_FORMAT_RGB565;
     l.planes[0] = l.planes[1] = l.planes[2] = conLayers[i].phys;
     l.stride = 2 * BOARD_FB_WIDTH;
     l.window[2] = BOARD_FB_WIDTH;
@@ -229,13 +239,43 @@ int controller_request(int layer, uint32_t request, void* arg) {
   return ok ? 0 : -1;
 }
 
+// The pan: the layer shows its memory from row yoffset of the virtual screen.
+int pan(int layer, const fb_var_screeninfo* want) {
+  fb_var_screeninfo var;
+  layer_var(layer, &var, false);
+  if (want->xoffset != 0 || uint64_t{want->yoffset} + var.yres > var.yres_virtual) {
+    errno = EINVAL;
+    return -1;
+  }
+  var.yoffset = want->yoffset;
+  if (layer_var(layer, &var, true) != 0) return -1;
+  uint32_t plane = conLayers[layer].phys + want->yoffset * (var.xres_virtual * var.bits_per_pixel / 8);
+  int fd = board_state_lock(conStateFile);
+  if (fd < 0) return -1;
+  board_lcdc_state s;
+  state_read(fd, &s);
+  s.layers[layer].planes[0] = plane;
+  bool ok = pwrite(fd, &s, sizeof s, 0) == (ssize_t)sizeof s;
+  board_state_unlock(fd);
+  uint32_t logged[1] = {want->yoffset};
+  log_request(layer, FBIOPAN_DISPLAY, logged, 1);
+  return ok ? 0 : -1;
+}
+
 int fb_ioctl(int fd, unsigned long request, void* arg) {
   int layer = fd_layer(fd);
   if (layer < 0) {
     errno = EINVAL;
     return -1;
   }
+  if ((long)request == board_knob_long("lcdc", "fail_request", -1)) {
+    errno = EIO;
+    return -1;
+  }
   switch (request) {
+    case FBIOPAN_DISPLAY:
+      if (!arg) break;
+      return pan(layer, static_cast<const fb_var_screeninfo*>(arg));
     case FBIOGET_VSCREENINFO:
       if (!arg) break;
       return layer_var(layer, static_cast<fb_var_screeninfo*>(arg), false);
@@ -275,6 +315,10 @@ int fb_ioctl(int fd, unsigned long request, void* arg) {
 
 // A mapping stays within the layer's memory.
 int fb_map_check(int fd, size_t len, off_t offset) {
+  if (board_knob_on("lcdc", "fail_map")) {
+    errno = ENOMEM;
+    return -1;
+  }
   int layer = fd_layer(fd);
   if (layer < 0 || offset < 0 || (uint64_t)offset + len > conLayers[layer].memory) {
     errno = EINVAL;
@@ -338,6 +382,16 @@ int board_lcdc_set_hdmi(bool on, uint32_t width, uint32_t height) {
 }
 
 int board_lcdc_set_missing(bool missing) { return board_knob_set_on("lcdc", "missing", missing); }
+
+int board_lcdc_boot_update(bool update) {
+  int r = board_knob_set("lcdc", "boot", update ? "update" : nullptr);
+  // A reboot resets the controller and the layers' screen information.
+  for (const char* rel : {"board/lcdc.state", "board/fb0.var", "board/fb1.var", "board/fb2.var"}) {
+    char path[PATH_MAX];
+    if (board_root_path(rel, path, sizeof path) == 0) unlink(path);
+  }
+  return r;
+}
 
 // Counts a composition's findings (a window off the canvas, a plane outside layer memory).
 void board_lcdc_count(uint32_t off_canvas, uint32_t outside) {

@@ -74,6 +74,13 @@ int board_lcdc_get(board_lcdc_state* out);
 // The knob lcdc.missing (board/board_knob.h): while on, opening a layer fails with ENODEV (a
 // driver that did not load).
 int board_lcdc_set_missing(bool missing);
+// Further knobs: lcdc.fail_request=N (layer request N fails with EIO), lcdc.fail_map (a mapping
+// of a layer fails with ENOMEM), lcdc.boot=update (below).
+// The start into the firmware update (with update) or a normal start: the controller and the
+// layers' screen information as a reboot leaves them; with update, fb0 is RGB 5:6:5 with a
+// virtual height of BOARD_FB_UPDATE_SCREENS screens and the GUI layers are off.
+inline constexpr unsigned BOARD_FB_UPDATE_SCREENS = 5;
+int board_lcdc_boot_update(bool update);
 // The HDMI picture: while on, its canvas is width x height.
 int board_lcdc_set_hdmi(bool on, uint32_t width, uint32_t height);
 
