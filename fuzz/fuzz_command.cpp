@@ -34,7 +34,8 @@ bool server_start() {
   return started;
 }
 
-// Writes one command part as posted and lets the server take it.
+// Writes one command part as posted, lets the server take it, then gives it the idle tick its
+// loop gives it while no command waits.
 void post_and_execute(const uint8_t* part, size_t size) {
   WaitForSingleObject(g_fuzz_sem, INFINITE);
   memset(static_cast<void*>(g_fuzz_block), 0, conPart);
@@ -42,6 +43,7 @@ void post_and_execute(const uint8_t* part, size_t size) {
   cs_store(g_fuzz_block->exe_state, CS_EXE_POSTED);
   ReleaseSemaphore(g_fuzz_sem, 1, nullptr);
   if (CS_CmdInfo* cmd = PlayerCS_GetCmdInfo()) PlayerCS_execute(cmd);
+  PlayerCS_timer();
 }
 
 void post_command(uint32_t code) {
