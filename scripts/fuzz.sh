@@ -16,7 +16,7 @@ seconds=${2:?usage: scripts/fuzz.sh TARGET SECONDS}
 seeds=$top/fuzz/corpus/$target
 [ -d "$seeds" ] || { echo "no such target: $target (see fuzz/corpus)" >&2; exit 2; }
 dir=$top/build-fuzz
-if [ ! -f "$dir/CMakeCache.txt" ]; then cmake --preset fuzz -S "$top" >/dev/null; fi
+if [ ! -f "$dir/CMakeCache.txt" ]; then (cd "$top" && cmake --preset fuzz >/dev/null); fi
 cmake --build "$dir" --target "fuzz_$target" >/dev/null
 program=$dir/fuzz/fuzz_$target
 work=$dir/fuzz-work/$target
