@@ -15,6 +15,11 @@ add_compile_options(-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=0)
 if(SOC_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+elseif(SOC_SANITIZE STREQUAL "fuzz")
+  # Coverage for libFuzzer in every object; undefined behaviour stops the run like a crash.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
 elseif(SOC_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)

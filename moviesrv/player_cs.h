@@ -25,6 +25,9 @@ int PlayerCS_run();
 // answer the command in hand.
 CS_CmdInfo* PlayerCS_GetCmdInfo();
 void PlayerCS_SetCmdExeResult(int ok);
+// Carries out the command in hand and answers it; 0 after the exit command (the server is
+// released), 1 otherwise.
+int PlayerCS_execute(const CS_CmdInfo* cmd);
 
 // Playback commands.
 int PlayerCS_play(const char* path);

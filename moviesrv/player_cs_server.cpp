@@ -157,6 +157,68 @@ void PlayerCS_timer() {
   PlayerCS_hdmi_timer();
 }
 
+int PlayerCS_execute(const CS_CmdInfo* cmd) {
+  switch (cmd->command) {
+    case CS_CMD_PLAY: {
+      int ok = PlayerCS_play(cmd->path);
+      PlayerCS_UpdateTime();
+      PlayerCS_SetCmdExeResult(ok);
+      if (ok) g_CS_PlayAnsweredTick = GetTickCount() | 1;
+      break;
+    }
+    case CS_CMD_STOP:
+      PlayerCS_stop();
+      PlayerCS_SetCmdExeResult(1);
+      break;
+    case CS_CMD_PAUSE:
+      PlayerCS_SetCmdExeResult(PlayerCS_pause());
+      break;
+    case CS_CMD_RESUME:
+      PlayerCS_resume();
+      PlayerCS_SetCmdExeResult(1);
+      break;
+    case CS_CMD_SEEK:
+      PlayerCS_seek((int)cmd->argument);
+      PlayerCS_SetCmdExeResult(1);
+      break;
+    case CS_CMD_SET_VOLUME:
+      PlayerCS_set_volume(cmd->argument);
+      PlayerCS_SetCmdExeResult(1);
+      break;
+    case CS_CMD_TVOUT_OPEN:
+      PlayerCS_tvout_open((int)cmd->argument);
+      PlayerCS_SetCmdExeResult(1);
+      break;
+    case CS_CMD_TVOUT_CLOSE:
+      PlayerCS_tvout_close(0);
+      PlayerCS_SetCmdExeResult(1);
+      break;
+    case CS_CMD_HDMI_OPEN:
+      PlayerCS_hdmi_open();
+      PlayerCS_SetCmdExeResult(1);
+      break;
+    case CS_CMD_HDMI_CLOSE:
+      PlayerCS_hdmi_close();
+      PlayerCS_SetCmdExeResult(1);
+      break;
+    case CS_CMD_SET_SCREEN_MODE:
+      PlayerCS_set_screen_mode((int)cmd->argument);
+      PlayerCS_SetCmdExeResult(1);
+      break;
+    case CS_CMD_EXIT:
+      PlayerCS_stop();
+      PlayerCS_SetCmdExeResult(1);  // the front end sees the exit acknowledged before the release
+      PlayerCS_deinit();
+      PlayerCS_server_deinit();
+      CS_LOG("Moviesrv Exit \n");
+      return 0;
+    default:
+      // Reserved and unknown codes stay executing: the front end's time-out governs.
+      break;
+  }
+  return 1;
+}
+
 int PlayerCS_run() {
   g_CS_KnobHang = knob("hang");
   g_CS_KnobDie = knob("die");
@@ -171,63 +233,6 @@ int PlayerCS_run() {
     }
     CS_LOG("cmd = %d \n", (int)cmd->command);
     apply_knobs(cmd->command);
-    switch (cmd->command) {
-      case CS_CMD_PLAY: {
-        int ok = PlayerCS_play(cmd->path);
-        PlayerCS_UpdateTime();
-        PlayerCS_SetCmdExeResult(ok);
-        if (ok) g_CS_PlayAnsweredTick = GetTickCount() | 1;
-        break;
-      }
-      case CS_CMD_STOP:
-        PlayerCS_stop();
-        PlayerCS_SetCmdExeResult(1);
-        break;
-      case CS_CMD_PAUSE:
-        PlayerCS_SetCmdExeResult(PlayerCS_pause());
-        break;
-      case CS_CMD_RESUME:
-        PlayerCS_resume();
-        PlayerCS_SetCmdExeResult(1);
-        break;
-      case CS_CMD_SEEK:
-        PlayerCS_seek((int)cmd->argument);
-        PlayerCS_SetCmdExeResult(1);
-        break;
-      case CS_CMD_SET_VOLUME:
-        PlayerCS_set_volume(cmd->argument);
-        PlayerCS_SetCmdExeResult(1);
-        break;
-      case CS_CMD_TVOUT_OPEN:
-        PlayerCS_tvout_open((int)cmd->argument);
-        PlayerCS_SetCmdExeResult(1);
-        break;
-      case CS_CMD_TVOUT_CLOSE:
-        PlayerCS_tvout_close(0);
-        PlayerCS_SetCmdExeResult(1);
-        break;
-      case CS_CMD_HDMI_OPEN:
-        PlayerCS_hdmi_open();
-        PlayerCS_SetCmdExeResult(1);
-        break;
-      case CS_CMD_HDMI_CLOSE:
-        PlayerCS_hdmi_close();
-        PlayerCS_SetCmdExeResult(1);
-        break;
-      case CS_CMD_SET_SCREEN_MODE:
-        PlayerCS_set_screen_mode((int)cmd->argument);
-        PlayerCS_SetCmdExeResult(1);
-        break;
-      case CS_CMD_EXIT:
-        PlayerCS_stop();
-        PlayerCS_SetCmdExeResult(1);  // the front end sees the exit acknowledged before the release
-        PlayerCS_deinit();
-        PlayerCS_server_deinit();
-        CS_LOG("Moviesrv Exit \n");
-        return 0;
-      default:
-        // Reserved and unknown codes stay executing: the front end's time-out governs.
-        break;
-    }
+    if (!PlayerCS_execute(cmd)) return 0;
   }
 }

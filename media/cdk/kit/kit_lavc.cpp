@@ -109,7 +109,14 @@ void kit_interleave_row(uint8_t* __restrict d, const uint8_t* __restrict u, cons
     v16 a, b;
     std::memcpy(&a, u + c, 16);
     std::memcpy(&b, v + c, 16);
+#if defined(__clang__)
+    (void)lo;
+    (void)hi;
+    v16 x = __builtin_shufflevector(a, b, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+    v16 y = __builtin_shufflevector(a, b, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+#else
     v16 x = __builtin_shuffle(a, b, lo), y = __builtin_shuffle(a, b, hi);
+#endif
     std::memcpy(d + 2 * c, &x, 16);
     std::memcpy(d + 2 * c + 16, &y, 16);
   }
