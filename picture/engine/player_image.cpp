@@ -110,7 +110,7 @@ bool player_image_set_filepath(LPCWSTR path) {
   s.codec_set = true;
   char actual[PLAYER_IMAGE_ACTUAL_PATH] = {};
   // A path that does not fit is not decoded (no codec) rather than cut.
-  if (!PathVirtualToActual(path, actual, sizeof actual) || strnlen(actual, sizeof actual) >= sizeof actual - 1) {
+  if (!PathVirtualToActual(path, actual, sizeof actual)) {
     s.codec = IMAGE_CODEC_UNKNOWN;
     actual[0] = '\0';
   }
