@@ -10,8 +10,6 @@
 #include <mutex>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "board/board.h"
 #include "ik_test_jpeg.h"
 #include "player_image.h"
@@ -71,12 +69,8 @@ double libjpeg_ms(const std::vector<uint8_t>& file, std::vector<uint16_t>& out) 
   double best = 1e9;
   for (int i = 0; i < conRounds; ++i) {
     double t0 = now_ms();
-    jpeg_decompress_struct d{};
-    jpeg_error_mgr err{};
-    d.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&d);
-    jpeg_mem_src(&d, file.data(), file.size());
-    jpeg_read_header(&d, TRUE);
+    ik_libjpeg lib(file);
+    jpeg_decompress_struct& d = lib.d;
     d.out_color_space = JCS_RGB565;
     d.dct_method = JDCT_ISLOW;
     d.scale_num = 2;
@@ -88,7 +82,6 @@ double libjpeg_ms(const std::vector<uint8_t>& file, std::vector<uint16_t>& out) 
       jpeg_read_scanlines(&d, &r, 1);
     }
     jpeg_finish_decompress(&d);
-    jpeg_destroy_decompress(&d);
     best = std::min(best, now_ms() - t0);
   }
   return best;

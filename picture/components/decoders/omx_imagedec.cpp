@@ -221,3 +221,14 @@ void omx_imagedec_prepare_output(uint8_t* buffer, int32_t width, int32_t height,
     soc_image_output_set_yuv420(buffer, width, height);
   }
 }
+
+uint64_t omx_imagedec_begin(omx_imagedec_Private* p, OMX_BUFFERHEADERTYPE* header, int bpp, omx_imagedec_job* job) {
+  header->nFilledLen = 0;
+  header->nOffset = 0;
+  *job = omx_imagedec_job{};
+  if (!omx_imagedec_job_of(p, job)) return 0;
+  if (p->kind->gif_record) static_cast<ImageGifDecodeParam*>(p->param)->buffer = header->pBuffer;
+  else static_cast<ImageDecodeParam*>(p->param)->buffer = header->pBuffer;
+  const uint64_t bytes = omx_imagedec_bytes(job->width, job->height, bpp);
+  return bytes <= header->nAllocLen ? bytes : 0;
+}

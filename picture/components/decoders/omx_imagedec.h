@@ -97,6 +97,11 @@ struct omx_imagedec_job {
 // False when no file is open (no record).
 bool omx_imagedec_job_of(const omx_imagedec_Private* priv, omx_imagedec_job* job);
 
+// The start of a buffer callback: the header emptied and, with a file open, the record's buffer
+// set. The output's bytes at bpp when a file is open and they fit the buffer, else 0.
+uint64_t omx_imagedec_begin(omx_imagedec_Private* priv, OMX_BUFFERHEADERTYPE* header, int bpp,
+                            omx_imagedec_job* job);
+
 // Bytes of a width x height output at bpp bytes a pixel, 0 when a side is not positive.
 uint64_t omx_imagedec_bytes(int32_t width, int32_t height, int bpp);
 // The failure mark: filled length 0, flags 8 and the buffer-flag event (1, 8).

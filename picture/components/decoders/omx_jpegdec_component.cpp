@@ -93,14 +93,10 @@ int image_set_pre_jpeg_89hw_decode(FILE* file, uint8_t* buffer, int offset, int 
 
 void omx_jpegdec_component_BufferMgmtCallback(OMX_COMPONENTTYPE* c, OMX_BUFFERHEADERTYPE* header) {
   omx_imagedec_Private* p = jpeg_of(c);
-  header->nFilledLen = 0;
-  header->nOffset = 0;
-  omx_imagedec_job job{};
-  const bool open = omx_imagedec_job_of(p, &job);
-  const uint64_t bytes = open ? omx_imagedec_bytes(job.width, job.height, 2) : 0;
-  const bool fits = bytes != 0 && bytes <= header->nAllocLen;
-  if (open) static_cast<ImageDecodeParam*>(p->param)->buffer = header->pBuffer;
-  if (open) {
+  omx_imagedec_job job;
+  const uint64_t bytes = omx_imagedec_begin(p, header, 2, &job);
+  const bool fits = bytes != 0;
+  if (job.file != nullptr) {
     soc_log_info("image_set_pre_jpeg_decode(%d,0x%lx,%d,%d,%d,%d)\n", fileno(job.file),
                  static_cast<unsigned long>(reinterpret_cast<uintptr_t>(header->pBuffer)), job.offset, job.width,
                  job.height, job.debug);
@@ -120,13 +116,9 @@ void omx_jpegdec_component_BufferMgmtCallback(OMX_COMPONENTTYPE* c, OMX_BUFFERHE
 
 void omx_jpegdec_89hw_component_BufferMgmtCallback(OMX_COMPONENTTYPE* c, OMX_BUFFERHEADERTYPE* header) {
   omx_imagedec_Private* p = jpeg_of(c);
-  header->nFilledLen = 0;
-  header->nOffset = 0;
-  omx_imagedec_job job{};
-  const bool open = omx_imagedec_job_of(p, &job);
-  const uint64_t bytes = open ? omx_imagedec_bytes(job.width, job.height, 2) : 0;
-  const bool fits = bytes != 0 && bytes <= header->nAllocLen;
-  if (open) static_cast<ImageDecodeParam*>(p->param)->buffer = header->pBuffer;
+  omx_imagedec_job job;
+  const uint64_t bytes = omx_imagedec_begin(p, header, 2, &job);
+  const bool fits = bytes != 0;
   if (!fits || image_set_pre_jpeg_89hw_decode(job.file, header->pBuffer, job.offset, job.width, job.height,
                                               job.debug) != conHwOk) {
     omx_imagedec_mark_failed(p, header);

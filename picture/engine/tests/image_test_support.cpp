@@ -1,9 +1,8 @@
 #include "image_test_support.h"
 
-#include <jpeglib.h>
-
 #include <cstdlib>
 
+#include "ik_test_jpeg.h"
 #include "test_support.h"
 
 uint32_t quadrants(int x, int y) {
@@ -29,12 +28,8 @@ bool near_rgb(uint32_t a, uint32_t b, int tol) {
 }
 
 std::vector<uint32_t> libjpeg_rgb(const bytes& jpeg, int* w, int* h) {
-  jpeg_decompress_struct d{};
-  jpeg_error_mgr err{};
-  d.err = jpeg_std_error(&err);
-  jpeg_create_decompress(&d);
-  jpeg_mem_src(&d, jpeg.data(), jpeg.size());
-  jpeg_read_header(&d, TRUE);
+  ik_libjpeg lib(jpeg);
+  jpeg_decompress_struct& d = lib.d;
   d.out_color_space = JCS_RGB;
   jpeg_start_decompress(&d);
   *w = int(d.output_width), *h = int(d.output_height);
@@ -46,6 +41,5 @@ std::vector<uint32_t> libjpeg_rgb(const bytes& jpeg, int* w, int* h) {
     for (int x = 0; x < *w; ++x) out.push_back(uint32_t(row[size_t(x) * 3]) << 16 | row[size_t(x) * 3 + 1] << 8 | row[size_t(x) * 3 + 2]);
   }
   jpeg_finish_decompress(&d);
-  jpeg_destroy_decompress(&d);
   return out;
 }
