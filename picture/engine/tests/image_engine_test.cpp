@@ -15,6 +15,7 @@
 #include "omx/omx_client.h"
 #include "omx_image_decoders.h"
 #include "soc_image_omx_socdec.h"
+#include "sys/soc_file.h"
 #include "sys/soc_image_util.h"
 
 namespace {
@@ -208,6 +209,41 @@ TEST_F(ImageEngine, LimitsOfPathOutputAndState) {
   EXPECT_EQ(soc_image_omx_socdec_dec_comp_fill_buffer(), SOC_IMAGE_ERR_STATE);
   EXPECT_EQ(soc_image_omx_socdec_get_components_of_contents(0), nullptr);
   EXPECT_EQ(soc_image_omx_socdec_get_components(&GIF_DEC_Contents, 2), nullptr);
+}
+
+TEST(ImageEngineSize, OriginalSizesByCodec) {
+  bytes jpeg = ik_test_jpeg(QW, QH, false, quadrants);
+  bytes progressive = ik_test_jpeg(QW, QH, true, quadrants);
+  // A progressive picture's size comes from its EXIF tags when it has them.
+  bytes exif = with_segments(progressive, segment(0xE1, exif_payload(1000, 500, ik_test_jpeg(16, 8, false), 0)));
+  struct {
+    const char* path;
+    int codec;
+    bytes data;
+    uint32_t result;
+    int w, h;
+  } cases[] = {
+      {"/nand2/s.jpg", IMAGE_CODEC_JPEG, jpeg, 0, QW, QH},
+      {"/nand2/exif.jpg", IMAGE_CODEC_JPEG, exif, 0, 1000, 500},
+      {"/nand2/p.jpg", IMAGE_CODEC_JPEG, progressive, 0, QW, QH},  // no EXIF: the frame header
+      {"/nand2/cut.jpg", IMAGE_CODEC_JPEG, bytes(jpeg.begin(), jpeg.begin() + 20), SOC_IMAGE_ERR_SIZE, -1, -1},
+      {"/nand2/s.png", IMAGE_CODEC_PNG, make_png(30, 20, true, false), 0, 30, 20},
+      {"/nand2/s.bmp", IMAGE_CODEC_BMP, make_bmp(12, 9, 24, true), 0, 12, 9},
+      {"/nand2/bad.bmp", IMAGE_CODEC_BMP, bytes(10, 1), SOC_IMAGE_ERR_SIZE, -1, -1},
+      {"/nand2/s.gif", IMAGE_CODEC_GIF, make_gif({{0, 0, 8, 8, 1, 0, 0, 0}}), 0, 8, 8},
+      {"/nand2/bad.gif", IMAGE_CODEC_GIF, bytes(10, 1), 0, 800, 480},  // the default size
+      {"/nand2/s.tif", IMAGE_CODEC_UNKNOWN, bytes(10, 1), 0, 800, 480},
+  };
+  for (auto& c : cases) {
+    put_picture(c.path, c.data);
+    FILE* f = SOC_fopen(c.path, "rb");
+    ASSERT_NE(f, nullptr);
+    int w = -1, h = -1;
+    EXPECT_EQ(soc_image_omx_socdec_get_org_size(c.codec, f, &w, &h, 800, 480), c.result) << c.path;
+    EXPECT_EQ(w, c.w) << c.path;
+    EXPECT_EQ(h, c.h) << c.path;
+    SOC_fclose(f);
+  }
 }
 
 TEST(ImageDecoders, NamesRolesPortsAndValues) {
