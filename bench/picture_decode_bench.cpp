@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "ik_test_jpeg.h"
 #include "imagekit/soc_imagekit.h"
 #include "soc_image_sink.h"
@@ -42,12 +40,8 @@ double kit_ms(FILE* f, std::vector<uint8_t>& out) {
 double libjpeg_ms(const std::vector<uint8_t>& file) {
   double t0 = now_ms();
   for (int i = 0; i < conRounds; ++i) {
-    jpeg_decompress_struct d{};
-    jpeg_error_mgr err{};
-    d.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&d);
-    jpeg_mem_src(&d, file.data(), file.size());
-    jpeg_read_header(&d, TRUE);
+    ik_libjpeg lib(file);
+    jpeg_decompress_struct& d = lib.d;
     d.out_color_space = JCS_YCbCr;
     d.scale_num = 2;
     d.scale_denom = 8;
@@ -56,7 +50,6 @@ double libjpeg_ms(const std::vector<uint8_t>& file) {
     JSAMPROW r = row.data();
     while (d.output_scanline < d.output_height) jpeg_read_scanlines(&d, &r, 1);
     jpeg_finish_decompress(&d);
-    jpeg_destroy_decompress(&d);
   }
   return (now_ms() - t0) / conRounds;
 }

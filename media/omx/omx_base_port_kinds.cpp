@@ -83,6 +83,37 @@ OMX_ERRORTYPE base_video_port_Constructor(OMX_COMPONENTTYPE* component, base_por
   return OMX_ErrorNone;
 }
 
+OMX_ERRORTYPE base_image_port_Constructor(OMX_COMPONENTTYPE* component, base_port_Record** port, OMX_U32 index,
+                                          OMX_BOOL isInput) {
+  OMX_ERRORTYPE err = construct<base_image_port_Record>(component, port, index, isInput);
+  if (err != OMX_ErrorNone) return err;
+  auto* p = static_cast<base_image_port_Record*>(*port);
+  p->Destructor = base_image_port_Destructor;
+  setHeader(&p->portFormat, sizeof(p->portFormat));
+  p->portFormat.nPortIndex = index;
+  p->portFormat.nIndex = 0;
+  p->portFormat.eCompressionFormat = OMX_IMAGE_CodingUnused;
+  p->portFormat.eColorFormat = static_cast<OMX_COLOR_FORMATTYPE>(0);
+  OMX_PARAM_PORTDEFINITIONTYPE& def = p->portDef;
+  def.eDomain = OMX_PortDomainImage;
+  OMX_IMAGE_PORTDEFINITIONTYPE& image = def.format.image;
+  image.cMIMEType = new_mime("raw/image");
+  if (image.cMIMEType == nullptr) return OMX_ErrorInsufficientResources;
+  image.pNativeRender = nullptr;
+  image.nFrameWidth = BASE_IMAGE_PORT_MAX_SIDE;
+  image.nFrameHeight = BASE_IMAGE_PORT_MAX_SIDE;
+  image.nStride = 0;
+  image.nSliceHeight = 0;
+  image.bFlagErrorConcealment = OMX_FALSE;
+  image.eCompressionFormat = OMX_IMAGE_CodingUnused;
+  image.eColorFormat = OMX_COLOR_FormatYUV420Planar;
+  image.pNativeWindow = nullptr;
+  def.nBufferCountActual = 1;
+  def.nBufferCountMin = 1;
+  def.nBufferSize = BASE_IMAGE_PORT_BUFFER_SIZE;
+  return OMX_ErrorNone;
+}
+
 OMX_ERRORTYPE base_clock_port_Constructor(OMX_COMPONENTTYPE* component, base_port_Record** port, OMX_U32 index,
                                           OMX_BOOL isInput) {
   OMX_ERRORTYPE err = construct<base_clock_port_Record>(component, port, index, isInput);
@@ -122,6 +153,12 @@ OMX_ERRORTYPE base_audio_port_Destructor(base_port_Record* port) {
 OMX_ERRORTYPE base_video_port_Destructor(base_port_Record* port) {
   SOC_free(port->portDef.format.video.cMIMEType);
   port->portDef.format.video.cMIMEType = nullptr;
+  return base_port_Destructor(port);
+}
+
+OMX_ERRORTYPE base_image_port_Destructor(base_port_Record* port) {
+  SOC_free(port->portDef.format.image.cMIMEType);
+  port->portDef.format.image.cMIMEType = nullptr;
   return base_port_Destructor(port);
 }
 

@@ -89,6 +89,11 @@ OMX_ERRORTYPE omx_component_video_format_get(OMX_HANDLETYPE component, OMX_PTR p
   return format_get<base_video_port_Record>(component, param, ports, header);
 }
 
+OMX_ERRORTYPE omx_component_image_format_get(OMX_HANDLETYPE component, OMX_PTR param, omx_component_ports ports,
+                                             omx_component_header header) {
+  return format_get<base_image_port_Record>(component, param, ports, header);
+}
+
 OMX_ERRORTYPE omx_component_clock_format_get(OMX_HANDLETYPE component, OMX_PTR param, omx_component_ports ports,
                                              omx_component_header header) {
   return format_get<base_clock_port_Record>(component, param, ports, header);

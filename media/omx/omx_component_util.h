@@ -40,13 +40,15 @@ OMX_ERRORTYPE omx_component_role_enum(OMX_U8* out, OMX_U32 index, const char* ro
 OMX_ERRORTYPE omx_component_layout_get(OMX_HANDLETYPE component, OMX_PTR param, int domain,
                                        omx_component_header header);
 
-// OMX_IndexParam{Audio,Video,Other}PortFormat on the audio, video and clock port kinds.
+// OMX_IndexParam{Audio,Video,Image,Other}PortFormat on the port kinds (image: get only).
 // Get: the header as `header` says, nPortIndex within `ports` (else OMX_ErrorBadPortIndex), then
 // the port's whole format record is copied out. Set: omx_component_param_check, nPortIndex
 // within `ports`, then the record is copied into the port. `param` is not NULL.
 OMX_ERRORTYPE omx_component_audio_format_get(OMX_HANDLETYPE component, OMX_PTR param, omx_component_ports ports,
                                              omx_component_header header);
 OMX_ERRORTYPE omx_component_video_format_get(OMX_HANDLETYPE component, OMX_PTR param, omx_component_ports ports,
+                                             omx_component_header header);
+OMX_ERRORTYPE omx_component_image_format_get(OMX_HANDLETYPE component, OMX_PTR param, omx_component_ports ports,
                                              omx_component_header header);
 OMX_ERRORTYPE omx_component_clock_format_get(OMX_HANDLETYPE component, OMX_PTR param, omx_component_ports ports,
                                              omx_component_header header);

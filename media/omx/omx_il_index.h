@@ -243,6 +243,18 @@ enum OMX_INDEXTYPE : OMX_U32 {
   OMX_IndexVendorConfigForceAVSync = 0x7F00004A,
   OMX_IndexVendorConfigScanFrameDone = 0x7F00004B,
   OMX_IndexVendorParamSkipAudio = 0x7F00004C,
+  // Image decoders: the value travels in the parameter pointer itself.
+  SOC_IndexImageFilePath = 0x7F000012,
+  SOC_IndexImageFileClose = 0x7F000013,
+  SOC_IndexImageAlphaValid = 0x7F00004F,
+  SOC_IndexImageDeRatio = 0x7F000050,
+  SOC_IndexImageOutWidth = 0x7F000051,
+  SOC_IndexImageOutHeight = 0x7F000052,
+  SOC_IndexImageOutFormat = 0x7F000053,
+  SOC_IndexImageOffset = 0x7F000054,
+  SOC_IndexImageBufferPtr = 0x7F000055,
+  SOC_IndexImageDecDeinit = 0x7F000056,
+  SOC_IndexImageDebug = 0x7F000057,
   OMX_IndexVendorConfigSyncRequestMode = 0x7F000070,
   OMX_IndexVendorConfigKeepDecoder = 0x7F000071,  // video decoder: keep the decoder open over Idle
 

@@ -8,58 +8,13 @@
 #include <vector>
 
 #include "ik_test_jpeg.h"
+#include "ik_test_pictures.h"
 
 namespace {
 
 using bytes = std::vector<uint8_t>;
 
 bytes encode_jpeg(int w, int h, bool progressive) { return ik_test_jpeg(w, h, progressive); }
-
-void put16(bytes& b, uint32_t v) { b.push_back(uint8_t(v >> 8)), b.push_back(uint8_t(v)); }
-void put32(bytes& b, uint32_t v) { put16(b, v >> 16), put16(b, v & 0xFFFF); }
-void le16(bytes& b, uint32_t v) { b.push_back(uint8_t(v)), b.push_back(uint8_t(v >> 8)); }
-void le32(bytes& b, uint32_t v) { le16(b, v & 0xFFFF), le16(b, v >> 16); }
-
-// One segment: marker, length, payload.
-bytes segment(int marker, const bytes& payload) {
-  bytes s = {0xFF, uint8_t(marker)};
-  put16(s, uint32_t(payload.size() + 2));
-  s.insert(s.end(), payload.begin(), payload.end());
-  return s;
-}
-
-// A little-endian EXIF payload: IFD0 -> EXIF sub-directory (pixel dimensions), IFD1 with the
-// thumbnail (its declared length may run past the data).
-bytes exif_payload(int px, int py, const bytes& thumb, uint32_t declared_len) {
-  bytes t = {'I', 'I'};
-  le16(t, 42);
-  le32(t, 8);
-  // IFD0 at 8: one entry (EXIF pointer), link to IFD1.
-  uint32_t ifd0 = 8, sub = ifd0 + 2 + 12 + 4, ifd1 = sub + 2 + 24 + 4, thumb_at = ifd1 + 2 + 24 + 4;
-  le16(t, 1);
-  le16(t, 0x8769), le16(t, 4), le32(t, 1), le32(t, sub);
-  le32(t, ifd1);
-  le16(t, 2);
-  le16(t, 0xA002), le16(t, 4), le32(t, 1), le32(t, uint32_t(px));
-  le16(t, 0xA003), le16(t, 3), le32(t, 1), le32(t, uint32_t(py));
-  le32(t, 0);
-  le16(t, 2);
-  le16(t, 0x0201), le16(t, 4), le32(t, 1), le32(t, thumb_at);
-  le16(t, 0x0202), le16(t, 4), le32(t, 1), le32(t, declared_len);
-  le32(t, 0);
-  t.insert(t.end(), thumb.begin(), thumb.end());
-  bytes p = {'E', 'x', 'i', 'f', 0, 0};
-  p.insert(p.end(), t.begin(), t.end());
-  return p;
-}
-
-// The picture with the segments put right after its SOI.
-bytes with_segments(const bytes& jpeg, const bytes& segs) {
-  bytes out(jpeg.begin(), jpeg.begin() + 2);
-  out.insert(out.end(), segs.begin(), segs.end());
-  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
-  return out;
-}
 
 struct mem_file {
   FILE* f;

@@ -3,49 +3,11 @@
 #include <climits>
 #include <random>
 
+#include "ik_test_pictures.h"
 #include "ik_test_util.h"
 
 namespace {
 
-void le(bytes& b, uint32_t v, int n) {
-  for (int i = 0; i < n; ++i) b.push_back(uint8_t(v >> (8 * i)));
-}
-
-// A w x h BMP (24 or 8 bits): the top row red, the rest green; 8-bit with a 2-entry palette and
-// one index outside it in the last column.
-bytes make_bmp(int w, int h, int bits, bool top_down) {
-  uint32_t stride = (uint32_t(w) * uint32_t(bits) + 31) / 32 * 4;
-  uint32_t palette = bits == 8 ? 2 * 4 : 0, data = 14 + 40 + palette;
-  bytes b = {'B', 'M'};
-  le(b, data + stride * uint32_t(h), 4);
-  le(b, 0, 4);
-  le(b, data, 4);
-  le(b, 40, 4);
-  le(b, uint32_t(w), 4);
-  le(b, uint32_t(top_down ? -h : h), 4);
-  le(b, 1, 2);
-  le(b, uint32_t(bits), 2);
-  le(b, 0, 4);
-  le(b, stride * uint32_t(h), 4);
-  le(b, 2835, 4), le(b, 2835, 4);
-  le(b, bits == 8 ? 2 : 0, 4);
-  le(b, 0, 4);
-  if (bits == 8) b.insert(b.end(), {0, 0, 255, 0, 0, 255, 0, 0});  // red, green
-  for (int row = 0; row < h; ++row) {
-    int y = top_down ? row : h - 1 - row;  // the picture row this file row holds
-    bytes line(stride, 0);
-    for (int x = 0; x < w; ++x) {
-      bool red = y == 0;
-      if (bits == 8) line[size_t(x)] = x == w - 1 ? 200 : red ? 0 : 1;
-      else {
-        line[size_t(x) * 3 + 1] = red ? 0 : 255;
-        line[size_t(x) * 3 + 2] = red ? 255 : 0;
-      }
-    }
-    b.insert(b.end(), line.begin(), line.end());
-  }
-  return b;
-}
 
 int decode(FILE* f, int ow, int oh, SOCXXX_BMP_INFO** info_out) {
   SOCXXX_BMP_INFO* info = SOCXXX_BMP_Init(f, ik_read, oh, ow);

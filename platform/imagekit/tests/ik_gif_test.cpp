@@ -4,46 +4,10 @@
 #include <random>
 
 #include "board/board_knob.h"
+#include "ik_test_pictures.h"
 #include "ik_test_util.h"
 
 namespace {
-
-int put(GifFileType* gif, const GifByteType* data, int n) {
-  bytes* out = static_cast<bytes*>(gif->UserData);
-  out->insert(out->end(), data, data + n);
-  return n;
-}
-
-struct frame {
-  int left, top, w, h, colour, transparent_every, disposal, delay;
-};
-
-// An 8 x 8 screen, colours 0 black, 1 red, 2 blue, 3 green; index 0 transparent where asked.
-bytes make_gif(const std::vector<frame>& frames) {
-  bytes out;
-  int err = 0;
-  GifFileType* gif = EGifOpen(&out, put, &err);
-  GifColorType colours[4] = {{0, 0, 0}, {255, 0, 0}, {0, 0, 255}, {0, 255, 0}};
-  ColorMapObject* map = GifMakeMapObject(4, colours);
-  EGifSetGifVersion(gif, true);
-  EGifPutScreenDesc(gif, 8, 8, 2, 0, map);
-  for (const frame& f : frames) {
-    GraphicsControlBlock gcb{f.disposal, false, f.delay, f.transparent_every ? 0 : -1};
-    GifByteType ext[4];
-    EGifGCBToExtension(&gcb, ext);
-    EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, ext);
-    EGifPutImageDesc(gif, f.left, f.top, f.w, f.h, false, nullptr);
-    std::vector<GifPixelType> line(size_t(f.w));
-    for (int y = 0; y < f.h; ++y) {
-      for (int x = 0; x < f.w; ++x)
-        line[size_t(x)] = GifPixelType(f.transparent_every && (x % f.transparent_every == 0) ? 0 : f.colour);
-      EGifPutLine(gif, line.data(), f.w);
-    }
-  }
-  EGifCloseFile(gif, &err);
-  GifFreeMapObject(map);
-  return out;
-}
 
 struct gif_run {
   std::vector<int> results;

@@ -4,44 +4,10 @@
 #include <random>
 
 #include "board/board_knob.h"
+#include "ik_test_pictures.h"
 #include "ik_test_util.h"
 
 namespace {
-
-void put(png_structp png, png_bytep data, size_t n) {
-  bytes* out = static_cast<bytes*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + n);
-}
-void flush(png_structp) {}
-
-// w x h RGBA: red rising with x, alpha rising with y; or an RGB picture, optionally interlaced.
-bytes make_png(int w, int h, bool alpha, bool interlaced) {
-  bytes out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_set_write_fn(png, &out, put, flush);
-  png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
-               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  int n = alpha ? 4 : 3;
-  std::vector<bytes> rows(size_t(h), bytes(size_t(w) * size_t(n)));
-  std::vector<png_bytep> ptrs;
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      uint8_t* p = rows[size_t(y)].data() + size_t(x) * size_t(n);
-      p[0] = uint8_t(x * 255 / (w - 1));
-      p[1] = 40;
-      p[2] = 200;
-      if (alpha) p[3] = uint8_t(y * 255 / (h - 1));
-    }
-    ptrs.push_back(rows[size_t(y)].data());
-  }
-  png_write_image(png, ptrs.data());
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return out;
-}
 
 // Init and every step: the init result, or the first negative step result; 0 on a whole decode.
 int decode(FILE* f, int ow, int oh, SOCXXX_PNG_PARAM* param) {

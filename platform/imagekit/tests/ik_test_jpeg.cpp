@@ -38,3 +38,12 @@ std::vector<uint8_t> ik_test_jpeg(int width, int height, bool progressive, uint3
   free(mem);
   return out;
 }
+
+ik_libjpeg::ik_libjpeg(const std::vector<uint8_t>& file) {
+  d.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&d);
+  jpeg_mem_src(&d, file.data(), file.size());
+  jpeg_read_header(&d, TRUE);
+}
+
+ik_libjpeg::~ik_libjpeg() { jpeg_destroy_decompress(&d); }
