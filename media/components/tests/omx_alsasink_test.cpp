@@ -21,8 +21,6 @@ const ComponentListEntry conComponents[] = {
     {-1, "", nullptr},
 };
 
-constexpr size_t conFrame = 4;  // 16-bit stereo
-
 class SinkTest : public ::testing::Test {
  protected:
   OmxEventRecorder rec;
