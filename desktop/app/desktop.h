@@ -65,6 +65,8 @@ extern DesktopHomeState g_DesktopHome;
 inline constexpr const char* DESKTOP_TOUCHCAL = "/nand1/programs/touchcal";
 inline constexpr DWORD DESKTOP_FOCUS_HOLD_MS = 2000;
 
+// Registers one of the program's window classes.
+ATOM desktop_register_class(LPCWSTR name, WNDPROC proc, HINSTANCE instance);
 // Raises the program's window when it runs, else starts it; the platform call's result.
 UINT RunProgram(const char* path);
 // RunProgram of item index (0..6) with a path; 0 otherwise.

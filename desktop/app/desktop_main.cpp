@@ -58,13 +58,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int) {
   desktop_hotplug_bind();
   mount_point_check();
 
-  WNDCLASSW wc{};
-  wc.style = 3;
-  wc.lpfnWndProc = WndProc;
-  wc.hInstance = instance;
-  wc.hbrBackground = GetStockObject(0);
-  wc.lpszClassName = u"Desktop";
-  RegisterClassW(&wc);
+  desktop_register_class(u"Desktop", WndProc, instance);
   g_Desktop = {};
   g_Desktop.count = DESKTOP_ITEMS;
   g_Desktop.items = conDesktopItems;

@@ -115,13 +115,7 @@ LRESULT on_background(HWND hwnd, WPARAM wParam) {
 }  // namespace
 
 HWND NotifybarCreate(HWND desktop, HINSTANCE instance) {
-  WNDCLASSW wc{};
-  wc.style = 3;
-  wc.lpfnWndProc = NotifybarProc;
-  wc.hInstance = instance;
-  wc.hbrBackground = GetStockObject(0);
-  wc.lpszClassName = u"Notifybar";
-  RegisterClassW(&wc);
+  desktop_register_class(u"Notifybar", NotifybarProc, instance);
   g_NotifybarData = {};
   g_NotifybarData.level = -1;
   HWND bar = CreateWindowExW(WS_EX_TOPMOST, u"Notifybar", u"Notifybar", 0x50800000, 0, 0, 92, 24, desktop,

@@ -113,13 +113,7 @@ void NotifybarCheckMassStorage() {
 }
 
 HWND UsbCreate(HWND desktop, HINSTANCE instance) {
-  WNDCLASSW wc{};
-  wc.style = 3;
-  wc.lpfnWndProc = UsbProc;
-  wc.hInstance = instance;
-  wc.hbrBackground = GetStockObject(0);
-  wc.lpszClassName = u"USB";
-  RegisterClassW(&wc);
+  desktop_register_class(u"USB", UsbProc, instance);
   HWND usb = CreateWindowExW(0, u"USB", u"USB", 0x50800000, 0, 0, 800, 480, desktop, (HMENU)USB_ID, instance, nullptr);
   if (!usb) {
     soc_log_error("USB screen not created \n");
