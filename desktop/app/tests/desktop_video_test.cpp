@@ -4,24 +4,18 @@
 
 #include "board/board_media.h"
 #include "desktop_fixture.h"
+#include "desktop_video_card.h"
 
 namespace {
 
 using BarWithVideo = DesktopProgram;
 
 TEST_F(BarWithVideo, PulledCardClosesThePlayer_TheBarIsBackOnLayer1WithItsOwnBackground) {
-  ASSERT_TRUE(test_install(FAKE_MOVIESRV, "/nand1/programs/moviesrv"));
-  ASSERT_TRUE(test_install(VIDEO_RES, "/nand1/programs/video.res"));
-  ASSERT_TRUE(test_write_file("/nand1/settings/audio.conf", ""));
-  ASSERT_TRUE(test_write_file("/nand2/fake_moviesrv.txt", "1 ends 600000\n"));
-  ASSERT_TRUE(test_write_file("/mnt/SD/v/a.avi", "x"));
+  desktop_video_on_card();
   start();
   pid_t video = test_start_program("video", {"E:\\v\\a.avi"});
   ASSERT_GT(video, 0);
-  ASSERT_TRUE(until([] {
-    return test_read_file("/nand2/fake_moviesrv.log").find("1 0 /mnt/SD/v/a.avi\n") != std::string::npos &&
-           FindWindowW(u"Video", u"Video") != 0 && GetWindowLayer(bar()) == 0;
-  }));
+  ASSERT_TRUE(until([] { return desktop_video_playing() && GetWindowLayer(bar()) == 0; }));
 
   ASSERT_EQ(board_medium_set(BOARD_MEDIUM_SD, false), 0);
   int status = -1;
