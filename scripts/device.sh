@@ -32,10 +32,6 @@ echo "programs installed: $(ls "$root/nand1/programs" | tr '\n' ' ')"
 # reboot into the update runs the updater with the pack and the language, as the start-up does.
 prog=("$@")
 [ ${#prog[@]} -gt 0 ] || prog=(/nand1/programs/desktop)
-# Until the desktop exists, the video player on the sample clips.
-if [ $# -eq 0 ] && [ ! -x "$root${prog[0]}" ] && [ -x "$root/nand1/programs/video" ]; then
-  prog=(/nand1/programs/video 'D:\video\a.mp4')
-fi
 # The panel: live in the viewer with a display; headless, a picture every 2 s (the first 30)
 # as panel-N.png in the device root.
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then

@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -31,6 +32,7 @@ struct ZarQueue {
   int quit_code = 0;
   uint64_t seq = 0;
   std::vector<std::pair<uint64_t, int64_t>> replies;  // results of sends still unclaimed
+  std::vector<uint64_t> abandoned;                     // sends given up: their late replies are dropped
   std::vector<ZarTimer> timers;                       // timers without a window
   ~ZarQueue() {
     for (int c : conns) close(c);
@@ -165,7 +167,12 @@ void handle(ZarQueue* q, const ZarWire& w) {
   switch (w.kind) {
     case ZAR_WIRE_POST: q->posted.push_back(wire_msg(w)); break;
     case ZAR_WIRE_SEND: serve_send(w); break;
-    case ZAR_WIRE_REPLY: q->replies.emplace_back(w.seq, w.result); break;
+    case ZAR_WIRE_REPLY:
+      if (auto it = std::find(q->abandoned.begin(), q->abandoned.end(), w.seq); it != q->abandoned.end())
+        q->abandoned.erase(it);
+      else
+        q->replies.emplace_back(w.seq, w.result);
+      break;
     case ZAR_WIRE_INVALIDATE: {
       RECT r{(LONG)w.wParam, (LONG)(w.wParam >> 32), (LONG)w.lParam, (LONG)((uint64_t)w.lParam >> 32)};
       zar_invalidate(w.hwnd, w.result ? &r : nullptr);
@@ -475,26 +482,56 @@ BOOL BroadcastPostMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   return TRUE;
 }
 
-LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+namespace {
+
+// A send that waits at most timeout_ms (negative: for ever) for a live target; false when the
+// target is dead or gone, or the time ran out (a late reply is then dropped).
+bool send_wait(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, int64_t timeout_ms, LRESULT* result) {
+  *result = 0;
   int pid, tid;
-  if (!target_of(hwnd, msg, "SendMessageW", &pid, &tid)) return 0;
-  if (pid == getpid() && tid == zar_tid()) return zar_call_proc(hwnd, msg, wParam, lParam);
+  if (!target_of(hwnd, msg, "SendMessageW", &pid, &tid)) return false;
+  if (pid == getpid() && tid == zar_tid()) {
+    *result = zar_call_proc(hwnd, msg, wParam, lParam);
+    return true;
+  }
   ZarQueue* q = queue_get();
-  if (!q) return 0;
+  if (!q) return false;
   ZarWire w = wire_make(ZAR_WIRE_SEND, hwnd, msg, wParam, lParam, 0, 0);
   w.seq = ++q->seq;
-  if (wire_send(tid, w) != 0) return 0;
+  if (wire_send(tid, w) != 0) return false;
+  const int64_t deadline = timeout_ms < 0 ? INT64_MAX : zar_now_ms() + timeout_ms;
   for (;;) {
     drain(q);
     for (auto it = q->replies.begin(); it != q->replies.end(); ++it) {
       if (it->first != w.seq) continue;
-      LRESULT r = (LRESULT)it->second;
+      *result = (LRESULT)it->second;
       q->replies.erase(it);
-      return r;
+      return true;
     }
-    wait_input(q, 100);
-    if (!target_alive(hwnd)) return 0;
+    int64_t left = deadline - zar_now_ms();
+    if (left <= 0 || !target_alive(hwnd)) {
+      q->abandoned.push_back(w.seq);
+      return false;
+    }
+    wait_input(q, (int)std::min<int64_t>(left, 100));
   }
+}
+
+}  // namespace
+
+LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  LRESULT r;
+  send_wait(hwnd, msg, wParam, lParam, -1, &r);
+  return r;
+}
+
+LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeout_ms,
+                            PDWORD_PTR result) {
+  (void)flags;
+  LRESULT r;
+  bool answered = send_wait(hwnd, msg, wParam, lParam, timeout_ms, &r);
+  if (result) *result = (DWORD_PTR)r;
+  return answered ? 1 : 0;
 }
 
 int sysDialogMessageCircle(HWND) {

@@ -112,6 +112,33 @@ TEST_F(Windows, PostAndSendAcrossThreadsWithoutDeadlock) {
   EXPECT_TRUE(PostMessageW(0, T_ECHO, 0, 0));  // a thread message to no window is harmless
 }
 
+TEST_F(Windows, BoundedSendGivesUpOnABusyTargetAndDropsTheLateAnswer) {
+  std::atomic<HWND> theirs{0};
+  std::atomic<bool> busy{true};
+  std::thread t([&] {
+    HWND w = make(u"Busy");
+    theirs = w;
+    while (busy) std::this_thread::sleep_for(std::chrono::milliseconds(5));  // not serving
+    MSG m;
+    while (GetMessageW(&m, 0, 0, 0) > 0) DispatchMessageW(&m);
+    DestroyWindow(w);
+  });
+  while (!theirs) std::this_thread::yield();
+  DWORD_PTR r = 7;
+  auto begun = std::chrono::steady_clock::now();
+  EXPECT_EQ(SendMessageTimeoutW(theirs, T_ECHO, 1, 0, SMTO_ABORTIFHUNG, 200, &r), 0);
+  EXPECT_EQ(r, 0u);
+  EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(2));
+  busy = false;
+  // Answered in time now; the answer to the abandoned send is not taken for this one.
+  EXPECT_EQ(SendMessageTimeoutW(theirs, T_ECHO, 20, 1, SMTO_ABORTIFHUNG, 5000, &r), 1);
+  EXPECT_EQ(r, 41u);
+  EXPECT_EQ(SendMessageW(theirs, T_ECHO, 3, 0), 6);
+  PostMessageW(theirs, T_QUIT, 0, 0);
+  t.join();
+  EXPECT_EQ(SendMessageTimeoutW(theirs, T_ECHO, 1, 0, SMTO_ABORTIFHUNG, 5000, &r), 0);  // gone
+}
+
 TEST_F(Windows, PaintThatNeverValidatesDoesNotSpin) {
   HWND w = make(u"Paint", 0, WS_VISIBLE);
   g_paints = 0;

@@ -199,6 +199,11 @@ BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Returns the procedure's result; 0 at once for a dead window or process. A thread waiting
 // here serves the messages sent to it, so a send answered by a send cannot deadlock.
 LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// A send bounded by timeout_ms for a live but busy target: non-zero with *result set when the
+// target answered in time, 0 when it did not (or is dead); a late answer is dropped.
+enum : UINT { SMTO_NORMAL = 0, SMTO_BLOCK = 1, SMTO_ABORTIFHUNG = 2 };
+LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeout_ms,
+                            PDWORD_PTR result);
 void PostQuitMessage(int code);
 // Posts to every top-level window of every program.
 BOOL BroadcastPostMessage(UINT msg, WPARAM wParam, LPARAM lParam);
