@@ -7,8 +7,33 @@
 #include <cstring>
 #include <iconv.h>
 #include <string>
+#include <vector>
 
 namespace {
+
+// Open conversions of this thread by (to, from), reset before each use: text measuring converts
+// one character at a time.
+struct IconvCache {
+  struct Entry {
+    std::string to, from;
+    iconv_t cd;
+  };
+  std::vector<Entry> open;
+  ~IconvCache() {
+    for (Entry& e : open) iconv_close(e.cd);
+  }
+  iconv_t get(const char* to, const char* from) {
+    for (Entry& e : open)
+      if (e.to == to && e.from == from) {
+        iconv(e.cd, nullptr, nullptr, nullptr, nullptr);
+        return e.cd;
+      }
+    iconv_t cd = iconv_open(to, from);
+    if (cd != (iconv_t)-1) open.push_back({to, from, cd});
+    return cd;
+  }
+};
+thread_local IconvCache t_iconv;
 
 UINT effective_codepage(UINT codePage) {
   if (codePage != CP_ACP) return codePage;
@@ -29,7 +54,7 @@ void codepage_name(UINT cp, char* name, size_t size) {
 // replaced (U+FFFD one way, '?' the other) rather than failing the whole text.
 bool convert(const char* to, const char* from, const char* in, size_t inLen, size_t unit, const char* replacement,
              size_t replacementLen, std::string* out) {
-  iconv_t cd = iconv_open(to, from);
+  iconv_t cd = t_iconv.get(to, from);
   if (cd == (iconv_t)-1) return false;
   out->clear();
   char buf[4096];
@@ -49,7 +74,6 @@ bool convert(const char* to, const char* from, const char* in, size_t inLen, siz
       left -= skip;
     }
   }
-  iconv_close(cd);
   return true;
 }
 
