@@ -2,6 +2,7 @@
 // count, so a short file is known exactly; plain stdio only (the board routes it).
 #include "ebook_save.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -18,16 +19,7 @@ constexpr uint32_t conAutoTimes[] = {0, 10, 15, 20, 25, 30};
 
 bool actual_path(char* out) { return PathVirtualToActualA(conEbookSavePath, out, 260) != 0; }
 
-void set_full_defaults(Ebook_SaveFile* rec) {
-  rec->font = 104;
-  rec->backcolor = 0xFFFFFF;
-  rec->pitch = 5;
-  rec->speed = 5;
-  rec->style = 1;
-  rec->autotime = rec->textcolor = rec->speaker = rec->effect = 0;
-  memset(rec->marks, 0, sizeof rec->marks);
-}
-
+// A short record: the fields read first take their defaults, the rest stay as read.
 void set_short_defaults(Ebook_SaveFile* rec) {
   rec->font = 104;
   rec->autotime = 0;
@@ -35,6 +27,14 @@ void set_short_defaults(Ebook_SaveFile* rec) {
   rec->pitch = 5;
   rec->textcolor = 0;
   rec->backcolor = 0xFFFFFF;
+}
+
+// No file at all: the voice and the bookmarks take their defaults too.
+void set_full_defaults(Ebook_SaveFile* rec) {
+  set_short_defaults(rec);
+  rec->style = 1;
+  rec->speaker = rec->effect = 0;
+  memset(rec->marks, 0, sizeof rec->marks);
 }
 
 void in_range(uint32_t* v, uint32_t lo, uint32_t hi, uint32_t def) {
@@ -103,4 +103,28 @@ void Ebookctl_saveBreakPoint(Ebook_SaveFile* rec, const char16_t* path, int page
   memset(rec->resumepath, 0, sizeof rec->resumepath);
   if (path) consel_uni_strlcpy(rec->resumepath, (int)sizeof rec->resumepath, path);
   rec->resumepage = page;
+}
+
+FILE* file_open(const char* path) { return path ? fopen(path, "rb") : nullptr; }
+
+int file_read(FILE* stream, void* buffer, int count) {
+  if (!stream || !buffer || count <= 0) return 0;
+  auto* out = static_cast<char*>(buffer);
+  int done = 0;
+  while (done < count) {
+    size_t piece = (size_t)std::min(512, count - done);
+    size_t got = fread(out + done, 1, piece, stream);
+    done += (int)got;
+    if (got < piece) break;
+  }
+  return done;
+}
+
+long filesize(FILE* stream) {
+  if (!stream) return -1;
+  long at = ftell(stream);
+  if (at < 0 || fseek(stream, 0, SEEK_END) != 0) return -1;
+  long size = ftell(stream);
+  fseek(stream, at, SEEK_SET);
+  return size;
 }

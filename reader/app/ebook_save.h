@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 constexpr int conEbookPathUnits = 260;
 constexpr int conEbookBookmarks = 30;
@@ -48,3 +49,9 @@ void Ebookctl_getini(Ebook_SaveFile* rec);
 void Ebookctl_checkini(Ebook_SaveFile* rec);
 // Stores the open book's path and current page as the resume point.
 void Ebookctl_saveBreakPoint(Ebook_SaveFile* rec, const char16_t* path, int page);
+
+// Plain file helpers of the same module: open an 8-bit path for reading, read count bytes in
+// 512-byte pieces up to the first short one (the bytes read), the size with the position kept.
+FILE* file_open(const char* path);
+int file_read(FILE* stream, void* buffer, int count);
+long filesize(FILE* stream);

@@ -146,4 +146,19 @@ TEST(EbookSave, ResumePoint) {
   EXPECT_EQ(r.resumepage, 7);
 }
 
+TEST(EbookSave, PlainFileHelpers) {
+  std::string data(1300, 'z');
+  data[1299] = 'e';
+  ASSERT_TRUE(test_write_file("/nand2/plain.bin", data));
+  FILE* f = file_open("/nand2/plain.bin");
+  ASSERT_NE(f, nullptr);
+  char buf[2000];
+  EXPECT_EQ(file_read(f, buf, 100), 100);
+  EXPECT_EQ(filesize(f), 1300);
+  EXPECT_EQ(file_read(f, buf, 2000), 1200);  // stops at the short last piece
+  EXPECT_EQ(buf[1199], 'e');
+  fclose(f);
+  EXPECT_EQ(file_open("/nand2/none.bin"), nullptr);
+}
+
 }  // namespace
