@@ -6,9 +6,35 @@
 #include <cstdlib>
 #include <cstring>
 #include <iconv.h>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
+
+// Open conversions of this thread by (to, from), reset before each use: text measuring converts
+// one character at a time.
+struct IconvCache {
+  struct Entry {
+    std::string to, from;
+    iconv_t cd;
+  };
+  std::vector<Entry> open;
+  ~IconvCache() {
+    for (Entry& e : open) iconv_close(e.cd);
+  }
+  iconv_t get(const char* to, const char* from) {
+    for (Entry& e : open)
+      if (e.to == to && e.from == from) {
+        iconv(e.cd, nullptr, nullptr, nullptr, nullptr);
+        return e.cd;
+      }
+    iconv_t cd = iconv_open(to, from);
+    if (cd != (iconv_t)-1) open.push_back({to, from, cd});
+    return cd;
+  }
+};
+thread_local IconvCache t_iconv;
 
 UINT effective_codepage(UINT codePage) {
   if (codePage != CP_ACP) return codePage;
@@ -29,7 +55,7 @@ void codepage_name(UINT cp, char* name, size_t size) {
 // replaced (U+FFFD one way, '?' the other) rather than failing the whole text.
 bool convert(const char* to, const char* from, const char* in, size_t inLen, size_t unit, const char* replacement,
              size_t replacementLen, std::string* out) {
-  iconv_t cd = iconv_open(to, from);
+  iconv_t cd = t_iconv.get(to, from);
   if (cd == (iconv_t)-1) return false;
   out->clear();
   char buf[4096];
@@ -49,7 +75,6 @@ bool convert(const char* to, const char* from, const char* in, size_t inLen, siz
       left -= skip;
     }
   }
-  iconv_close(cd);
   return true;
 }
 
@@ -58,12 +83,35 @@ bool convert(const char* to, const char* from, const char* in, size_t inLen, siz
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int cbMultiByte, LPWSTR dst, int cchWideChar) {
   if (!src || cbMultiByte == 0 || cchWideChar < 0) return 0;
   size_t len = cbMultiByte < 0 ? strlen(src) + 1 : (size_t)cbMultiByte;
+  UINT cp = effective_codepage(codePage);
+  // ASCII is itself in CP936 and UTF-8: short ASCII input (text measuring asks per character)
+  // needs no conversion.
+  if ((cp == 936 || cp == CP_UTF8) && len <= 4 && dst && (size_t)cchWideChar >= len) {
+    size_t i = 0;
+    while (i < len && (unsigned char)src[i] < 0x80) ++i;
+    if (i == len) {
+      for (i = 0; i < len; ++i) dst[i] = (unsigned char)src[i];
+      return (int)len;
+    }
+  }
+  // One CP936 double-byte character: remembered per thread once converted to one unit.
+  thread_local std::unique_ptr<char16_t[]> t_pairs;
+  bool pair = cp == 936 && len == 2 && (unsigned char)src[0] >= 0x81;
+  uint16_t key = pair ? (uint16_t)((unsigned char)src[0] << 8 | (unsigned char)src[1]) : 0;
+  if (pair && t_pairs && t_pairs[key] && dst && cchWideChar >= 1) {
+    dst[0] = t_pairs[key];
+    return 1;
+  }
   char name[32];
-  codepage_name(effective_codepage(codePage), name, sizeof name);
+  codepage_name(cp, name, sizeof name);
   static const char16_t conReplacement = 0xFFFD;
   std::string wide;
   if (!convert("UTF-16LE", name, src, len, 1, reinterpret_cast<const char*>(&conReplacement), 2, &wide)) return 0;
   size_t units = wide.size() / 2;
+  if (pair && units == 1) {
+    if (!t_pairs) t_pairs.reset(new char16_t[65536]());
+    memcpy(&t_pairs[key], wide.data(), 2);
+  }
   if (cchWideChar == 0) return (int)units;
   if (!dst || units > (size_t)cchWideChar) return 0;
   memcpy(dst, wide.data(), units * 2);

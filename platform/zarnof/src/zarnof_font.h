@@ -18,3 +18,6 @@ const ZarGlyph* zar_glyph(int px, char32_t ch);
 int zar_font_ascent(int px);
 // The font file in use ("" when none was found).
 const char* zar_font_file();
+// The knob zarnof.fixed_metrics (tests that count pages): while on, GetSingleCharWidth gives
+// half the height for ASCII and the height for any other unit. Looked at every 20 ms at most.
+bool zar_fixed_metrics();

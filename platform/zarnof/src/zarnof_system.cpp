@@ -177,4 +177,5 @@ DWORD GetTickCount() { return (DWORD)(uint64_t)zar_now_ms(); }
 DWORD GetCurrentProcessId() { return (DWORD)getpid(); }
 HANDLE GetCurrentProcess() { return 0xFFFFFFFFu; }  // the pseudo handle, as Win32
 BOOL SetPriorityClass(HANDLE, DWORD) { return TRUE; }
+HANDLE GetCurrentThread() { return 0xFFFFFFFEu; }  // the pseudo handle, as Win32
 BOOL SetThreadPriority(HANDLE, int) { return TRUE; }

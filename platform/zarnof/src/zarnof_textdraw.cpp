@@ -170,7 +170,11 @@ BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size) {
 
 int GetFontHeight(HFONT font) { return zar_font_px(font); }
 
-int GetSingleCharWidth(HFONT font, WCHAR ch) { return zar_glyph(zar_font_px(font), ch)->advance; }
+int GetSingleCharWidth(HFONT font, WCHAR ch) {
+  int px = zar_font_px(font);
+  if (zar_fixed_metrics()) return ch < 0x80 ? px / 2 : px;
+  return zar_glyph(px, ch)->advance;
+}
 
 BOOL GetMultiLinesTextSize(HFONT font, LPCWSTR text, int count, int width, SIZE* size) {
   if (!size) return FALSE;

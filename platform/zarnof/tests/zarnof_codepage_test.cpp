@@ -27,3 +27,26 @@ TEST(ZarnofCodepage, SizesFailuresAndDamagedInput) {
   EXPECT_EQ(wide[1], 0xFFFD);
   EXPECT_EQ(wide[2], u'b');
 }
+
+// Text measuring converts one character at a time: the short paths agree with the whole-text
+// conversion, again and again, and a damaged pair is not remembered as one character.
+TEST(ZarnofCodepage, OneCharacterAtATime) {
+  const std::string text = "a\xD6\xD0" "b\xCE\xC4\xA3\xAC";
+  WCHAR whole[16];
+  ASSERT_EQ(MultiByteToWideChar(CP_ACP, 0, text.data(), (int)text.size(), whole, 16), 5);
+  for (int round = 0; round < 2; ++round) {
+    size_t at = 0;
+    for (int i = 0; i < 5; ++i) {
+      int n = (unsigned char)text[at] < 0x80 ? 1 : 2;
+      WCHAR one[2] = {0, 0};
+      ASSERT_EQ(MultiByteToWideChar(CP_ACP, 0, text.data() + at, n, one, 1), 1);
+      EXPECT_EQ(one[0], whole[i]) << round << " " << i;
+      at += (size_t)n;
+    }
+  }
+  for (int round = 0; round < 2; ++round) {
+    WCHAR two[2] = {0, 0};
+    EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "\x81\x20", 2, two, 2), 2) << round;
+    EXPECT_EQ(two[1], u' ');
+  }
+}

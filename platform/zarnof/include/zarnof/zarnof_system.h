@@ -68,3 +68,5 @@ HANDLE GetCurrentProcess();
 // Priorities are not simulated: accepted and ignored.
 BOOL SetPriorityClass(HANDLE process, DWORD priority);
 BOOL SetThreadPriority(HANDLE thread, int priority);
+// The calling thread's pseudo handle (needs no CloseHandle).
+HANDLE GetCurrentThread();
