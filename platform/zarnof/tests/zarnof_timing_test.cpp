@@ -6,39 +6,28 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
 #include "board/board.h"
 #include "board/board_backlight.h"
+#include "test_support.h"
 #include "zarnof/zarnof.h"
 #include "zarnof/zarnof_device.h"
 
 namespace {
 
-std::string power() {
-  char path[512];
-  board_root_path("board/zarnof.power", path, sizeof path);
-  std::string text;
-  if (FILE* f = fopen(path, "r")) {
-    char buf[64];
-    while (fgets(buf, sizeof buf, f)) text += buf;
-    fclose(f);
-  }
-  return text;
-}
+std::string power() { return test_read_file("board/zarnof.power"); }
 
 bool backlight_on() {
   board_backlight_state st{};
   return board_backlight_get(&st) && st.on;
 }
 
-template <class F>
-bool within(int ms, F done) {
-  for (int i = 0; i < ms / 10; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+// Real time: the device's own waits end with its power-off.
+bool within(int ms, const std::function<bool()>& done) {
+  for (int i = 0; i < ms / 10 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return done();
 }
 
@@ -102,7 +91,7 @@ TEST_F(Timing, AutoPowerOffAtItsDelayNotWhileSuspendedAndCountedFromTheRestart) 
   EXPECT_EQ(power(), "");
   zar_clock_advance(3000);
   int status = -1;
-  EXPECT_TRUE(within(5000, [&] { return waitpid(top_, &status, WNOHANG) == top_; }));
+  EXPECT_EQ(waitpid(top_, &status, 0), top_);  // the power-off ends the top process
   EXPECT_EQ(power(), "poweroff\n");
   top_ = -1;
 }

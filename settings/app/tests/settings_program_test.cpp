@@ -94,7 +94,7 @@ TEST_F(SettingsProgram, AGoodPackRebootsIntoTheUpdaterWhichRefillsNand1) {
   ASSERT_TRUE(test_write_file("/nand2/PV-K20.pak", pak));
   ASSERT_TRUE(test_write_file("/nand1/settings/old.conf", "x"));
   board_knob_set("zarnof", "msgbox_answer", "6");
-  bar_ = test_start_program("battery_bar", {"3900"});
+  bar_ = test_start_program("notifybar_standin", {"3900"});
   ASSERT_GT(bar_, 0);
   ASSERT_TRUE(test_within(10000, [] { return FindWindowW(0, u"Notifybar") != 0; }));
   start();
