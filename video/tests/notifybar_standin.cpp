@@ -3,15 +3,19 @@
 // on its layer). WM_NOTIFYBKWND stores the background window and returns the one before; a
 // paint first asks that window for the background (WM_NOTIFYBKPAINT), then draws a white mark
 // at the bar's right end. Every background change is logged to "/nand2/notifybar.log".
+// WM_GETBATTERYVOLTAGE answers the millivolts of the first argument (0 without one).
 #include <cstdio>
+#include <cstdlib>
 
 #include "zarnof/zarnof.h"
 
 namespace {
 
 HWND g_background = 0;
+int g_mv = 0;
 
 LRESULT bar_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_GETBATTERYVOLTAGE) return g_mv;
   if (msg == WM_NOTIFYBKWND) {
     HWND before = g_background;
     g_background = (HWND)wParam;
@@ -44,8 +48,9 @@ LRESULT host_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-int main(int, char** argv) {
+int main(int argc, char** argv) {
   if (!sysUserSessionLocalInit(argv[0])) return 1;
+  if (argc > 1) g_mv = atoi(argv[1]);
   HINSTANCE inst = GetInstanceHandle();
   WNDCLASSW wc{};
   wc.lpfnWndProc = host_proc;

@@ -91,6 +91,7 @@ HWND zar_window_at(int x, int y) {
 }
 
 HWND zar_input_touch(int action, int x, int y) {
+  zar_timing_input();
   HWND target = 0;
   RECT r{};
   {
@@ -111,6 +112,7 @@ HWND zar_input_touch(int action, int x, int y) {
 }
 
 HWND zar_input_key(UINT vk, BOOL down) {
+  zar_timing_input();
   HWND target = 0;
   {
     ZarLock s;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,6 +20,7 @@ namespace {
 
 constexpr const char* conSpared[] = {"desktop", "vuzuza"};  // never closed by ExitOther*
 constexpr int conCloseWaitMs = 3000;
+constexpr int conExitWaitMs = 3000;  // then the closed programs still running are killed
 
 const char* base_name(const char* path) {
   const char* s = strrchr(path, '/');
@@ -34,11 +36,34 @@ bool spared_program(ZarState* s, pid_t pid) {
   return false;
 }
 
+struct ClosedProcess {
+  pid_t pid;
+  uint64_t start;
+};
+
+// Waits, serving sends, until the closed processes have ended (a program may still save its
+// options after its window went); the ones left when the bounded wait ends are killed.
+void wait_ended(const std::vector<ClosedProcess>& closed) {
+  auto running = [&] {
+    std::vector<pid_t> left;
+    for (const ClosedProcess& p : closed)
+      if (zar_proc_alive(p.pid, p.start)) left.push_back(p.pid);
+    return left;
+  };
+  for (int waited = 0; waited < conExitWaitMs && !running().empty(); waited += 10) zar_pump(10);
+  for (pid_t pid : running()) {
+    zar_error("ExitOtherProcessWindows", __LINE__, "process %d did not end: killed \n", (int)pid);
+    board_kill(pid, SIGKILL);
+  }
+}
+
 // Posts WM_CLOSE to the top-level windows of the chosen processes and waits, serving sends,
-// until they are gone or the bounded wait ends. TRUE when there was a window to close.
+// until they are gone or the bounded wait ends; with wait_exit, then until those processes have
+// ended. TRUE when there was a window to close.
 template <class Pred>
-BOOL close_windows(Pred chosen) {
+BOOL close_windows(Pred chosen, bool wait_exit = false) {
   std::vector<HWND> targets, others;
+  std::vector<ClosedProcess> closed;
   {
     ZarLock s;
     if (!s) return FALSE;
@@ -46,7 +71,11 @@ BOOL close_windows(Pred chosen) {
     for (auto& w : s->wins) {
       if (!w.hwnd || w.parent || !chosen(s.get(), w.pid)) continue;
       targets.push_back(w.hwnd);
-      if (w.pid != getpid()) others.push_back(w.hwnd);  // its own close comes after this call
+      if (w.pid == getpid()) continue;  // its own close comes after this call
+      others.push_back(w.hwnd);
+      bool listed = false;
+      for (const ClosedProcess& p : closed) listed = listed || p.pid == w.pid;
+      if (!listed) closed.push_back({w.pid, zar_proc_start(w.pid)});
     }
   }
   for (HWND h : targets) zar_post(h, WM_CLOSE, 0, 0, 0, 0);
@@ -62,6 +91,7 @@ BOOL close_windows(Pred chosen) {
     if (!left) break;
     zar_pump(10);
   }
+  if (wait_exit) wait_ended(closed);
   return targets.empty() ? FALSE : TRUE;
 }
 
@@ -158,7 +188,7 @@ BOOL ExitOtherProcessWindowsEx(int count, const DWORD* spared) {
     for (DWORD k : keep)
       if ((int32_t)k == owner) return false;
     return true;
-  });
+  }, true);
 }
 
 BOOL ExitOtherProcessWindows() { return ExitOtherProcessWindowsEx(0, nullptr); }

@@ -75,11 +75,17 @@ struct ZarState {
   // Processes started by WinExec (windowless ones too), so the top process can end them all.
   int32_t spawned_pid[ZAR_MAX_PROCS];
   uint64_t spawned_start[ZAR_MAX_PROCS];
+  // Timing tasks acted out: when each was last restarted, the last input, and whether the
+  // backlight task switched the backlight off (device clock ms; 0 not yet).
+  int64_t task_from[ZAR_TASKS];
+  int64_t last_input;
+  int32_t backlight_off;
+  int32_t reserved;
 };
 static_assert(offsetof(ZarState, lock) == 16);
 static_assert(sizeof(ZarState) ==
               16 + sizeof(pthread_mutex_t) + 32 + 4 * ZAR_METRICS + 8 * ZAR_TASKS + 12 * ZAR_DEVICES + 8 +
-                  sizeof(ZarProcEntry) * ZAR_MAX_PROCS + sizeof(ZarWinEntry) * ZAR_MAX_WINDOWS + 12 * ZAR_MAX_PROCS);
+                  sizeof(ZarProcEntry) * ZAR_MAX_PROCS + sizeof(ZarWinEntry) * ZAR_MAX_WINDOWS + 12 * ZAR_MAX_PROCS + 8 * ZAR_TASKS + 16);
 
 // The mapped state, or null when there is no device root (an error line is printed once).
 ZarState* zar_state();

@@ -105,6 +105,7 @@ BOOL SetTimingtaskStaus(int task, int state) {
   ZarLock s;
   if (!s || !valid_task(task)) return FALSE;
   s->tasks[task].state = state;
+  if (state == ZAR_TASK_RESTART) s->task_from[task] = zar_now_ms();  // counts from the restart
   return TRUE;
 }
 

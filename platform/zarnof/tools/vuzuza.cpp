@@ -1,6 +1,7 @@
 // vuzuza: the platform's top process, the stand-in for the device's own. It holds what no
-// program owns, starts the program it is given, reaps the children it started, and when the
-// device powers off (or it is told to stop) ends every process of the device and itself.
+// program owns, starts the program it is given, reaps the children it started, acts out the
+// timing tasks (automatic power-off, backlight-off), and when the device powers off (or it is
+// told to stop) ends every process of the device and itself.
 // Its exit status is 0; the reason of a power-off is in <root>/board/zarnof.power.
 #include <signal.h>
 #include <sys/wait.h>
@@ -28,6 +29,7 @@ LRESULT top_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_TIMER:
       while (waitpid(-1, nullptr, WNOHANG) > 0) {
       }
+      zar_timing_tick();
       if (g_stop) PostQuitMessage(0);
       return 0;
     case WM_CLOSE:  // nobody closes the top process

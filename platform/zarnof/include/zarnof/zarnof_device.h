@@ -24,6 +24,13 @@ void zar_clock_advance(DWORD ms);
 // everything WinExec started); returns how many were put in out.
 int zar_device_pids(DWORD* out, int max);
 
+// The timing tasks acted out (the top process calls the tick): with no input for its delay,
+// task 0 powers the device off and task 1 switches the backlight off until the next input.
+// A suspended task waits; a restarted one counts from its restart.
+void zar_timing_tick();
+// An input reached the device: the tasks count anew and a backlight the task switched off is on.
+void zar_timing_input();
+
 // One line per window, topmost first: handle, pid, parent, layer, flags, screen rectangle,
 // id, class and title.
 int zar_dump_windows(FILE* out);

@@ -15,6 +15,8 @@ BOOL BringProcessWindowToTop(DWORD pid);
 // serving sends) until those windows are gone. Every ExitOther* call spares the shell
 // ("desktop") and the top process ("vuzuza").
 BOOL DestroyProcessWindow(DWORD pid);
+// ExitOther*Process* calls then wait (bounded) until the closed programs have ended, so none
+// writes its options after the call; the ones still running are killed.
 BOOL ExitOtherProcessWindows();
 BOOL ExitOtherProcessWindowsEx(int count, const DWORD* spared);
 // Closes the top-level windows of every other program; hwnd's process is spared.

@@ -15,6 +15,7 @@ enum : int {
   SM_ZAR_HWVOLUME = 96,       // mixer value 0..126, derived from SM_ZAR_VOLUME
   SM_ZAR_TVOUTCABLE = 98,
   SM_ZAR_CHARGER = 99,
+  SM_ZAR_HDMIMODE = 110,
   SM_ZAR_TVOUTMODE = 111,
   SM_ZAR_DEFAULTFONT = 112,
   SM_ZAR_THEME = 113,
