@@ -39,10 +39,16 @@ bool offered(unsigned major, unsigned minor) {
 }
 
 // The bar's reading; 0 without a bar (or with no battery), both refused.
+constexpr UINT conBatteryAskMs = 1000;
+
 int battery_mv() {
   HWND bar = FindWindowW(0, u"Notifybar");
   if (!bar) return 0;
-  int mv = (int)SendMessageW(bar, WM_GETBATTERYVOLTAGE, 0, 0);
+  // A bar that is alive but never answers must not hold the menu: no answer reads as 0 (refused).
+  DWORD_PTR answer = 0;
+  int mv = SendMessageTimeoutW(bar, WM_GETBATTERYVOLTAGE, 0, 0, SMTO_ABORTIFHUNG, conBatteryAskMs, &answer)
+               ? (int)answer
+               : 0;
   soc_log_info("%s(%d) :", "Updater", __LINE__);
   soc_log_info("Voltage = %d \n", mv);
   return mv;

@@ -3,9 +3,13 @@
 // on its layer). WM_NOTIFYBKWND stores the background window and returns the one before; a
 // paint first asks that window for the background (WM_NOTIFYBKPAINT), then draws a white mark
 // at the bar's right end. Every background change is logged to "/nand2/notifybar.log".
-// WM_GETBATTERYVOLTAGE answers the millivolts of the first argument (0 without one).
+// WM_GETBATTERYVOLTAGE answers the millivolts of the first argument (0 without one); with
+// "hang" it never answers (a bar that is alive but stuck).
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "zarnof/zarnof.h"
 
@@ -13,9 +17,13 @@ namespace {
 
 HWND g_background = 0;
 int g_mv = 0;
+bool g_hang = false;
 
 LRESULT bar_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_GETBATTERYVOLTAGE) return g_mv;
+  if (msg == WM_GETBATTERYVOLTAGE) {
+    while (g_hang) pause();
+    return g_mv;
+  }
   if (msg == WM_NOTIFYBKWND) {
     HWND before = g_background;
     g_background = (HWND)wParam;
@@ -50,7 +58,10 @@ LRESULT host_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 int main(int argc, char** argv) {
   if (!sysUserSessionLocalInit(argv[0])) return 1;
-  if (argc > 1) g_mv = atoi(argv[1]);
+  if (argc > 1) {
+    g_hang = strcmp(argv[1], "hang") == 0;
+    g_mv = atoi(argv[1]);
+  }
   HINSTANCE inst = GetInstanceHandle();
   WNDCLASSW wc{};
   wc.lpfnWndProc = host_proc;

@@ -85,6 +85,26 @@ TEST_F(SettingsProgram, BrightnessChosenByTapIsSeenAtOnceAndBackingOutEnds) {
   EXPECT_EQ(exit_status(10000), 1);  // ctrlDestroyMenu's result
 }
 
+TEST_F(SettingsProgram, AStatusBarThatNeverAnswersRefusesTheUpdateAfterItsWait) {
+  ASSERT_TRUE(test_write_file("/nand2/PV-K20.pak", pack_build({{u"app\\programs\\hello", "x", ""}}, 1, 19)));
+  board_knob_set("zarnof", "msgbox_answer", "6");
+  bar_ = test_start_program("notifybar_standin", {"hang"});
+  ASSERT_GT(bar_, 0);
+  ASSERT_TRUE(test_within(10000, [] { return FindWindowW(0, u"Notifybar") != 0; }));
+  start();
+  choose(2);  // system
+  choose(1);  // software update: confirmed, then the battery is asked for
+  // The confirmation, then the refusal a low battery gets, with no busy box between; the menu is
+  // still there to answer.
+  EXPECT_TRUE(test_within(10000, [] {
+    std::string log = test_read_file("board/zarnof.msgbox.log");
+    size_t second = log.find("MessageBoxW ", log.find("MessageBoxW ") + 1);
+    return second != std::string::npos && log.find("CreateBusyBox") == std::string::npos;
+  }));
+  EXPECT_EQ(test_read_file("board/zarnof.power"), "");
+  EXPECT_TRUE(IsWindow(FindWindowW(u"Umenu", nullptr)));
+}
+
 TEST_F(SettingsProgram, AGoodPackRebootsIntoTheUpdaterWhichRefillsNand1) {
   std::string pak = pack_build({{u"app\\programs\\hello", "hello from the pack", ""},
                                 {u"rom\\tcboot.rom", rom_build(30000, 1), ""},
