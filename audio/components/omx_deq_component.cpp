@@ -95,23 +95,13 @@ void omx_deq_component_BufferMgmtCallback(OMX_COMPONENTTYPE* component, OMX_BUFF
 
 OMX_ERRORTYPE omx_deq_component_GetParameter(OMX_HANDLETYPE component, OMX_INDEXTYPE index, OMX_PTR param) {
   if (param == nullptr) return OMX_ErrorBadParameter;
-  OMX_ERRORTYPE err;
   switch (OMX_U32(index)) {
     case OMX_IndexParamAudioPortFormat:
       return omx_component_audio_format_get(component, param, conAudioPorts, omx_component_header::check);
-    case OMX_IndexParamAudioPcm: {
-      auto* pcm = static_cast<OMX_AUDIO_PARAM_PCMMODETYPE*>(param);
-      if ((err = checkHeader(pcm, sizeof *pcm)) != OMX_ErrorNone) return err;
-      if (pcm->nPortIndex >= conPorts) return OMX_ErrorBadPortIndex;
-      pcm->nChannels = 2;
-      pcm->eNumData = OMX_NumericalDataSigned;
-      pcm->eEndian = OMX_EndianBig;  // the value the engine has always been answered
-      pcm->bInterleaved = OMX_TRUE;
-      pcm->nBitPerSample = 16;
-      pcm->nSamplingRate = 0;
-      pcm->ePCMMode = OMX_AUDIO_PCMModeLinear;
-      return OMX_ErrorNone;
-    }
+    case OMX_IndexParamAudioPcm:
+      // Big-endian (0) is the value the engine has always been answered; the samples are the host's.
+      return omx_component_pcm_stereo16_get(static_cast<OMX_AUDIO_PARAM_PCMMODETYPE*>(param), conPorts,
+                                            OMX_EndianBig);
     case OMX_IndexParamAudioInit:
       return omx_component_layout_get(component, param, OMX_PORTDOMAIN_AUDIO, omx_component_header::check);
     default:
