@@ -6,6 +6,7 @@
 #include <time.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,9 +46,16 @@ class Demux {
     rec.wait_state(c, OMX_StateLoaded);
   }
   // To Idle (Initialize) with client buffers: false when Idle is not reached.
+  // The port's sizes are read before the command: Initialize writes the port's coding on the
+  // message thread while the buffers are allocated.
   bool idle(int timeoutMs = kOmxWaitMs) {
+    OMX_PARAM_PORTDEFINITIONTYPE def = omx_test_port_definition(c, 0);
     if (c->SendCommand(c, OMX_CommandStateSet, OMX_StateIdle, nullptr) != OMX_ErrorNone) return false;
-    out = omx_test_allocate(c, 0);
+    for (OMX_U32 i = 0; i < def.nBufferCountActual; ++i) {
+      OMX_BUFFERHEADERTYPE* h = nullptr;
+      if (c->AllocateBuffer(c, &h, 0, nullptr, def.nBufferSize) != OMX_ErrorNone) return false;
+      out.push_back(h);
+    }
     return rec.wait_state(c, OMX_StateIdle, timeoutMs);
   }
   void start() {
@@ -88,6 +96,9 @@ struct Row {
   OMX_U32 rate;  // as announced
   OMX_U32 channels;
 };
+
+// Test names stay the same from build to build.
+void PrintTo(const Row& r, std::ostream* os) { *os << r.file; }
 
 class DemuxFixture : public ::testing::TestWithParam<Row> {};
 
