@@ -64,6 +64,15 @@ constexpr soc_media_recipe_t conMediaRecipes[] = {
 
     {"tone.flac", SOC_EXACT " -c:a flac -f flac", SOC_A2, false},
     {"tone.wav", SOC_EXACT " -c:a pcm_s16le -f wav", SOC_A2, false},
+    // Other rates, mono and containers of the music player.
+    {"tone_22050.aac", SOC_EXACT " -c:a aac -b:a 48k -f adts",
+     "-f lavfi -i sine=frequency=440:sample_rate=22050:duration=2", false},
+    {"tone_8000_mono.wav", SOC_EXACT " -ac 1 -c:a pcm_s16le -f wav",
+     "-f lavfi -i sine=frequency=440:sample_rate=8000:duration=2", false},
+    {"tone_48000.flac", SOC_EXACT " -c:a flac -f flac", SOC_A2B, false},
+    {"tone_mono.mp3", SOC_EXACT " -ac 1 -c:a libmp3lame -id3v2_version 0 -write_xing 0 -f mp3", SOC_A2, false},
+    {"tone.m4a", SOC_EXACT " -c:a aac -b:a 64k -f ipod", SOC_A2, false},
+    {"tone.ac3", SOC_EXACT " -c:a ac3 -f ac3", SOC_A2, false},
     // Video elementary streams and containers for the video decoders (176x144 unless named).
     {"h264_bf.h264", SOC_EXACT " " SOC_X264 " -f h264", SOC_V2, false},
     {"mpeg2_bf.m2v", SOC_EXACT " -c:v mpeg2video -bf 2 -g 12 -f mpeg2video", SOC_V2, false},

@@ -113,3 +113,17 @@ OMX_ERRORTYPE omx_component_clock_format_set(OMX_HANDLETYPE component, OMX_PTR p
                                              const char* function, FILE* out) {
   return format_set<base_clock_port_Record>(component, param, ports, function, out);
 }
+
+OMX_ERRORTYPE omx_component_pcm_stereo16_get(OMX_AUDIO_PARAM_PCMMODETYPE* pcm, OMX_U32 ports, OMX_ENDIANTYPE endian) {
+  OMX_ERRORTYPE err = checkHeader(pcm, sizeof *pcm);
+  if (err != OMX_ErrorNone) return err;
+  if (pcm->nPortIndex >= ports) return OMX_ErrorBadPortIndex;
+  pcm->nChannels = 2;
+  pcm->eNumData = OMX_NumericalDataSigned;
+  pcm->eEndian = endian;
+  pcm->bInterleaved = OMX_TRUE;
+  pcm->nBitPerSample = 16;
+  pcm->nSamplingRate = 0;
+  pcm->ePCMMode = OMX_AUDIO_PCMModeLinear;
+  return OMX_ErrorNone;
+}

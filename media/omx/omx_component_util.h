@@ -7,6 +7,7 @@
 
 #include "omx/omx_base_component.h"
 #include "omx/omx_il.h"
+#include "omx/omx_il_audio.h"
 
 // The component's own private record behind a handle.
 template <typename Private>
@@ -58,3 +59,8 @@ OMX_ERRORTYPE omx_component_video_format_set(OMX_HANDLETYPE component, OMX_PTR p
                                              const char* function, FILE* out = stdout);
 OMX_ERRORTYPE omx_component_clock_format_set(OMX_HANDLETYPE component, OMX_PTR param, omx_component_ports ports,
                                              const char* function, FILE* out = stdout);
+
+// OMX_IndexParamAudioPcm of a port that carries 16-bit interleaved stereo at a rate set
+// elsewhere: the header checked, nPortIndex below `ports` (else OMX_ErrorBadPortIndex), then
+// 2 channels, signed, `endian`, interleaved, 16 bits, rate 0, linear.
+OMX_ERRORTYPE omx_component_pcm_stereo16_get(OMX_AUDIO_PARAM_PCMMODETYPE* pcm, OMX_U32 ports, OMX_ENDIANTYPE endian);

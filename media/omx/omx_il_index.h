@@ -192,6 +192,7 @@ enum OMX_INDEXTYPE : OMX_U32 {
   OMX_IndexVendorConfigEnergyVolume = 0x7F000004,
   OMX_IndexVendorParamOutputSet = 0x7F000005,
   OMX_IndexVendorConfigPcmFormat = 0x7F000006,
+  OMX_IndexVendorConfigScan = 0x7F000007,
   OMX_IndexVendorConfigDynamicRange = 0x7F000008,
   OMX_IndexVendorConfigDynamicAlsaOpen = 0x7F000009,
   OMX_IndexVendorConfigSpdifMode = 0x7F00000A,
@@ -200,6 +201,8 @@ enum OMX_INDEXTYPE : OMX_U32 {
   OMX_IndexVendorConfigMultiLanguage = 0x7F00000D,
   OMX_IndexVendorParamErrorDetect = 0x7F00000E,
   // The recorder's graph (source, encoder, file writer).
+  OMX_IndexVendorConfigDeqOnOff = 0x7F000014,
+  OMX_IndexVendorConfigDeqMode = 0x7F000015,
   OMX_IndexVendorParamEncFilePath = 0x7F000016,
   OMX_IndexVendorConfigEncBitrate = 0x7F000017,
   OMX_IndexVendorParamEncFileFormat = 0x7F000018,

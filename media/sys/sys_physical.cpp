@@ -35,6 +35,10 @@ struct PhysPool {
   std::vector<PhysBlock> live;
 };
 PhysPool g_PhysPool;
+// Bytes at the start of the pool counted as used at every set-up (the music player's 6 MiB).
+uint32_t g_PhysReserve;
+
+uint32_t reserved_floor(const PhysPool& pool) { return pool.size == 0 ? 0 : g_PhysReserve; }
 
 size_t page_size() { return static_cast<size_t>(sysconf(_SC_PAGESIZE)); }
 
@@ -86,7 +90,9 @@ unsigned int sys_init_physical_size() {
     soc_log_info("can not open VIDEO SIZE\n");
   }
   HW_MEM_BASE = pool.base + pool.size;
-  pool.used = 0;
+  // A pool no larger than the reserve has nothing to hand out: empty, as a missing file leaves it.
+  if (pool.size <= g_PhysReserve && g_PhysReserve != 0) pool.size = 0;
+  pool.used = reserved_floor(pool);
   pool.live.clear();
   return pool.base;
 }
@@ -111,12 +117,12 @@ void sys_free_physical_addr(unsigned int phys, unsigned int size) {
   auto it = std::find_if(pool.live.rbegin(), pool.live.rend(), [&](const PhysBlock& b) { return b.offset == offset; });
   if (it == pool.live.rend()) {
     // Not a block of this pool: lower the used size by the size, as the bump pool always did.
-    pool.used -= std::min(size, pool.used);
+    pool.used = std::max(pool.used - std::min(size, pool.used), reserved_floor(pool));
     std::erase_if(pool.live, [&](const PhysBlock& b) { return b.offset + b.size > pool.used; });
     return;
   }
   pool.live.erase(std::next(it).base());
-  pool.used = 0;
+  pool.used = reserved_floor(pool);
   for (const PhysBlock& b : pool.live) pool.used = std::max(pool.used, b.offset + b.size);
 }
 
@@ -176,3 +182,5 @@ int DeInit_Virtual(sys_virtual* rec) {
 }
 
 unsigned int sys_physical_left() { return g_PhysPool.size - g_PhysPool.used; }
+
+void sys_physical_set_reserve(unsigned int bytes) { g_PhysReserve = bytes; }

@@ -9,6 +9,9 @@
 extern unsigned int HW_MEM_BASE;
 
 unsigned int sys_init_physical_size();
+// Bytes at the start of the pool that each later sys_init_physical_size counts as already used
+// (0, the default, hands out from the base). A region whose pool is not larger stays empty.
+void sys_physical_set_reserve(unsigned int bytes);
 unsigned int sys_malloc_physical_addr(unsigned int size);
 void sys_free_physical_addr(unsigned int phys, unsigned int size);
 unsigned int get_scaler_physical_address();

@@ -1,0 +1,206 @@
+// The audio demuxer over generated media: frames with rising time stamps, position requests
+// from another thread, and the end of the stream.
+#include "omx_cdkadmx_component.h"
+
+#include <gtest/gtest.h>
+#include <time.h>
+
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cdk_test_service.h"
+#include "media_fixture.h"
+#include "omx/omx_vendor.h"
+#include "omx_audio_test_support.h"
+
+namespace {
+
+const ComponentListEntry conComponents[] = {
+    {1, "OMX.soc.demuxer.cdk_audio", omx_cdkadmx_component_Init},
+    {-1, "", nullptr},
+};
+
+int64_t cpu_ns() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+class Demux {
+ public:
+  // The engine's part: a kit instance with its service table exists before the demuxer opens.
+  explicit Demux(const std::string& path)
+      : table(cdk_test_service_table()), kit(cdk_test_register(&table)), c(conComponents, "OMX.soc.demuxer.cdk_audio", &rec) {
+    EXPECT_EQ(c.init_result(), OMX_ErrorNone);
+    EXPECT_EQ(c->SetParameter(c, OMX_IndexVendorParamDecInputFileName, const_cast<char*>(path.c_str())),
+              OMX_ErrorNone);
+  }
+  ~Demux() {
+    if (!running) return;
+    omx_test_set_state(rec, c, OMX_StateIdle);
+    c->SendCommand(c, OMX_CommandStateSet, OMX_StateLoaded, nullptr);
+    omx_test_free(c, 0, out);
+    rec.wait_state(c, OMX_StateLoaded);
+  }
+  // To Idle (Initialize) with client buffers: false when Idle is not reached.
+  // The port's sizes are read before the command: Initialize writes the port's coding on the
+  // message thread while the buffers are allocated.
+  bool idle(int timeoutMs = kOmxWaitMs) {
+    OMX_PARAM_PORTDEFINITIONTYPE def = omx_test_port_definition(c, 0);
+    if (c->SendCommand(c, OMX_CommandStateSet, OMX_StateIdle, nullptr) != OMX_ErrorNone) return false;
+    for (OMX_U32 i = 0; i < def.nBufferCountActual; ++i) {
+      OMX_BUFFERHEADERTYPE* h = nullptr;
+      if (c->AllocateBuffer(c, &h, 0, nullptr, def.nBufferSize) != OMX_ErrorNone) return false;
+      out.push_back(h);
+    }
+    return rec.wait_state(c, OMX_StateIdle, timeoutMs);
+  }
+  void start() {
+    ASSERT_TRUE(omx_test_set_state(rec, c, OMX_StateExecuting));
+    running = true;
+    for (OMX_BUFFERHEADERTYPE* h : out) ASSERT_EQ(c->FillThisBuffer(c, h), OMX_ErrorNone);
+  }
+  // Buffers come back until `eos` end-of-stream buffers were seen; each is sent again.
+  std::vector<omx_test_done> run_to_eos(size_t eos = 1, std::function<void(size_t)> each = nullptr) {
+    std::vector<omx_test_done> got;
+    size_t ends = 0;
+    while (ends < eos) {
+      if (!rec.wait_done(false, seen + 1)) break;
+      std::vector<omx_test_done> all = rec.done(false);
+      for (; seen < all.size(); ++seen) {
+        if (all[seen].flags & OMX_BUFFERFLAG_EOS) ++ends;
+        got.push_back(all[seen]);
+        if (each) each(got.size());
+        all[seen].header->nFilledLen = 0;
+        all[seen].header->nFlags = 0;
+        c->FillThisBuffer(c, all[seen].header);
+      }
+    }
+    return got;
+  }
+  size_t seen = 0;  // buffers back so far
+  cdk_service_table_t table;
+  void* kit;
+  OmxEventRecorder rec;
+  OmxTestComponent c;
+  std::vector<OMX_BUFFERHEADERTYPE*> out;
+  bool running = false;
+};
+
+struct Row {
+  const char* file;
+  OMX_U32 coding;
+  OMX_U32 rate;  // as announced
+  OMX_U32 channels;
+};
+
+// Test names stay the same from build to build.
+void PrintTo(const Row& r, std::ostream* os) { *os << r.file; }
+
+class DemuxFixture : public ::testing::TestWithParam<Row> {};
+
+TEST_P(DemuxFixture, FramesRiseThenTheEndRepeatsWithoutSpinning) {
+  const Row& row = GetParam();
+  std::string path = soc_test_media(row.file);
+  ASSERT_FALSE(path.empty());
+  Demux d(path);
+  ASSERT_TRUE(d.idle());
+  EXPECT_TRUE(d.rec.wait_for(d.c, OMX_EventPortFormatDetected, OMX_IndexParamAudioPortFormat, kOmxAny));
+  OMX_PARAM_PORTDEFINITIONTYPE def = omx_test_port_definition(d.c, 0);
+  EXPECT_EQ(OMX_U32(def.format.audio.eEncoding), row.coding);
+  auto info = omx_test_with_header<OMX_VENDOR_AUDIOINFOTYPE>();
+  ASSERT_EQ(d.c->GetParameter(d.c, OMX_IndexVendorParamParserMediaInfo, &info), OMX_ErrorNone);
+  EXPECT_EQ(info.nSamplingRate, row.rate);
+  EXPECT_EQ(info.nChannels, row.channels);
+  EXPECT_NEAR(double(info.nDuration), 2000, 100);
+  d.start();
+  std::vector<omx_test_done> got = d.run_to_eos(1);
+  ASSERT_FALSE(got.empty());
+  size_t frames = 0;
+  OMX_TICKS last = INT64_MIN;  // MP4 and Ogg start with the encoder's delay, before 0
+  for (const omx_test_done& b : got) {
+    if (b.bytes.empty()) continue;
+    ++frames;
+    EXPECT_GE(b.timeStamp, last);
+    last = b.timeStamp;
+  }
+  EXPECT_GT(frames, 5u);
+  EXPECT_GT(last, 1500);
+  // Further ends follow, 10 ms or more apart, with the CPU mostly idle.
+  int64_t cpu0 = cpu_ns();
+  auto t0 = std::chrono::steady_clock::now();
+  std::vector<omx_test_done> ends = d.run_to_eos(10);
+  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  for (const omx_test_done& b : ends) EXPECT_TRUE(b.flags & OMX_BUFFERFLAG_EOS);
+  EXPECT_GE(ms, 10 * 9.0);
+  EXPECT_LT(double(cpu_ns() - cpu0) / 1e6, ms / 2) << "the demuxer spins after the end";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DemuxFixture,
+    ::testing::Values(Row{"tone.mp3", 22, 44100, 1}, Row{"tone.mp2", 27, 44100, 1}, Row{"tone.aac", 21, 44100, 1},
+                      Row{"tone_22050.aac", 21, 44100, 1}, Row{"tone.m4a", 21, 44100, 1},
+                      Row{"tone.flac", 28, 44100, 1}, Row{"tone_48000.flac", 28, 48000, 1},
+                      Row{"tone.wav", 2, 44100, 1}, Row{"tone_8000_mono.wav", 2, 8000, 1},
+                      Row{"tone_mono.mp3", 22, 44100, 1}, Row{"tone.ogg", 25, 44100, 1},
+                      Row{"tone.wma", 26, 44100, 1}, Row{"wmv2_wma.asf", 26, 44100, 1}),
+    [](const auto& info) {
+      std::string n = info.param.file;
+      for (char& ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return n;
+    });
+
+TEST(Demux, APositionRequestFromAnotherThreadRestartsThere) {
+  Demux d(soc_test_media("tone.mp3"));
+  ASSERT_TRUE(d.idle());
+  d.start();
+  std::thread engine;
+  std::vector<omx_test_done> got = d.run_to_eos(1, [&](size_t n) {
+    if (n != 3) return;
+    engine = std::thread([&] {
+      auto t = omx_test_with_header<OMX_TIME_CONFIG_TIMESTAMPTYPE>();
+      t.nPortIndex = 0;
+      t.nTimestamp = 1500;
+      EXPECT_EQ(d.c->SetConfig(d.c, OMX_IndexConfigTimePosition, &t), OMX_ErrorNone);
+    });
+  });
+  engine.join();
+  auto start = std::find_if(got.begin(), got.end(), [](const omx_test_done& b) { return b.flags & OMX_BUFFERFLAG_STARTTIME; });
+  ASSERT_NE(start, got.end());
+  EXPECT_NEAR(double(start->timeStamp), 1500, 60);
+  auto t = omx_test_with_header<OMX_TIME_CONFIG_TIMESTAMPTYPE>();
+  t.nPortIndex = 1;
+  EXPECT_EQ(d.c->SetConfig(d.c, OMX_IndexConfigTimePosition, &t), OMX_ErrorBadPortIndex);
+}
+
+TEST(Demux, FilesItCannotPlayLeaveIdleUncompleted) {
+  for (const char* file : {"tone.ac3", "no_such_file.mp3"}) {
+    std::string path = file[0] == 'n' ? std::string("/no/such/file.mp3") : soc_test_media(file);
+    Demux d(path);
+    EXPECT_FALSE(d.idle(300)) << file;
+    omx_test_free(d.c, 0, d.out);
+  }
+}
+
+TEST(Demux, ParametersAndALongFileName) {
+  Demux d(std::string(700, 'x') + ".mp3");
+  char name[64] = {};
+  ASSERT_EQ(d.c->GetParameter(d.c, OMX_IndexVendorParamInputFileName, name), OMX_ErrorNone);
+  EXPECT_STREQ(name, "still no filename");
+  OMX_INDEXTYPE index{};
+  EXPECT_EQ(d.c->GetExtensionIndex(d.c, const_cast<char*>("OMX.soc.index.param.dec.inputfilename"), &index),
+            OMX_ErrorNone);
+  EXPECT_EQ(OMX_U32(index), 0x7F000001u);
+  EXPECT_EQ(d.c->GetExtensionIndex(d.c, const_cast<char*>("OMX.soc.index.other"), &index), OMX_ErrorBadParameter);
+  auto* p = static_cast<omx_cdkadmx_component_Private*>(d.c->pComponentPrivate);
+  EXPECT_EQ(std::strlen(p->fileName), 704u);
+  OmxEventRecorder r2;
+  OmxTestComponent second{conComponents, "OMX.soc.demuxer.cdk_audio", &r2};
+  EXPECT_EQ(second.init_result(), OMX_ErrorInsufficientResources);
+}
+
+}  // namespace
