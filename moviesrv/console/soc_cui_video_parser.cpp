@@ -45,10 +45,16 @@ void track_step(const char* line, Soc_Cui* c, void (*SOC_CUI_Video_Ops::*op)(int
 }
 
 void list(const char* line, Soc_Cui* c) {
-  if (SOC_CUI_Parse_Path(line, c->playlist_path) == 1) call(&SOC_CUI_Video_Ops::change_playlist, static_cast<const char*>(c->playlist_path));
-  else if (SOC_CUI_Parse_Add(line, c->file_path) == 1) call(&SOC_CUI_Video_Ops::add_playlist, static_cast<const char*>(c->file_path));
-  else if (SOC_CUI_Parse_Del(line, c->file_path) == 1) call(&SOC_CUI_Video_Ops::del_playlist, static_cast<const char*>(c->file_path));
-  else SOC_CUI_Display_Error_Message(conWrongOption);
+  const char* path = c->file_path;
+  if (SOC_CUI_Parse_Path(line, c->playlist_path) == 1) {
+    call(&SOC_CUI_Video_Ops::change_playlist, static_cast<const char*>(c->playlist_path));
+  } else if (SOC_CUI_Parse_Add(line, c->file_path) == 1) {
+    call(&SOC_CUI_Video_Ops::add_playlist, path);
+  } else if (SOC_CUI_Parse_Del(line, c->file_path) == 1) {
+    call(&SOC_CUI_Video_Ops::del_playlist, path);
+  } else {
+    SOC_CUI_Display_Error_Message(conWrongOption);
+  }
 }
 
 // A pan needs one of the step letters r, u, l, d somewhere in the line (the video console
@@ -75,8 +81,11 @@ int32_t option(int (*parse)(const char*, int32_t*), const char* line) {
   return v;
 }
 
-void print_value(const char* shown, int (*parse)(const char*, int32_t*), const char* line) {
-  printf(shown, option(parse, line));
+// The option's value, printed with its setting's line.
+int32_t print_value(const char* shown, int (*parse)(const char*, int32_t*), const char* line) {
+  const int32_t value = option(parse, line);
+  printf(shown, value);
+  return value;
 }
 
 }  // namespace
@@ -168,12 +177,10 @@ int SOC_CUI_Message_Parser(const char* line) {
       SOC_CUI_Parse_PlaySpeed(line, &c->play_speed);
       call(&SOC_CUI_Video_Ops::speed, c->play_speed);
       break;
-    case SOC_CUI_CMD_DYNRNG: {
-      const int32_t range = option(SOC_CUI_Parse_Dynamic_Range, line);
-      printf("SOC_CUI_Set_Dynamic_Range %d \n", range);
-      call(&SOC_CUI_Video_Ops::dynamic_range, range);
+    case SOC_CUI_CMD_DYNRNG:
+      call(&SOC_CUI_Video_Ops::dynamic_range,
+           print_value("SOC_CUI_Set_Dynamic_Range %d \n", SOC_CUI_Parse_Dynamic_Range, line));
       break;
-    }
     case SOC_CUI_CMD_LCDSET: print_value("SOC_CUI_Set_LCD %d \n", SOC_CUI_Parse_LCD, line); break;
     case SOC_CUI_CMD_EXTRA: print_value("SOC_CUI_Set_EXTRA %d \n", SOC_CUI_Parse_EXTRA, line); break;
     case SOC_CUI_CMD_DESTRES: {
@@ -181,12 +188,10 @@ int SOC_CUI_Message_Parser(const char* line) {
       if (SOC_CUI_Parse_DestResoltuion(line, &rect) == 1) call(&SOC_CUI_Video_Ops::destination, rect);
       break;
     }
-    case SOC_CUI_CMD_LANG: {
-      const int32_t lang = option(SOC_CUI_Parse_Audio_Lang, line);
-      printf("SOC_CUI_Set_Audio_Lang %d \n", lang);
-      call(&SOC_CUI_Video_Ops::audio_lang, lang);
+    case SOC_CUI_CMD_LANG:
+      call(&SOC_CUI_Video_Ops::audio_lang,
+           print_value("SOC_CUI_Set_Audio_Lang %d \n", SOC_CUI_Parse_Audio_Lang, line));
       break;
-    }
     case SOC_CUI_CMD_HAPATH: {
       const int32_t path = option(SOC_CUI_Parse_HDMI_Audio_Path, line);
       printf("SOC_CUI_Set_HDMI_Audio_Path %d \n", path);
