@@ -82,6 +82,10 @@ void soc_hotplug_interrupt_set_EventValue(int code);
 int soc_hotplug_interrupt_get_EventValue();
 const char* soc_hotplug_code_name(int code);
 
+// The pieces of a check: the system's own devices and buses (ignored by every variant); the
+// cable codes 8 and 9 set, else 0, and 1 for a cable or block event.
+bool soc_hotplug_message_ignored(const char* message);
+int soc_hotplug_check_block_or_cable(const char* message);
 // The check of the desktop's variant: direct codes for whole USB disks, the card's whole disk
 // and the system's own devices ignored.
 int soc_hotplug_check_desktop(const char* message);

@@ -203,18 +203,12 @@ int soc_hotplug_interrupt_message_valid_check(const char* message) {
   return p && p->valid_check && message ? p->valid_check(message) : 0;
 }
 
-int soc_hotplug_check_desktop(const char* message) {
-  if (contains_any(message, conAddIgnored, std::size(conAddIgnored)) || strcmp(message, "add@/block/mmcblk0") == 0) return 0;
-  if (equals_any(message, conAddDisks, std::size(conAddDisks))) {
-    soc_hotplug_interrupt_set_EventValue(ADD_USB_OTG_DEVICE1);
-    return 1;
-  }
-  if (contains_any(message, conRemoveIgnored, std::size(conRemoveIgnored)) || strcmp(message, "remove@/block/mmcblk0") == 0)
-    return 0;
-  if (equals_any(message, conRemoveDisks, std::size(conRemoveDisks))) {
-    soc_hotplug_interrupt_set_EventValue(REMOVE_USB_OTG_DEVICE1);
-    return 1;
-  }
+bool soc_hotplug_message_ignored(const char* message) {
+  return contains_any(message, conAddIgnored, std::size(conAddIgnored)) ||
+         contains_any(message, conRemoveIgnored, std::size(conRemoveIgnored));
+}
+
+int soc_hotplug_check_block_or_cable(const char* message) {
   soc_hotplug_interrupt_set_EventValue(0);
   if (contains(message, "online@")) soc_hotplug_interrupt_set_EventValue(ONLINE_USB_DEVICE);
   else if (contains(message, "offline@")) soc_hotplug_interrupt_set_EventValue(OFFLINE_USB_DEVICE);
@@ -222,6 +216,21 @@ int soc_hotplug_check_desktop(const char* message) {
     return 0;
   soc_log_info("[CHOICE] Valid_Message: %s \n", message);
   return 1;
+}
+
+int soc_hotplug_check_desktop(const char* message) {
+  if (soc_hotplug_message_ignored(message) || strcmp(message, "add@/block/mmcblk0") == 0 ||
+      strcmp(message, "remove@/block/mmcblk0") == 0)
+    return 0;
+  if (equals_any(message, conAddDisks, std::size(conAddDisks))) {
+    soc_hotplug_interrupt_set_EventValue(ADD_USB_OTG_DEVICE1);
+    return 1;
+  }
+  if (equals_any(message, conRemoveDisks, std::size(conRemoveDisks))) {
+    soc_hotplug_interrupt_set_EventValue(REMOVE_USB_OTG_DEVICE1);
+    return 1;
+  }
+  return soc_hotplug_check_block_or_cable(message);
 }
 
 int soc_hotplug_interrupt_message_parse(const char* message, int length) {

@@ -37,7 +37,7 @@ constexpr Medium conMedia[] = {
 };
 constexpr const char* conGadget = "sys/devices/platform/dwc_otg.0";
 constexpr const char* conGadgetEvent = "/devices/platform/dwc_otg.0/gadget";
-constexpr int conLuns = 3;
+constexpr int conLuns = 5;  // the desktop uses 3, the consoles 5
 
 std::string in_root(const std::string& rel) { return std::string(board_root()) + "/" + rel; }
 

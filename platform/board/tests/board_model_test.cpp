@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "board/board.h"
+#include "board/board_backlight.h"
 #include "test_support.h"
 
 namespace {
@@ -100,4 +101,23 @@ TEST(BoardModel, AbsentNodeIsNotFoundUntilPresent) {
   int fd = open("/dev/soc-test-gone", O_RDWR);
   EXPECT_GE(fd, 0);
   close(fd);
+}
+
+TEST(BoardModel, BacklightKeepsOnOffAndBrightness) {
+  int fd = open("/dev/bl", O_RDWR);
+  ASSERT_GE(fd, 0);
+  unsigned int zero = 0;
+  EXPECT_EQ(ioctl(fd, BOARD_BL_BRIGHTNESS, 100), 0);  // the value itself is the argument
+  EXPECT_EQ(ioctl(fd, BOARD_BL_OFF, &zero), 0);
+  EXPECT_EQ(ioctl(fd, BOARD_BL_ON, &zero), 0);
+  EXPECT_EQ(ioctl(fd, 0xF403, &zero), -1);
+  EXPECT_EQ(errno, ENOTTY);
+  close(fd);
+  board_backlight_state s{};
+  ASSERT_TRUE(board_backlight_get(&s));
+  EXPECT_EQ(s.on, 1u);
+  EXPECT_EQ(s.brightness, 100u);
+  EXPECT_EQ(s.brightness_sets, 1u);
+  EXPECT_EQ(s.offs, 1u);
+  EXPECT_EQ(s.ons, 1u);
 }

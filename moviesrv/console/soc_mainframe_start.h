@@ -1,0 +1,21 @@
+// The video console's start: the two start commands built from the program arguments, and the
+// clock presets it sets before anything else.
+#pragma once
+
+#include <cstddef>
+
+inline constexpr size_t SOC_START_COMMAND_MAX = 1024;  // line end and terminator included
+
+struct SOC_Start_Commands {
+  char first[SOC_START_COMMAND_MAX];   // empty when there is none
+  char second[SOC_START_COMMAND_MAX];
+};
+
+// The arguments up to a lone "and" joined without separators, then those after it, each with a
+// line end. 0, or -1 (both empty) when a command does not fit.
+int SOC_Frame_Start_Commands(int argc, const char* const* argv, SOC_Start_Commands* out);
+
+// Peripheral buses 1-6 to items 4, 10, 10, 3, 24, 6; the unused peripheral clocks and display
+// gates off; memory bus item 20, CPU item 22, the other group's clock 0 on.
+void SOC_Init_Clock();
+void SOC_DeInit_Clock();
