@@ -309,12 +309,14 @@ OMX_ERRORTYPE omx_base_component_DoStateSet(OMX_COMPONENTTYPE* component, OMX_U3
           if (base_port_enabled(p)) repost_supplier(p);
         });
         priv->transientState = TRANSIENT_NONE;
+        tsem_signal(priv->stateSem);  // a loop holding a header in Idle goes on
         return OMX_ErrorNone;
       }
       if (newState == OMX_StatePause) {
         priv->eosSent = 0;
         priv->transientState = TRANSIENT_NONE;  // else Executing after Pause refuses buffers
         priv->state = OMX_StatePause;
+        tsem_signal(priv->stateSem);
         return OMX_ErrorNone;
       }
       return refuse();

@@ -81,6 +81,14 @@ void omx_loop_pause_gate(omx_base_component_Private* priv, const omx_loop_slot* 
   pthread_mutex_unlock(&sem->mutex);
 }
 
+void omx_loop_idle_hold(omx_base_component_Private* priv, const omx_loop_slot* slots, int count) {
+  tsem_t* sem = priv->stateSem;
+  pthread_mutex_lock(&sem->mutex);
+  while (priv->state == OMX_StateIdle && !omx_loop_any_flushing(slots, count))
+    pthread_cond_wait(&sem->condition, &sem->mutex);
+  pthread_mutex_unlock(&sem->mutex);
+}
+
 void omx_loop_apply_pending_mark(omx_base_component_Private* priv, OMX_BUFFERHEADERTYPE* header, bool clear) {
   pthread_mutex_lock(&priv->flushMutex);
   if (priv->pendingMark.hMarkTargetComponent != nullptr) {
