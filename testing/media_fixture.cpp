@@ -100,6 +100,10 @@ constexpr soc_media_recipe_t conMediaRecipes[] = {
     {"seek_mpeg2.ts", SOC_EXACT " -c:v mpeg2video -g 25 -c:a mp2 -f mpegts", SOC_SEEK_SRC, false},
     {"seek_flv1.flv", SOC_EXACT " -c:v flv -g 25 -c:a libmp3lame -ar 44100 -flvflags add_keyframe_index -f flv",
      SOC_SEEK_SRC, false},
+    // 20 minutes of tiny video and a tone: a stream read alone for long while the other is not.
+    {"long_two_streams.mkv", SOC_EXACT " -c:v mpeg4 -g 50 -c:a mp2 -b:a 32k -f matroska",
+     "-f lavfi -i testsrc=size=32x32:rate=5:duration=1200 -f lavfi -i sine=frequency=440:sample_rate=16000:duration=1200",
+     false},
     {"h264_opus.mkv", SOC_EXACT " " SOC_X264 " -c:a libopus -f matroska", SOC_V2 " " SOC_A2B, false},
     {"bench_1080p.h264", "-fflags +bitexact -map_metadata -1 -c:v libx264 -preset ultrafast -bf 2 -g 50 -pix_fmt yuv420p -f h264",
      "-f lavfi -i testsrc=size=1920x1080:rate=25:duration=60", false},
