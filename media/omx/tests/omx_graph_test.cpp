@@ -280,6 +280,53 @@ TEST(OmxTunnelStop, StopRightAfterEndOfStreamKeepsEveryHeaderHome) {
   }
 }
 
+// The two-port loops at both ends: a two-port source into a two-port sink, each port's stream
+// whole and in order, one end of stream reported per port, and back to Loaded.
+TEST(OmxTwoPort, TwoStreamsThroughTwoPortLoopsArriveWholeAndEndOnce) {
+  OmxEventRecorder rec;
+  OmxTestComponent source(g_omx_test_components, "OMX.test.source2", &rec);
+  OmxTestComponent sink(g_omx_test_components, "OMX.test.sink2", &rec);
+  ASSERT_EQ(source->SendCommand(source, OMX_CommandPortDisable, 2, nullptr), OMX_ErrorNone);
+  ASSERT_TRUE(rec.wait_for(source, OMX_EventCmdComplete, OMX_CommandPortDisable, 2));
+  for (OMX_U32 port : {0u, 1u}) {
+    ASSERT_EQ(OMX_SetupTunnel(source, port, sink, port), OMX_ErrorNone);
+    std::vector<omx_test_block> blocks = omx_test_numbered_blocks(100, 256);
+    for (omx_test_block& b : blocks) b.timeStamp += OMX_TICKS(port) * 1000000;
+    blocks.push_back({{}, OMX_BUFFERFLAG_EOS, OMX_TICKS(port) * 1000000 + 999999, 0});
+    omx_test_set_script(source, int(port), blocks);
+  }
+  omx_test_state_of(sink)->delayUs = 200;
+  auto both = [&](OMX_STATETYPE s) {
+    size_t since = rec.mark();
+    for (OMX_COMPONENTTYPE* c : {sink.get(), source.get()})
+      ASSERT_EQ(c->SendCommand(c, OMX_CommandStateSet, s, nullptr), OMX_ErrorNone);
+    for (OMX_COMPONENTTYPE* c : {sink.get(), source.get()}) ASSERT_TRUE(rec.wait_state(c, s, kOmxWaitMs, since));
+  };
+  both(OMX_StateIdle);
+  both(OMX_StateExecuting);
+  ASSERT_TRUE(rec.wait_for(sink, OMX_EventBufferFlag, 0, OMX_BUFFERFLAG_EOS));
+  ASSERT_TRUE(rec.wait_for(sink, OMX_EventBufferFlag, 1, OMX_BUFFERFLAG_EOS));
+  usleep(30000);
+  EXPECT_EQ(rec.count(sink, OMX_EventBufferFlag, 0), 1u);
+  EXPECT_EQ(rec.count(sink, OMX_EventBufferFlag, 1), 1u);
+  both(OMX_StateIdle);
+  {
+    omx_test_state* t = omx_test_state_of(sink);
+    std::lock_guard<std::mutex> lock(t->mutex);
+    OMX_TICKS next[2] = {0, 1000000};
+    for (const omx_test_received& r : t->received) {
+      if (r.bytes.empty()) continue;
+      int port = r.timeStamp >= 1000000 ? 1 : 0;
+      EXPECT_EQ(r.timeStamp, next[port]);
+      next[port] = r.timeStamp + 1000;
+    }
+    EXPECT_EQ(next[0], 100 * 1000);
+    EXPECT_EQ(next[1], 1000000 + 100 * 1000);
+  }
+  both(OMX_StateLoaded);
+  EXPECT_EQ(rec.count(source, OMX_EventError) + rec.count(sink, OMX_EventError), 0u);
+}
+
 // A header the supplier no longer takes back is reported, not dropped in silence.
 TEST(OmxTunnelReturn, RefusedReturnIsReported) {
   OmxEventRecorder rec;
