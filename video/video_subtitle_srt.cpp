@@ -19,11 +19,17 @@ void skip_arrow(SubtitleScan& s) {
   while (!subtitle_at_end(s) && (subtitle_is_blank(*s.p) || *s.p == u'-' || *s.p == u'>')) ++s.p;
 }
 
+// A time read whole: a blank, the arrow or the line's end follows it (in "00:02:2O,375" the
+// reading stops at the letter).
+bool time_read_whole(const SubtitleScan& s) {
+  return subtitle_at_end(s) || subtitle_is_blank(*s.p) || *s.p == u'-' || *s.p == u'\r' || *s.p == u'\n';
+}
+
 bool read_srt_time_line(SubtitleScan& s, uint32_t* start, uint32_t* end) {
   subtitle_skip_blanks(s);
-  if (!subtitle_read_time(s, true, start)) return false;
+  if (!subtitle_read_time(s, true, start) || !time_read_whole(s)) return false;
   skip_arrow(s);
-  if (!subtitle_read_time(s, true, end)) return false;
+  if (!subtitle_read_time(s, true, end) || !time_read_whole(s) || *end < *start) return false;
   subtitle_skip_line(s);
   return true;
 }

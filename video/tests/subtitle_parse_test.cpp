@@ -36,6 +36,10 @@ const ParseCase conParseCases[] = {
      "1\n00:00:01,000 --> 00:00:02,000\nok1\n\n2\n00:xx --> 00:00:04,000\nbad\n\n"
      "3\n00:00:05,000 --> 00:00:06,000\nok3\n",
      {{1000, 2000, "ok1"}, {5000, 6000, "ok3"}}},
+    {"srt_partly_readable_time_refuses_the_entry", SubtitleSRT_Init,
+     "1\n00:02:20,000 --> 00:02:2O,375\nbad end\n\n2\n00:02:2O,375 --> 00:02:25,000\nbad start\n\n"
+     "3\n00:02:30,000 --> 00:02:31,000\nok\n",
+     {{150000, 151000, "ok"}}},
     {"sub_header_and_entries", SubtitleSUB_Init,
      "[INFORMATION]\n[TITLE]x\n[END INFORMATION]\n[SUBTITLE]\n00:00:01.00,00:00:02.00\nOne\n\n"
      "00:00:03.50,00:00:04.00\nTwo\n",
