@@ -53,6 +53,11 @@ const ParseCase conParseCases[] = {
      "Dialogue: 0,0:00:03.00\n"
      "Dialogue: 0,0:01:00.00,0:01:01.00,Default,,0,0,0,,Bye\n",
      {{1000, 2500, "Hello, world"}, {60000, 61000, "Bye"}}},
+    {"ssa_line_breaks_and_override_codes", SubtitleSSA_Init,
+     "[V4+ Styles]\n[Events]\n"
+     "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
+     "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,{\\an8}{\\i1}Top\\Nline{\\i0}\\ntwo {unclosed\n",
+     {{1000, 2000, "Top\nline\ntwo {unclosed"}}},
     {"ssa_text_elsewhere_fails", SubtitleSSA_Init,
      "[Events]\nFormat: Layer, Start, End, Text, Style\nDialogue: 0,0:00:01.00,0:00:02.00,Hi,x\n", {}},
     {"ssa_other_version_fails", SubtitleSSA_Init,
