@@ -23,6 +23,11 @@ namespace {
 #define SOC_EDGE \
   "-f lavfi -i color=c=black:s=320x240:r=50:d=0.4[bg];color=c=white:s=48x240:r=50[fg];[bg][fg]overlay=x=40+8*n:y=0:shortest=1"
 #define SOC_X264 "-c:v libx264 -preset veryfast -bf 2 -g 25 -pix_fmt yuv420p"
+// 12 s whose grey steps up every second (luma 20 + 18 a second), a key frame every second, and
+// a tone: the panel tells which second is shown.
+#define SOC_SEEK_SRC \
+  "-f lavfi -i color=c=black:s=160x120:r=25:d=12,geq=lum=20+18*floor(T):cb=128:cr=128,format=yuv420p" \
+  " -f lavfi -i sine=frequency=440:sample_rate=44100:duration=12"
 
 constexpr soc_media_recipe_t conMediaRecipes[] = {
     {"h264_aac.mkv", SOC_EXACT " " SOC_X264 " -c:a aac -b:a 64k -f matroska", SOC_V2 " " SOC_A2, false},
@@ -98,6 +103,16 @@ constexpr soc_media_recipe_t conMediaRecipes[] = {
     {"h264_video.mp4", SOC_EXACT " " SOC_X264 " -f mp4", SOC_V2, false},
     {"h264_onekey.mp4", SOC_EXACT " -c:v libx264 -preset veryfast -g 1000 -pix_fmt yuv420p -c:a aac -b:a 64k -f mp4",
      SOC_V2 " " SOC_A2, false},
+    {"seek_h264.mp4", SOC_EXACT " " SOC_X264 " -c:a aac -b:a 64k -f mp4", SOC_SEEK_SRC, false},
+    {"seek_h264.mkv", SOC_EXACT " " SOC_X264 " -c:a aac -b:a 64k -f matroska", SOC_SEEK_SRC, false},
+    {"seek_mpeg4.avi", SOC_EXACT " -c:v mpeg4 -g 25 -c:a libmp3lame -f avi", SOC_SEEK_SRC, false},
+    {"seek_mpeg2.ts", SOC_EXACT " -c:v mpeg2video -g 25 -c:a mp2 -f mpegts", SOC_SEEK_SRC, false},
+    {"seek_flv1.flv", SOC_EXACT " -c:v flv -g 25 -c:a libmp3lame -ar 44100 -flvflags add_keyframe_index -f flv",
+     SOC_SEEK_SRC, false},
+    // 20 minutes of tiny video and a tone: a stream read alone for long while the other is not.
+    {"long_two_streams.mkv", SOC_EXACT " -c:v mpeg4 -g 50 -c:a mp2 -b:a 32k -f matroska",
+     "-f lavfi -i testsrc=size=32x32:rate=5:duration=1200 -f lavfi -i sine=frequency=440:sample_rate=16000:duration=1200",
+     false},
     {"h264_opus.mkv", SOC_EXACT " " SOC_X264 " -c:a libopus -f matroska", SOC_V2 " " SOC_A2B, false},
     {"bench_1080p.h264", "-fflags +bitexact -map_metadata -1 -c:v libx264 -preset ultrafast -bf 2 -g 50 -pix_fmt yuv420p -f h264",
      "-f lavfi -i testsrc=size=1920x1080:rate=25:duration=60", false},

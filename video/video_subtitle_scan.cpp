@@ -94,6 +94,28 @@ bool subtitle_read_time(SubtitleScan& s, bool commaFraction, uint32_t* ms) {
   return true;
 }
 
+int32_t subtitle_filter_text(char16_t* text, int32_t length, char16_t open, char16_t close, bool ssaBreaks) {
+  int32_t out = 0;
+  for (int32_t i = 0; i < length; ++i) {
+    if (text[i] == open) {
+      int32_t j = i + 1;
+      while (j < length && text[j] != close) ++j;
+      if (j < length) {
+        i = j;
+        continue;
+      }
+    }
+    if (ssaBreaks && text[i] == u'\\' && i + 1 < length && (text[i + 1] == u'N' || text[i + 1] == u'n')) {
+      text[out++] = u'\n';
+      ++i;
+      continue;
+    }
+    text[out++] = text[i];
+  }
+  subtitle_trim_right(text, &out);
+  return out;
+}
+
 void subtitle_print_time_error(const SubtitleScan& s) {
   unsigned u[4] = {0, 0, 0, 0};
   for (int i = 0; i < 4 && s.p + i < s.end && s.p[i]; ++i) u[i] = s.p[i];

@@ -26,6 +26,10 @@ bool subtitle_skip_past_blank_line(SubtitleScan& s);
 // Reads a time: digit groups separated by colons, then an optional fraction of 1-3 digits after
 // '.' (or ',' when commaFraction). false when no digit is there.
 bool subtitle_read_time(SubtitleScan& s, bool commaFraction, uint32_t* ms);
+// The drawn text in place: groups from open to the next close go (a group left open is text),
+// with ssaBreaks "\\N" and "\\n" become line breaks, and trailing blanks and line ends are cut.
+// Returns the new length.
+int32_t subtitle_filter_text(char16_t* text, int32_t length, char16_t open, char16_t close, bool ssaBreaks);
 // Reads a decimal number; false when no digit is there.
 bool subtitle_read_number(SubtitleScan& s, uint32_t* value);
 // Prints the error line with the next four units (only those before the end).

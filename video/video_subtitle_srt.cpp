@@ -19,11 +19,17 @@ void skip_arrow(SubtitleScan& s) {
   while (!subtitle_at_end(s) && (subtitle_is_blank(*s.p) || *s.p == u'-' || *s.p == u'>')) ++s.p;
 }
 
+// A time read whole: a blank, the arrow or the line's end follows it (in "00:02:2O,375" the
+// reading stops at the letter).
+bool time_read_whole(const SubtitleScan& s) {
+  return subtitle_at_end(s) || subtitle_is_blank(*s.p) || *s.p == u'-' || *s.p == u'\r' || *s.p == u'\n';
+}
+
 bool read_srt_time_line(SubtitleScan& s, uint32_t* start, uint32_t* end) {
   subtitle_skip_blanks(s);
-  if (!subtitle_read_time(s, true, start)) return false;
+  if (!subtitle_read_time(s, true, start) || !time_read_whole(s)) return false;
   skip_arrow(s);
-  if (!subtitle_read_time(s, true, end)) return false;
+  if (!subtitle_read_time(s, true, end) || !time_read_whole(s) || *end < *start) return false;
   subtitle_skip_line(s);
   return true;
 }
@@ -49,24 +55,6 @@ bool starts_sub_entry(SubtitleScan s) {
   return read_sub_time_line(s, &a, &b);
 }
 
-// Removes tags (from '<' to the next '>') in place and cuts trailing blanks and line ends.
-int32_t filter_text(char16_t* text, int32_t length) {
-  int32_t out = 0;
-  for (int32_t i = 0; i < length; ++i) {
-    if (text[i] == u'<') {
-      int32_t j = i + 1;
-      while (j < length && text[j] != u'>') ++j;
-      if (j < length) {
-        i = j;
-        continue;
-      }
-    }
-    text[out++] = text[i];
-  }
-  subtitle_trim_right(text, &out);
-  return out;
-}
-
 // Text lines up to the first blank line, a new entry, the sixth line or the end.
 bool read_text(SubtitleClass* store, SubtitleScan& s, uint32_t start, uint32_t end,
                bool (*startsEntry)(SubtitleScan)) {
@@ -77,7 +65,7 @@ bool read_text(SubtitleClass* store, SubtitleScan& s, uint32_t start, uint32_t e
     textEnd = subtitle_line_end(s);
     subtitle_skip_line(s);
   }
-  int32_t length = filter_text(text, (int32_t)(textEnd - text));
+  int32_t length = subtitle_filter_text(text, (int32_t)(textEnd - text), u'<', u'>', false);
   return subtitle_store_append(store, start, end, text, length) != nullptr;
 }
 

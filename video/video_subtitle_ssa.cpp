@@ -74,8 +74,8 @@ bool parse_ssa_entry(SubtitleClass* store, SubtitleScan& s) {
     if (field == f.text && haveStart && haveEnd) {
       subtitle_skip_blanks(t);
       int32_t length = (int32_t)(lineEnd - t.p);
-      subtitle_trim_right(t.p, &length);
       char16_t* text = t.p;
+      length = subtitle_filter_text(text, length, u'{', u'}', true);  // no override codes; \N breaks
       subtitle_skip_line(s);
       return subtitle_store_append(store, start, end, text, length) != nullptr;
     }

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -30,6 +31,16 @@ vpu_dec_output_t gsVpuDecOutput;
 
 vdec_phys_t gsBitWork, gsSpsPps, gsSlice, gsFrameBuf;
 
+// The last picture's field layout, published for the renderer's thread: it never reads the
+// decoder's output record, which the decoding thread rewrites.
+std::atomic<int> g_vdec_interlaced{0};
+std::atomic<int> g_vdec_odd_first{0};
+
+void publish_fields(const vpu_dec_output_t& o) {
+  g_vdec_interlaced.store(o.pic_structure == 3 && o.progressive == 0 ? 1 : 0, std::memory_order_release);
+  g_vdec_odd_first.store(o.top_field_first == 0 ? 1 : 0, std::memory_order_release);
+}
+
 int fail_code(const char* format, int code) {
   soc_log_info(format, static_cast<unsigned>(code));
   return -code;
@@ -48,6 +59,7 @@ int op_init(const vdec_init_t* in) {
   gsVpuDecBuffer = {};
   gsVpuDecInput = {};
   gsVpuDecOutput = {};
+  publish_fields(gsVpuDecOutput);
 
   vpu_dec_init_t& k = gsVpuDecInit;
   k.reg_base = in->reg_base;
@@ -151,6 +163,7 @@ int op_decode(const vdec_input_t* in, vdec_output_t* out) {
   int code = SOC_VPU_DEC(VPU_DEC_DECODE, &gsVpuDecHandle, &gsVpuDecInput, &gsVpuDecOutput);
   if (code == VPU_RET_NO_INPUT) return -1;
   if (code != 0) return fail_code("[VDEC] VPU_DEC_DECODE failed Error code is 0x%x \n", code);
+  publish_fields(gsVpuDecOutput);
   out->out = gsVpuDecOutput;
   out->info = &gsVpuDecInitialInfo;
   return 0;
@@ -197,6 +210,7 @@ int vdec_vpu(int op, void*, void* input, void* output) {
         gsVpuDecInput.bs_virt = in->bs_virt;
       }
       int code = SOC_VPU_DEC(VPU_DEC_BUF_FLUSH, &gsVpuDecHandle, &gsVpuDecInput, &gsVpuDecOutput);
+      publish_fields(gsVpuDecOutput);
       return code ? fail_code("[VDEC] VPU_DEC_BUF_FLAG_CLEAR failed Error code is 0x%x \n", code) : 0;
     }
     case VDEC_GET_RING_BUFFER_STATUS: {
@@ -213,9 +227,9 @@ int vdec_vpu(int op, void*, void* input, void* output) {
   }
 }
 
-int GetCodecInfoInterlaced() { return gsVpuDecOutput.pic_structure == 3 && gsVpuDecOutput.progressive == 0 ? 1 : 0; }
+int GetCodecInfoInterlaced() { return g_vdec_interlaced.load(std::memory_order_acquire); }
 
-int GetCodecInfoOddFirst() { return gsVpuDecOutput.top_field_first == 0 ? 1 : 0; }
+int GetCodecInfoOddFirst() { return g_vdec_odd_first.load(std::memory_order_acquire); }
 
 int vpu_interrupt_poll() {
   pollfd p{vpu_intr_fd, POLLIN, 0};

@@ -170,7 +170,7 @@ OMX_ERRORTYPE set_config(OMX_HANDLETYPE c, OMX_INDEXTYPE index, OMX_PTR s) {
       OMX_ERRORTYPE err = checkHeader(s, sizeof *t);
       if (err != OMX_ErrorNone) return err;
       if (t->nPortIndex != 0) return OMX_ErrorBadPortIndex;
-      p->seekRequest = *t;
+      omx_cdkdmx_seek_post(p, t->nTimestamp);
       return OMX_ErrorNone;
     }
     case OMX_IndexVendorConfigStepMode:
@@ -425,9 +425,7 @@ OMX_ERRORTYPE omx_cdkdmx_component_Constructor(OMX_COMPONENTTYPE* c, const char*
   p->fileNameSize = kFileNameSize;
   p->speed = 1.0f;
   p->prevSpeed = 1.0f;
-  setHeader(&p->seekRequest, sizeof p->seekRequest);
-  p->seekRequest.nPortIndex = 0;
-  p->seekRequest.nTimestamp = CDKDMX_NO_SEEK;
+  p->seekRequest = CDKDMX_NO_SEEK;
   p->skipAudio = 0;
   return OMX_ErrorNone;
 }

@@ -33,7 +33,9 @@ struct OMX_VENDOR_EXTRADATATYPE {
 };
 
 struct omx_cdkdmx_component_Private : omx_base_source_Private {
-  OMX_TIME_CONFIG_TIMESTAMPTYPE seekRequest;  // us as set; CDKDMX_NO_SEEK when none
+  // The seek asked for, us; CDKDMX_NO_SEEK when none. Set by the configuration thread, taken
+  // whole by the buffer thread, so a later request always replaces an earlier one.
+  std::atomic<OMX_TICKS> seekRequest;
   char* fileName;
   size_t fileNameSize;
   int32_t videoCoding;
@@ -78,6 +80,10 @@ OMX_ERRORTYPE omx_cdkdmx_component_Destructor(OMX_COMPONENTTYPE* component);
 OMX_ERRORTYPE omx_cdkdmx_component_Initialize(OMX_COMPONENTTYPE* component);
 OMX_ERRORTYPE omx_cdkdmx_component_Deinit(OMX_COMPONENTTYPE* component);
 void omx_cdkdmx_component_BufferMgmtCallback(OMX_COMPONENTTYPE* component, OMX_BUFFERHEADERTYPE* header);
+// Posts a seek request (us), replacing one not yet taken.
+void omx_cdkdmx_seek_post(omx_cdkdmx_component_Private* p, OMX_TICKS us);
+// Takes the pending seek request and clears it in one step; CDKDMX_NO_SEEK when none.
+OMX_TICKS omx_cdkdmx_seek_take(omx_cdkdmx_component_Private* p);
 // Fills the seek record for the open container; -1 for containers that cannot seek.
 int SetSeekParam(omx_cdkdmx_component_Private* p, int64_t ms, int seconds, int mode);
 

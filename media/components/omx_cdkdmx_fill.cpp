@@ -100,8 +100,9 @@ enum seek_result { SEEK_RETURN, SEEK_FRAME, SEEK_NONE };
 
 // Seek path. Every exit clears the request; a container that cannot seek reads on.
 seek_result seek_path(omx_cdkdmx_component_Private* p, OMX_BUFFERHEADERTYPE* h) {
-  int64_t ms = p->seekRequest.nTimestamp / 1000;
-  p->seekRequest.nTimestamp = CDKDMX_NO_SEEK;
+  const OMX_TICKS us = omx_cdkdmx_seek_take(p);
+  if (us == CDKDMX_NO_SEEK) return SEEK_NONE;
+  int64_t ms = us / 1000;
   if (SetSeekParam(p, ms, 0, 1) < 0) return SEEK_NONE;
   soc_log_info("[OMX CDKDMX]:Input Seek Time:%d \n", int(p->seek.time_ms));
   int r = p->front(CDMX_SEEK, 0, &p->seek, nullptr);
@@ -311,7 +312,7 @@ void fill_one(omx_cdkdmx_component_Private* p, OMX_BUFFERHEADERTYPE* h) {
     // A seek is taken on the video header; an audio header coming round first stays empty
     // until then, or it would carry a frame from before the seek (an ended video port takes
     // no seek, so the audio reads on).
-    const bool seekPending = p->seekRequest.nTimestamp != CDKDMX_NO_SEEK && !(p->eosSent & 1u);
+    const bool seekPending = p->seekRequest.load() != CDKDMX_NO_SEEK && !(p->eosSent & 1u);
     if (g_accurate_audio_seek_wait_flag || seekPending) return;
     p->request.wanted_type = CDMX_TYPE_AUDIO;
   }
@@ -326,7 +327,7 @@ void fill_one(omx_cdkdmx_component_Private* p, OMX_BUFFERHEADERTYPE* h) {
     }
   }
   bool go;
-  if (video && p->seekRequest.nTimestamp != CDKDMX_NO_SEEK) {
+  if (video && p->seekRequest.load() != CDKDMX_NO_SEEK) {
     seek_result r = seek_path(p, h);
     go = r == SEEK_NONE ? normal_read(p, h, video) : r == SEEK_FRAME;
   } else if (scanning(p->speed)) {
@@ -385,6 +386,10 @@ void fill_one(omx_cdkdmx_component_Private* p, OMX_BUFFERHEADERTYPE* h) {
 }
 
 }  // namespace
+
+void omx_cdkdmx_seek_post(omx_cdkdmx_component_Private* p, OMX_TICKS us) { p->seekRequest.store(us); }
+
+OMX_TICKS omx_cdkdmx_seek_take(omx_cdkdmx_component_Private* p) { return p->seekRequest.exchange(CDKDMX_NO_SEEK); }
 
 // Each port sends one EOS buffer; after it the port's headers go back empty and unflagged, at
 // most one per 10 ms, so an ended branch neither cycles EOS buffers nor spins while the other

@@ -148,6 +148,25 @@ void deliver(omx_clocksrc_component_Private* p) {
   pthread_mutex_unlock(&p->passMutex);
 }
 
+// The clock took a new reference: after a seek, frames are judged against it from now on.
+void segment_anchored(omx_clocksrc_component_Private* p) {
+  int seeking = CLOCKSRC_SEGMENT_SEEKING;
+  p->segment.compare_exchange_strong(seeking, CLOCKSRC_SEGMENT_ANCHORED);
+}
+
+// A video frame difference us ahead of the clock, after a seek: true when it is from before the
+// seek and is to be answered at once. The first frame near the re-anchored clock ends the check.
+bool segment_stale(omx_clocksrc_component_Private* p, int64_t difference, OMX_TICKS frame) {
+  int s = p->segment;
+  if (s == CLOCKSRC_SEGMENT_NONE) return false;
+  if (difference > CLOCKSRC_SEGMENT_LEAD_US) {
+    soc_log_info("[CLOCK] frame %lld from before the seek shown at once\n", (long long)frame);
+    return true;
+  }
+  if (s == CLOCKSRC_SEGMENT_ANCHORED) p->segment = CLOCKSRC_SEGMENT_NONE;
+  return false;
+}
+
 OMX_ERRORTYPE set_client_start_time(omx_clocksrc_component_Private* p, const OMX_TIME_CONFIG_TIMESTAMPTYPE* t) {
   lock_guard2 g(p);
   OMX_U32 port = t->nPortIndex;
@@ -167,6 +186,7 @@ OMX_ERRORTYPE set_client_start_time(omx_clocksrc_component_Private* p, const OMX
     p->clockState.nStartTime = p->minStartTime.nTimestamp;
     p->mediaBase = p->minStartTime.nTimestamp;
     p->wallBase = clocksrc_now_us();
+    segment_anchored(p);
     post_to_enabled(p, state_update(OMX_TIME_ClockStateRunning, p->scale.xScale), true);
     deliver(p);
     p->started = 1;
@@ -198,6 +218,7 @@ OMX_ERRORTYPE set_reference(omx_clocksrc_component_Private* p, const OMX_TIME_CO
   clock_port(p, t->nPortIndex)->startTime = *t;
   p->wallBase = clocksrc_now_us();
   p->mediaBase = t->nTimestamp;
+  segment_anchored(p);
   return OMX_ErrorNone;
 }
 
@@ -250,7 +271,9 @@ OMX_ERRORTYPE video_request(omx_clocksrc_component_Private* p, const OMX_TIME_CO
   int64_t target = r->nMediaTimestamp - clocksrc_scaled(r->nOffset, speed);
   int64_t difference = target - current;
   ClocksrcAnswer a = clocksrc_answer(difference, speed);
-  if (a.kind == CLOCKSRC_ANSWER_LATE) {
+  if (port == CLOCKSRC_VIDEO_PORT && segment_stale(p, difference, r->nMediaTimestamp)) {
+    post_update(p, port, fulfilment(r->nMediaTimestamp, 1));
+  } else if (a.kind == CLOCKSRC_ANSWER_LATE) {
     post_update(p, port, fulfilment(r->nMediaTimestamp, OMX_CLOCK_LATE_OFFSET));
   } else if (a.kind == CLOCKSRC_ANSWER_WAIT) {
     int64_t wait = a.wait_us;
@@ -285,7 +308,9 @@ OMX_ERRORTYPE video_request_at_speed(omx_clocksrc_component_Private* p, const OM
       int64_t current = p->mediaBase + clocksrc_scaled(now - p->wallBase, f);
       int64_t target = r->nMediaTimestamp - clocksrc_scaled(r->nOffset, f);
       int64_t difference = target - current;
-      if (difference > 0) {
+      if (segment_stale(p, difference, r->nMediaTimestamp)) {
+        post_update(p, CLOCKSRC_VIDEO_PORT, fulfilment(r->nMediaTimestamp, 1));
+      } else if (difference > 0) {
         int64_t wait = clocksrc_divided(difference, f);
         if (wait > CLOCKSRC_MAX_WAIT_US) {
           int64_t sleep = wait - CLOCKSRC_MAX_WAIT_US;
@@ -411,6 +436,7 @@ OMX_ERRORTYPE omx_clocksrc_component_SetConfig(OMX_HANDLETYPE component, OMX_IND
     case OMX_IndexVendorConfigClockResetStartTime: {
       lock_guard2 g(p);
       p->minStartTime.nTimestamp = conNoStartTime;
+      p->segment = CLOCKSRC_SEGMENT_SEEKING;  // the engine resets it at every seek
       return OMX_ErrorNone;
     }
     case OMX_IndexVendorConfigNoAudio:
@@ -531,6 +557,7 @@ OMX_ERRORTYPE omx_clocksrc_component_Constructor(OMX_COMPONENTTYPE* component, c
   setHeader(&p->scale, sizeof p->scale);
   p->scale.xScale = 0x10000;
   p->sleepOnce = 1;
+  p->segment = CLOCKSRC_SEGMENT_NONE;
   pthread_mutex_init(&p->requestMutex, nullptr);
   pthread_mutex_init(&p->syncMutex, nullptr);
   pthread_mutex_init(&p->updateMutex, nullptr);

@@ -19,6 +19,11 @@ inline constexpr OMX_U32 CLOCKSRC_AUDIO_PORT = 1;
 inline constexpr OMX_U32 CLOCKSRC_DEMUXER_PORT = 2;
 // eUpdateType of a port's mediaTime when no update is pending.
 inline constexpr OMX_U32 CLOCKSRC_NO_UPDATE = 0x7FFFFFFF;
+// The segment check: none; a seek asked for (the clock not yet re-anchored); re-anchored after
+// it (the first video frame near the clock ends the check).
+inline constexpr int CLOCKSRC_SEGMENT_NONE = 0;
+inline constexpr int CLOCKSRC_SEGMENT_SEEKING = 1;
+inline constexpr int CLOCKSRC_SEGMENT_ANCHORED = 2;
 // GetConfig index of the wall time of the last media-time reference.
 inline constexpr OMX_U32 CLOCKSRC_INDEX_WALL_BASE = 0x7F000047;
 
@@ -40,6 +45,8 @@ struct omx_clocksrc_component_Private : omx_base_source_Private {
   uint32_t defaultTrickSleepMs;
   std::atomic<uint32_t> noAudio;
   std::atomic<float> lastFrameSpeed;
+  // The segment check after a seek: CLOCKSRC_SEGMENT_* below.
+  std::atomic<int> segment;
 
   // The ports' mediaTime slots, written by requests and copied by the buffer thread.
   pthread_mutex_t updateMutex;

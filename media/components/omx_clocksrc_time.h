@@ -13,6 +13,9 @@ inline constexpr OMX_TICKS OMX_CLOCK_LATE_OFFSET = 0xFFFFFFFF;
 inline constexpr int64_t CLOCKSRC_MAX_WAIT_US = 50000;
 // Longest sleep taken in one piece; longer ones run in breakable steps.
 inline constexpr int64_t CLOCKSRC_PLAIN_SLEEP_US = 200000;
+// After a seek, a video frame due more than this far ahead of the clock belongs to the stream
+// before the seek (a frame still under way): it is answered at once, never waited for.
+inline constexpr int64_t CLOCKSRC_SEGMENT_LEAD_US = 500000;
 inline constexpr int64_t CLOCKSRC_SLEEP_STEP_US = 100000;
 
 // Wall-clock time in microseconds (gettimeofday).

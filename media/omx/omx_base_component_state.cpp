@@ -236,6 +236,10 @@ static OMX_ERRORTYPE loaded_to_idle(OMX_COMPONENTTYPE* component, omx_base_compo
 
 static OMX_ERRORTYPE idle_to_loaded(omx_base_component_Private* priv) {
   OMX_ERRORTYPE err = OMX_ErrorNone;
+  // A loop holding a header in Idle parks on the state semaphore's mutex after its last use of
+  // it: taking the mutex orders that use before the frees below.
+  pthread_mutex_lock(&priv->stateSem->mutex);
+  pthread_mutex_unlock(&priv->stateSem->mutex);
   for_each_port_by_domain(priv, [&](base_port_Record* port) {
     if (err != OMX_ErrorNone) return;
     if (base_port_is_supplier(port)) {
@@ -309,12 +313,14 @@ OMX_ERRORTYPE omx_base_component_DoStateSet(OMX_COMPONENTTYPE* component, OMX_U3
           if (base_port_enabled(p)) repost_supplier(p);
         });
         priv->transientState = TRANSIENT_NONE;
+        tsem_signal(priv->stateSem);  // a loop holding a header in Idle goes on
         return OMX_ErrorNone;
       }
       if (newState == OMX_StatePause) {
         priv->eosSent = 0;
         priv->transientState = TRANSIENT_NONE;  // else Executing after Pause refuses buffers
         priv->state = OMX_StatePause;
+        tsem_signal(priv->stateSem);
         return OMX_ErrorNone;
       }
       return refuse();

@@ -72,13 +72,21 @@ void omx_loop_flush_handshake(omx_base_component_Private* priv, omx_loop_slot* s
   pthread_mutex_unlock(&priv->flushMutex);
 }
 
-void omx_loop_pause_gate(omx_base_component_Private* priv, const omx_loop_slot* slots, int count) {
-  // The test and the wait happen under the semaphore's mutex, so a wake-up is never lost.
+// Parks while the component is in the state and none of the ports flushes. The test and the
+// wait happen under the semaphore's mutex, so a wake-up is never lost.
+static void park_while(omx_base_component_Private* priv, OMX_STATETYPE state, const omx_loop_slot* slots, int count) {
   tsem_t* sem = priv->stateSem;
   pthread_mutex_lock(&sem->mutex);
-  while (priv->state == OMX_StatePause && !omx_loop_any_flushing(slots, count))
-    pthread_cond_wait(&sem->condition, &sem->mutex);
+  while (priv->state == state && !omx_loop_any_flushing(slots, count)) pthread_cond_wait(&sem->condition, &sem->mutex);
   pthread_mutex_unlock(&sem->mutex);
+}
+
+void omx_loop_pause_gate(omx_base_component_Private* priv, const omx_loop_slot* slots, int count) {
+  park_while(priv, OMX_StatePause, slots, count);
+}
+
+void omx_loop_idle_hold(omx_base_component_Private* priv, const omx_loop_slot* slots, int count) {
+  park_while(priv, OMX_StateIdle, slots, count);
 }
 
 void omx_loop_apply_pending_mark(omx_base_component_Private* priv, OMX_BUFFERHEADERTYPE* header, bool clear) {

@@ -27,6 +27,9 @@ omx_loop_take_result omx_loop_take(omx_base_component_Private* priv, omx_loop_sl
 void omx_loop_flush_handshake(omx_base_component_Private* priv, omx_loop_slot* slots, int count);
 // Parks while the component is paused and none of the ports flushes.
 void omx_loop_pause_gate(omx_base_component_Private* priv, const omx_loop_slot* slots, int count);
+// Idle with a header held: parks until the state changes or a port flushes. The held header
+// stays home, so a move to Loaded frees it while nothing is in flight.
+void omx_loop_idle_hold(omx_base_component_Private* priv, const omx_loop_slot* slots, int count);
 // One round's start for loops with one or two slots: the flush hand-shake, the wait, and a
 // header taken into each empty slot. False: the loop ends (below Idle, or a NULL header, after
 // nullMessage; crashedMessage, when given, is printed with the loop's name for a bad header).

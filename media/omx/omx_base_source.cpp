@@ -46,7 +46,13 @@ void* omx_base_source_BufferMgmtFunction(void* component) {
       omx_base_component_report(priv, OMX_EventBufferFlag, 0, 1, nullptr);
       priv->eosSent = 1;
     }
-    if (header->nFilledLen > 0 || header->nFlags == OMX_BUFFERFLAG_EOS || priv->eosSent) omx_loop_release(&slot);
+    // After the end of stream an ended source hands its headers on empty. A supplier in Idle
+    // keeps them instead (its peer only refuses them or sends them straight back), and a loop
+    // holding a header in Idle parks: the move to Loaded then frees no header in flight.
+    const bool idle = priv->state == OMX_StateIdle;
+    const bool cycle = priv->eosSent && !(idle && base_port_is_supplier(slot.port));
+    if (header->nFilledLen > 0 || header->nFlags == OMX_BUFFERFLAG_EOS || cycle) omx_loop_release(&slot);
+    if (idle && slot.header != nullptr) omx_loop_idle_hold(priv, &slot, 1);
   }
   return nullptr;
 }
@@ -72,10 +78,14 @@ void* omx_base_source_twoport_BufferMgmtFunction(void* component) {
       if (header->nFlags == OMX_BUFFERFLAG_EOS && header->nFilledLen == 0)
         omx_base_component_report(priv, OMX_EventBufferFlag, portIndex, 1, nullptr);
       omx_loop_pause_gate(priv, slots, 2);
-      if (header->nFilledLen > 0 || header->nFlags == OMX_BUFFERFLAG_EOS || header->nFlags == OMX_BUFFERFLAG_LASTKEYFRAME ||
-          (priv->handBackEmpty & bit))
+      // A supplier in Idle keeps its header home (see the one-port loop).
+      const bool holdHome = priv->state == OMX_StateIdle && base_port_is_supplier(slot.port);
+      if (!holdHome && (header->nFilledLen > 0 || header->nFlags == OMX_BUFFERFLAG_EOS ||
+                        header->nFlags == OMX_BUFFERFLAG_LASTKEYFRAME || (priv->handBackEmpty & bit)))
         omx_loop_release(&slot);
     }
+    if (priv->state == OMX_StateIdle && (slots[0].header != nullptr || slots[1].header != nullptr))
+      omx_loop_idle_hold(priv, slots, 2);
     pthread_mutex_lock(&priv->flushMutex);
     priv->pendingMark = OMX_MARKTYPE{nullptr, nullptr};
     pthread_mutex_unlock(&priv->flushMutex);

@@ -1,13 +1,18 @@
 // The processes of the device: board_spawn records each child with its start time under the
 // root, so every process of the device can tell a device process from a reused pid; kill and
 // the exec calls of the device's code are wrapped here.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <sstream>
-#include <unistd.h>
+#include <string>
 #include <vector>
 
 #include "board_internal.h"
@@ -61,6 +66,46 @@ std::string program_path(const char* device_path) {
   }
 }
 
+// A host process (a test, the device's launcher) that starts device programs gets one watch per
+// root: a detached process that ends every program of the device once the starter is gone,
+// however it ended (killed on a timeout too), so none outlives it. The watch holds the read end
+// of a pipe whose write end only the starter keeps (close-on-exec): end of file is its death.
+// Device programs need none: the watch of their root covers whatever they start.
+void watch_starter() {
+  static std::mutex guard;
+  static std::string watched;  // the root watched for the process watchedBy (a fork needs its own)
+  static pid_t watchedBy = 0;
+  std::lock_guard<std::mutex> g(guard);
+  const char* root = board_root();
+  if (!root || (watched == root && watchedBy == getpid()) || board_proc_is_device(getpid())) return;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return;
+  pid_t child = fork();
+  if (child == 0) {
+    if (fork() != 0) _exit(0);  // the watch is no child of the starter: nothing waits for it
+    setsid();
+    int keep = fds[0];
+    close_range(0, unsigned(keep) - 1, 0);  // the starter's output pipes and locks too
+    close_range(unsigned(keep) + 1, ~0u, 0);
+    char c;
+    for (;;) {
+      ssize_t n = read(keep, &c, 1);
+      if (n == 0 || (n < 0 && errno != EINTR)) break;
+    }
+    board_proc_end_all();
+    _exit(0);
+  }
+  close(fds[0]);
+  if (child < 0) {
+    close(fds[1]);
+    return;
+  }
+  while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  watched = root;  // fds[1] stays open for the life of this process
+  watchedBy = getpid();
+}
+
 }  // namespace
 
 std::string board_proc_start_time(pid_t pid) {
@@ -98,6 +143,7 @@ pid_t board_spawn(const char* device_path, char* const argv[]) {
   std::string host = program_path(device_path);
   if (host.empty()) return -1;
   if (__real_access(host.c_str(), X_OK) != 0) return -1;
+  watch_starter();
   int fd = board_state_lock(conProcs);
   if (fd < 0) return -1;
   char* const fallback[] = {const_cast<char*>(device_path), nullptr};

@@ -36,6 +36,10 @@ const ParseCase conParseCases[] = {
      "1\n00:00:01,000 --> 00:00:02,000\nok1\n\n2\n00:xx --> 00:00:04,000\nbad\n\n"
      "3\n00:00:05,000 --> 00:00:06,000\nok3\n",
      {{1000, 2000, "ok1"}, {5000, 6000, "ok3"}}},
+    {"srt_partly_readable_time_refuses_the_entry", SubtitleSRT_Init,
+     "1\n00:02:20,000 --> 00:02:2O,375\nbad end\n\n2\n00:02:2O,375 --> 00:02:25,000\nbad start\n\n"
+     "3\n00:02:30,000 --> 00:02:31,000\nok\n",
+     {{150000, 151000, "ok"}}},
     {"sub_header_and_entries", SubtitleSUB_Init,
      "[INFORMATION]\n[TITLE]x\n[END INFORMATION]\n[SUBTITLE]\n00:00:01.00,00:00:02.00\nOne\n\n"
      "00:00:03.50,00:00:04.00\nTwo\n",
@@ -49,6 +53,11 @@ const ParseCase conParseCases[] = {
      "Dialogue: 0,0:00:03.00\n"
      "Dialogue: 0,0:01:00.00,0:01:01.00,Default,,0,0,0,,Bye\n",
      {{1000, 2500, "Hello, world"}, {60000, 61000, "Bye"}}},
+    {"ssa_line_breaks_and_override_codes", SubtitleSSA_Init,
+     "[V4+ Styles]\n[Events]\n"
+     "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
+     "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,{\\an8}{\\i1}Top\\Nline{\\i0}\\ntwo {unclosed\n",
+     {{1000, 2000, "Top\nline\ntwo {unclosed"}}},
     {"ssa_text_elsewhere_fails", SubtitleSSA_Init,
      "[Events]\nFormat: Layer, Start, End, Text, Style\nDialogue: 0,0:00:01.00,0:00:02.00,Hi,x\n", {}},
     {"ssa_other_version_fails", SubtitleSSA_Init,

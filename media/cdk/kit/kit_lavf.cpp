@@ -27,6 +27,8 @@ struct queued_t {
   uint64_t seq;
 };
 
+static_assert(KIT_LAVF_QUEUE_PACKETS > 0 && KIT_LAVF_QUEUE_BYTES > 0);
+
 }  // namespace
 
 struct kit_lavf_t {
@@ -38,6 +40,8 @@ struct kit_lavf_t {
   kit_lavf_config_t config = {};
   int stream[TYPES] = {-1, -1, -1};  // selected stream index per type
   std::deque<queued_t> queue[TYPES];
+  size_t queued_bytes[TYPES] = {};
+  uint64_t dropped[TYPES] = {};  // packets dropped at a full queue
   std::vector<AVPacket*> spare;  // emptied packets kept for the next reads
   uint64_t seq = 0;
   bool eof = false;
@@ -241,6 +245,7 @@ int type_of_stream(const kit_lavf_t* k, int index) {
 void drop_queue(kit_lavf_t* k, int slot) {
   for (queued_t& q : k->queue[slot]) av_packet_free(&q.pkt);
   k->queue[slot].clear();
+  k->queued_bytes[slot] = 0;
 }
 
 // A packet without its time (MPEG streams stamp only some) follows the one before it.
@@ -279,6 +284,18 @@ void give_packet(kit_lavf_t* k, AVPacket* pkt) {
   k->spare.push_back(pkt);
 }
 
+// Takes the oldest packet of a queue out of it, or drops it.
+AVPacket* take_front(kit_lavf_t* k, int slot) {
+  AVPacket* pkt = k->queue[slot].front().pkt;
+  k->queue[slot].pop_front();
+  k->queued_bytes[slot] -= size_t(pkt->size);
+  return pkt;
+}
+void drop_front(kit_lavf_t* k, int slot) {
+  AVPacket* pkt = take_front(k, slot);
+  av_packet_free(&pkt);
+}
+
 // Reads one packet of a selected stream into its queue; false at the end of the file.
 bool pull_packet(kit_lavf_t* k) {
   AVPacket* pkt = take_packet(k);
@@ -293,6 +310,13 @@ bool pull_packet(kit_lavf_t* k) {
     if (slot >= 0) {
       stamp_missing(k, slot, pkt);
       k->queue[slot].push_back({pkt, k->seq++});
+      k->queued_bytes[slot] += size_t(pkt->size);
+      // A stream read far behind the others, or not at all (fast scan, skipped audio, an unread
+      // subtitle track), keeps only its newest packets.
+      while (k->queue[slot].size() > KIT_LAVF_QUEUE_PACKETS || k->queued_bytes[slot] > KIT_LAVF_QUEUE_BYTES) {
+        drop_front(k, slot);
+        ++k->dropped[slot];
+      }
       return true;
     }
     av_packet_unref(pkt);
@@ -477,9 +501,7 @@ int kit_lavf_read(kit_lavf_t* k, int wanted, kit_frame_out_t* out, int32_t* cts)
       break;
     }
   }
-  queued_t q = k->queue[slot].front();
-  k->queue[slot].pop_front();
-  AVPacket* pkt = q.pkt;
+  AVPacket* pkt = take_front(k, slot);
   if (!reserve_frame(k, pkt->size)) {
     give_packet(k, pkt);
     return KIT_ERR_MEMORY;
@@ -516,8 +538,7 @@ void skip_to_key(kit_lavf_t* k) {
     while (k->queue[0].empty() && pull_packet(k)) {
     }
     if (k->queue[0].empty() || (k->queue[0].front().pkt->flags & AV_PKT_FLAG_KEY)) return;
-    av_packet_free(&k->queue[0].front().pkt);
-    k->queue[0].pop_front();
+    drop_front(k, 0);
   }
 }
 
@@ -539,10 +560,7 @@ bool settle_on_key(kit_lavf_t* k, int64_t target) {
   if (key < 0) return false;
   uint64_t from = v[key].seq;
   for (int q = 0; q < TYPES; ++q)
-    while (!k->queue[q].empty() && k->queue[q].front().seq < from) {
-      av_packet_free(&k->queue[q].front().pkt);
-      k->queue[q].pop_front();
-    }
+    while (!k->queue[q].empty() && k->queue[q].front().seq < from) drop_front(k, q);
   return true;
 }
 // An audio file whose seek lands early (Ogg may land at its start): on to the frame at or
@@ -553,8 +571,7 @@ void settle_audio(kit_lavf_t* k, int64_t target) {
     while (a.size() < 2 && pull_packet(k)) {
     }
     if (a.size() < 2 || stamp_of(k, 1, a[1].pkt, nullptr) > target) return;
-    av_packet_free(&a.front().pkt);
-    a.pop_front();
+    drop_front(k, 1);
   }
 }
 
@@ -716,4 +733,14 @@ int kit_lavf_program(kit_lavf_t* k, int i, int32_t* number, int32_t* pmt_pid, in
   int n = 0;
   for (unsigned s = 0; s < p->nb_stream_indexes && n < max; ++s) indexes[n++] = static_cast<int>(p->stream_index[s]);
   return n;
+}
+
+uint64_t kit_lavf_dropped(const kit_lavf_t* k, int type) {
+  int s = slot_of(type);
+  return s < 0 ? 0 : k->dropped[s];
+}
+
+size_t kit_lavf_queued(const kit_lavf_t* k, int type) {
+  int s = slot_of(type);
+  return s < 0 ? 0 : k->queue[s].size();
 }

@@ -3,12 +3,18 @@
 // opens are refused. No libavformat type appears here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "cdk/kit/cdk_kit.h"
 #include "cdk/kit/cdk_kit_streams.h"
 
 struct kit_lavf_t;
+
+// Each selected stream's queue of packets read ahead holds at most this many packets and bytes
+// (ample for the interleaving of real files); past either the oldest go, counted as dropped.
+inline constexpr size_t KIT_LAVF_QUEUE_PACKETS = 4096;
+inline constexpr size_t KIT_LAVF_QUEUE_BYTES = size_t(16) << 20;
 
 enum kit_stamps_t : int {
   KIT_STAMPS_PTS = 0,     // presentation times
@@ -40,6 +46,10 @@ kit_dmx_info_t* kit_lavf_info(kit_lavf_t* k);
 int kit_lavf_read(kit_lavf_t* k, int wanted, kit_frame_out_t* out, int32_t* cts = nullptr);
 // True when no frame of the type is left after the ones delivered.
 bool kit_lavf_at_end(kit_lavf_t* k, int type);
+// Packets of a type (1 video, 2 audio, 4 subtitle) dropped at its full queue, and its queue's
+// packets now.
+uint64_t kit_lavf_dropped(const kit_lavf_t* k, int type);
+size_t kit_lavf_queued(const kit_lavf_t* k, int type);
 // To the key frame at or before the time (relative: from the last delivered frame).
 int kit_lavf_seek(kit_lavf_t* k, int64_t ms, bool relative);
 // Selects streams by id (the bits of which); the information record follows.

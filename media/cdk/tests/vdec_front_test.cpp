@@ -2,8 +2,10 @@
 // pictures against libavcodec's own, frame-buffer life, size limits, the completion device.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <deque>
+#include <thread>
 
 #include "board/board_mem.h"
 #include "board/board_vpu.h"
@@ -162,6 +164,25 @@ TEST_F(VdecFront, HeldBuffersStopTheDecoderUntilOneIsCleared) {
   for (size_t k = 1; k < held.size(); ++k) EXPECT_EQ(md5_of(held[k].addr), held_md5[k]);
   EXPECT_EQ(vdec_vpu(VDEC_CLOSE, nullptr, nullptr, nullptr), 0);
   EXPECT_EQ(vdec_vpu(VDEC_CLOSE, nullptr, nullptr, nullptr), 0);
+}
+
+// The renderer asks for the field layout from its own thread while the decoder runs.
+TEST_F(VdecFront, FieldLayoutIsReadSafelyWhileDecoding) {
+  ASSERT_TRUE(load("h264_bf.h264"));
+  std::atomic<bool> done{false};
+  std::atomic<int> asked{0};
+  std::thread renderer([&] {
+    while (!done) {
+      EXPECT_EQ(GetCodecInfoInterlaced(), 0);  // a progressive stream
+      GetCodecInfoOddFirst();
+      ++asked;
+    }
+  });
+  front_run_t r = run(4);
+  done = true;
+  renderer.join();
+  EXPECT_EQ(r.errors, 0);
+  EXPECT_GT(asked, 0);
 }
 
 TEST_F(VdecFront, SizeLimitsAreCheckedBeforeAnythingIsAllocated) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 #include <cstring>
 #include <string>
 
@@ -14,6 +15,8 @@
 #include "cdk_test_service.h"
 #include "media_fixture.h"
 #include "components/omx_cdkdmx_component.h"
+#include "components/omx_clocksrc_component.h"
+#include "omx/omx_component_util.h"
 #include "omx_cdkdmx_graph.h"
 #include "sound_fixture.h"
 
@@ -95,6 +98,27 @@ TEST_P(AudioGraph, TrackPlaysInRealTimeWithTheReferenceSamplesAndEnds) {
   const double duration_ms = 1000.0 * double(got.size() / 2) / segs[0].rate;
   EXPECT_GT(took_ms, duration_ms * 0.8);
   EXPECT_LT(took_ms, duration_ms + 1500);
+}
+
+// Paced by the card, the clock's media time runs at one second per second: over 10 s of play
+// it moves on 10 s of the wall clock, within 1 %.
+TEST_F(AudioGraph, MediaTimeRunsAtOneSecondPerSecond) {
+  const std::string path = soc_test_media("seek_h264.mkv");
+  ASSERT_FALSE(path.empty());
+  ASSERT_TRUE(open(path));
+  sound_record_begin();
+  dmx_audio_graph g;
+  ASSERT_TRUE(g.start(info, container));
+  auto* clock = omx_component_private<omx_clocksrc_component_Private>(g.clock.get());
+  auto media_now = [&] { return clock->mediaBase + (clocksrc_now_us() - clock->wallBase); };
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  const int64_t wall0 = clocksrc_now_us(), media0 = media_now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(10000));
+  const int64_t wall1 = clocksrc_now_us(), media1 = media_now();
+  EXPECT_NEAR(double(media1 - media0) / double(wall1 - wall0), 1.0, 0.01)
+      << (media1 - media0) << " us of media in " << (wall1 - wall0) << " us";
+  ASSERT_TRUE(g.wait_end(5000));
+  ASSERT_TRUE(g.stop());
 }
 
 INSTANTIATE_TEST_SUITE_P(Tracks, AudioGraph,

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cctype>
 #include <functional>
 #include <memory>
@@ -19,6 +21,7 @@
 #include "media_fixture.h"
 #include "omx_audio_test_support.h"
 #include "components/omx_cdkdmx_component.h"
+#include "omx/omx_component_util.h"
 
 namespace {
 
@@ -415,6 +418,35 @@ TEST(DemuxRecords, PortFormatsAnswerOnlyTheirOwnPort) {
     else
       EXPECT_EQ(get(OMX_AUDIO_PARAM_PORTFORMATTYPE{}, k.index, k.port), k.result);
   }
+}
+
+// Seeks asked for in quick succession while the buffer thread takes them: the last one asked
+// for is always taken, none falls between the take's read and its clear.
+TEST(DemuxRecords, LastSeekAskedForIsAlwaysTaken) {
+  OmxEventRecorder rec;
+  OmxTestComponent dmx(conComponents, "OMX.soc.demuxer.cdk", &rec);
+  auto* p = omx_component_private<omx_cdkdmx_component_Private>(dmx.get());
+  std::atomic<OMX_TICKS> taken{-1};
+  std::atomic<bool> stop{false};
+  std::thread taker([&] {
+    while (!stop) {
+      OMX_TICKS t = omx_cdkdmx_seek_take(p);
+      if (t != CDKDMX_NO_SEEK) taken = t;
+    }
+  });
+  OMX_TIME_CONFIG_TIMESTAMPTYPE ts{};
+  setHeader(&ts, sizeof ts);
+  int lost = 0;
+  for (OMX_TICKS round = 0; round < 20000 && lost == 0; ++round) {
+    ts.nTimestamp = round;
+    ASSERT_EQ(dmx->SetConfig(dmx, OMX_IndexConfigTimePosition, &ts), OMX_ErrorNone);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (taken != round && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    if (taken != round) ++lost;
+  }
+  stop = true;
+  taker.join();
+  EXPECT_EQ(lost, 0);
 }
 
 TEST(DemuxRecords, OneInstanceAtATime) { omx_test_expect_one_instance(conComponents, "OMX.soc.demuxer.cdk"); }

@@ -372,6 +372,40 @@ TEST_F(ClockTest, SpeedChangesReanchorAndReachTheirPorts) {
   EXPECT_EQ(last(2).nMediaTimestamp, paused_at);
 }
 
+// A seek back: the clock is re-anchored at the target (by the audio, or by the video alone),
+// and a frame from before the seek, far ahead of it, is answered at once (both request kinds).
+// The first frame near the clock ends the check; a frame under way before the re-anchor is
+// judged as ever.
+TEST_F(ClockTest, FrameFromBeforeASeekBackIsNeverWaitedFor) {
+  struct {
+    OMX_U32 reference;
+    bool at_speed;
+  } const cases[] = {{1, false}, {1, true}, {0, false}, {0, true}};
+  run({0, 1});
+  start_on_video(0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "reference port " << c.reference << " at speed " << c.at_speed);
+    auto ask = [&](OMX_TICKS t) {
+      auto t0 = std::chrono::steady_clock::now();
+      EXPECT_EQ(c.at_speed ? request_at_speed(t, 1.0f) : request(OMX_IndexVendorConfigClockSyncRequest, 0, t),
+                OMX_ErrorNone);
+      return ms_since(t0);
+    };
+    ASSERT_EQ(set_time(OMX_IndexConfigTimeCurrentVideoReference, 0, 30000000), OMX_ErrorNone);
+    OMX_U32 zero = 0;
+    ASSERT_EQ(set(OMX_IndexVendorConfigClockResetStartTime, &zero), OMX_ErrorNone);  // the seek
+    EXPECT_TRUE(slept(ask(30100000), 50));  // under way before the re-anchor: as ever
+    const OMX_U32 index =
+        c.reference == 1 ? OMX_IndexConfigTimeCurrentAudioReference : OMX_IndexConfigTimeCurrentVideoReference;
+    ASSERT_EQ(set_time(index, c.reference, 5000000), OMX_ErrorNone);
+    EXPECT_LT(ask(30140000), 30.0);  // from before the seek
+    EXPECT_LT(ask(30180000), 30.0);
+    EXPECT_TRUE(slept(ask(5120000), 70));  // the new segment: paced, and the check ends
+    ASSERT_EQ(set_time(OMX_IndexConfigTimeCurrentVideoReference, 0, 8000000), OMX_ErrorNone);
+    EXPECT_TRUE(slept(ask(8650000), 600));  // no seek: a long wait is waited
+  }
+}
+
 TEST(ClockAlone, RequestsReturnWithoutABufferThread) {
   OmxEventRecorder rec;
   OmxTestComponent clock(conComponents, "OMX.soc.clocksrc", &rec);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -211,6 +212,119 @@ TEST(OmxTunnelPorts, DisableAndEnableWhileExecuting) {
   EXPECT_EQ(rec.count(source, OMX_EventError) + rec.count(sink, OMX_EventError), 0u);
   both(OMX_CommandStateSet, OMX_StateIdle, true);
   both(OMX_CommandStateSet, OMX_StateLoaded, true);
+}
+
+// Counts the headers a source hands on through its port.
+std::atomic<int> g_handed{0};
+OMX_ERRORTYPE (*g_plainReturn)(base_port_Record*, OMX_BUFFERHEADERTYPE*) = nullptr;
+OMX_ERRORTYPE counting_return(base_port_Record* port, OMX_BUFFERHEADERTYPE* header) {
+  g_handed++;
+  return g_plainReturn(port, header);
+}
+
+// Stops right after the end of stream, again and again, with each source loop. A header that
+// reaches the ended source in Idle (as a peer's flush gives it back) stays home: it is not
+// handed on to cycle against the peer, so the move to Loaded frees none in flight.
+TEST(OmxTunnelStop, StopRightAfterEndOfStreamKeepsEveryHeaderHome) {
+  const struct {
+    const char* name;
+    OMX_U32 ports;
+  } cases[] = {{"OMX.test.source", 1}, {"OMX.test.source2", 3}};
+  for (const auto& k : cases) {
+    const char* name = k.name;
+    SCOPED_TRACE(name);
+    OmxEventRecorder rec;
+    OmxTestComponent source(g_omx_test_components, name, &rec);
+    OmxTestComponent sink(g_omx_test_components, "OMX.test.sink", &rec);
+    ASSERT_EQ(OMX_SetupTunnel(source, 0, sink, 0), OMX_ErrorNone);
+    for (OMX_U32 port = 1; port < k.ports; port++) {
+      ASSERT_EQ(source->SendCommand(source, OMX_CommandPortDisable, port, nullptr), OMX_ErrorNone);
+      ASSERT_TRUE(rec.wait_for(source, OMX_EventCmdComplete, OMX_CommandPortDisable, port));
+    }
+    auto both = [&](OMX_STATETYPE s) {
+      size_t since = rec.mark();
+      // The supplier allocates and frees after its peer has begun the move; players stop the
+      // source first.
+      const bool sourceFirst = s == OMX_StateIdle && omx_test_get_state(source) == OMX_StateExecuting;
+      for (OMX_COMPONENTTYPE* c : {sourceFirst ? source.get() : sink.get(), sourceFirst ? sink.get() : source.get()})
+        ASSERT_EQ(c->SendCommand(c, OMX_CommandStateSet, s, nullptr), OMX_ErrorNone);
+      for (OMX_COMPONENTTYPE* c : {sink.get(), source.get()}) ASSERT_TRUE(rec.wait_state(c, s, kOmxWaitMs, since));
+    };
+    base_port_Record* out = omx_base_private(source)->ports[0];
+    for (int round = 0; round < 20; round++) {
+      SCOPED_TRACE(round);
+      std::vector<omx_test_block> blocks = omx_test_numbered_blocks(6, 64);
+      blocks.push_back({{}, OMX_BUFFERFLAG_EOS, 0, 0});
+      omx_test_set_script(source, 0, blocks);
+      size_t since = rec.mark();
+      both(OMX_StateIdle);
+      both(OMX_StateExecuting);
+      ASSERT_TRUE(rec.wait_for(sink, OMX_EventBufferFlag, 0, OMX_BUFFERFLAG_EOS, kOmxWaitMs, since));
+      both(OMX_StateIdle);
+      ASSERT_EQ(getquenelem(out->bufferQueue), int(out->nAssignedBuffers));
+      // One header given back in Idle, still marked with the end it carried.
+      auto* h = static_cast<OMX_BUFFERHEADERTYPE*>(dequeue(out->bufferQueue));
+      ASSERT_NE(h, nullptr);
+      h->nFlags = OMX_BUFFERFLAG_EOS;
+      g_handed = 0;
+      g_plainReturn = out->ReturnBufferFunction;
+      out->ReturnBufferFunction = counting_return;
+      ASSERT_EQ(source->FillThisBuffer(source, h), OMX_ErrorNone);
+      usleep(20000);
+      EXPECT_EQ(g_handed, 0);
+      out->ReturnBufferFunction = g_plainReturn;
+      both(OMX_StateLoaded);
+    }
+    for (const omx_test_event& e : rec.events())
+      EXPECT_NE(e.event, OMX_EventError) << (e.component == source.get() ? "source " : "sink ") << std::hex << e.data1;
+  }
+}
+
+// The two-port loops at both ends: a two-port source into a two-port sink, each port's stream
+// whole and in order, one end of stream reported per port, and back to Loaded.
+TEST(OmxTwoPort, TwoStreamsThroughTwoPortLoopsArriveWholeAndEndOnce) {
+  OmxEventRecorder rec;
+  OmxTestComponent source(g_omx_test_components, "OMX.test.source2", &rec);
+  OmxTestComponent sink(g_omx_test_components, "OMX.test.sink2", &rec);
+  ASSERT_EQ(source->SendCommand(source, OMX_CommandPortDisable, 2, nullptr), OMX_ErrorNone);
+  ASSERT_TRUE(rec.wait_for(source, OMX_EventCmdComplete, OMX_CommandPortDisable, 2));
+  for (OMX_U32 port : {0u, 1u}) {
+    ASSERT_EQ(OMX_SetupTunnel(source, port, sink, port), OMX_ErrorNone);
+    std::vector<omx_test_block> blocks = omx_test_numbered_blocks(100, 256);
+    for (omx_test_block& b : blocks) b.timeStamp += OMX_TICKS(port) * 1000000;
+    blocks.push_back({{}, OMX_BUFFERFLAG_EOS, OMX_TICKS(port) * 1000000 + 999999, 0});
+    omx_test_set_script(source, int(port), blocks);
+  }
+  omx_test_state_of(sink)->delayUs = 200;
+  auto both = [&](OMX_STATETYPE s) {
+    size_t since = rec.mark();
+    for (OMX_COMPONENTTYPE* c : {sink.get(), source.get()})
+      ASSERT_EQ(c->SendCommand(c, OMX_CommandStateSet, s, nullptr), OMX_ErrorNone);
+    for (OMX_COMPONENTTYPE* c : {sink.get(), source.get()}) ASSERT_TRUE(rec.wait_state(c, s, kOmxWaitMs, since));
+  };
+  both(OMX_StateIdle);
+  both(OMX_StateExecuting);
+  ASSERT_TRUE(rec.wait_for(sink, OMX_EventBufferFlag, 0, OMX_BUFFERFLAG_EOS));
+  ASSERT_TRUE(rec.wait_for(sink, OMX_EventBufferFlag, 1, OMX_BUFFERFLAG_EOS));
+  usleep(30000);
+  EXPECT_EQ(rec.count(sink, OMX_EventBufferFlag, 0), 1u);
+  EXPECT_EQ(rec.count(sink, OMX_EventBufferFlag, 1), 1u);
+  both(OMX_StateIdle);
+  {
+    omx_test_state* t = omx_test_state_of(sink);
+    std::lock_guard<std::mutex> lock(t->mutex);
+    OMX_TICKS next[2] = {0, 1000000};
+    for (const omx_test_received& r : t->received) {
+      if (r.bytes.empty()) continue;
+      int port = r.timeStamp >= 1000000 ? 1 : 0;
+      EXPECT_EQ(r.timeStamp, next[port]);
+      next[port] = r.timeStamp + 1000;
+    }
+    EXPECT_EQ(next[0], 100 * 1000);
+    EXPECT_EQ(next[1], 1000000 + 100 * 1000);
+  }
+  both(OMX_StateLoaded);
+  EXPECT_EQ(rec.count(source, OMX_EventError) + rec.count(sink, OMX_EventError), 0u);
 }
 
 // A header the supplier no longer takes back is reported, not dropped in silence.

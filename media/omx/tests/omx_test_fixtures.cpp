@@ -292,6 +292,13 @@ static OMX_ERRORTYPE test_sink_video_init(OMX_COMPONENTTYPE* c) {
                                                omx_base_sink_Destructor, {kVideoIn}, sink_record);
 }
 
+static OMX_ERRORTYPE test_sink2_init(OMX_COMPONENTTYPE* c) {
+  OMX_ERRORTYPE err = test_construct<omx_base_sink_Private>(c, "OMX.test.sink2", omx_base_sink_Constructor,
+                                                            omx_base_sink_Destructor, {kAudioIn, kAudioIn}, sink_record);
+  if (err == OMX_ErrorNone) omx_base_private(c)->BufferMgmtFunction = omx_base_sink_twoport_BufferMgmtFunction;
+  return err;
+}
+
 const ComponentListEntry g_omx_test_components[] = {
     {0, "OMX.test.source", test_source_init},
     {1, "OMX.test.source2", test_source2_init},
@@ -299,6 +306,7 @@ const ComponentListEntry g_omx_test_components[] = {
     {3, "OMX.test.sink", test_sink_init},
     {4, "OMX.test.source.video", test_source_video_init},
     {5, "OMX.test.sink.video", test_sink_video_init},
+    {6, "OMX.test.sink2", test_sink2_init},
     {-1, "", nullptr},
 };
 

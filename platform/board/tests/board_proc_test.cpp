@@ -2,6 +2,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <sys/reboot.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,6 +46,39 @@ TEST(BoardProc, SpawnedProgramsAreKnownToEveryProcessOfTheDevice) {
   EXPECT_EQ(board_spawn("/nand1/programs/missing", argv), -1);
   EXPECT_EQ(board_spawn("/bin/sleep", argv), -1);  // host programs are not the device's
   EXPECT_EQ(board_spawn("/nand1/../../bin/sleep", argv), -1);
+}
+
+// A test that starts a device program and is killed (a timeout): the program does not outlive it.
+TEST(BoardProc, ProgramsDieWithTheKilledProcessThatStartedThem) {
+  ASSERT_TRUE(test_install("/bin/sleep", "/nand1/programs/sleep"));
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t starter = fork();
+  ASSERT_GE(starter, 0);
+  if (starter == 0) {
+    char* argv[] = {const_cast<char*>("sleep"), const_cast<char*>("60"), nullptr};
+    pid_t pid = board_spawn("/nand1/programs/sleep", argv);
+    if (write(fds[1], &pid, sizeof pid) != sizeof pid) _exit(1);
+    pause();
+    _exit(0);
+  }
+  close(fds[1]);
+  pid_t program = 0;
+  ASSERT_EQ(read(fds[0], &program, sizeof program), ssize_t(sizeof program));
+  close(fds[0]);
+  ASSERT_GT(program, 1);
+  ASSERT_EQ(::kill(starter, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(starter, &status, 0), starter);
+  // Gone, or a zombie its new parent has still to reap.
+  auto alive = [&] {
+    std::ifstream in("/proc/" + std::to_string(program) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+  };
+  for (int i = 0; i < 300 && alive(); ++i) usleep(10000);
+  EXPECT_FALSE(alive());
 }
 
 TEST(BoardProc, ExecOfADevicePathRunsTheRootsProgram) {
