@@ -26,7 +26,7 @@ int ivtts_param_slot(ivUInt32 id) {
 
 long ivtts_param(const IvttsInstance* in, ivUInt32 id) {
   int slot = ivtts_param_slot(id);
-  return slot < 0 ? 0 : (long)(intptr_t)in->params[slot];
+  return slot < 0 ? 0 : (long)(intptr_t)in->params[slot].load();
 }
 
 ivStatus ivtts_emit(IvttsInstance* in, const int16_t* samples, size_t count, size_t blocksamples) {

@@ -12,7 +12,7 @@ struct IvttsInstance {
   ivPointer userparam;
   ivCBOutputData output;
   uint32_t voice;  // the resource's default voice
-  uintptr_t params[9];  // by ivtts_param_slot
+  std::atomic<uintptr_t> params[9];  // by ivtts_param_slot; set while another thread speaks
   int32_t blocks;       // blocks delivered by the running synthesis
   int32_t failafter;    // knob tts.synth_fail_after (-1 off)
   ivStatus failcode;

@@ -122,6 +122,10 @@ TEST_F(Wtts, RefusalsAndEngineFailure) {
 }
 
 TEST_F(Wtts, FinishedThreadsAreJoined) {
+  // One text first: a sanitizer's own helper thread starts with the first thread.
+  ASSERT_EQ(wtts_SynthText(h, " ", 1, nullptr), 1);
+  ASSERT_TRUE(idle(2000));
+  wtts_SynthStop(h);
   int before = tts_thread_count();
   for (int i = 0; i < 500; ++i) {
     ASSERT_EQ(wtts_SynthText(h, " ", 1, count_end), 1) << i;  // no word: ends at once
