@@ -1,6 +1,6 @@
 // The deterministic backend: per word a tone then silence, lengths scaled by the speed and the
 // tone's frequency by the pitch. A word is a run of characters without white space; each
-// character from U+2E80 (CJK) is a word of its own. Knob tts.block: samples per block.
+// character from U+2E80 (CJK) is a word of its own, U+FEFF none. Knob tts.block: samples per block.
 #include <cmath>
 #include <vector>
 
@@ -24,7 +24,7 @@ size_t count_words(const std::string& s) {
       cp = ((c & 0x0Fu) << 12) | (((unsigned char)s[i + 1] & 0x3Fu) << 6) | ((unsigned char)s[i + 2] & 0x3Fu);
     if (len == 4) cp = 0x10000;
     bool space = c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v' ||
-                 cp == 0x3000;
+                 cp == 0x3000 || cp == 0xFEFF;  // a byte-order mark is not spoken
     if (space) {
       inword = false;
     } else if (cp >= 0x2E80) {

@@ -76,7 +76,7 @@ struct Reader : testing::Test {
     g_consel_pcm_threadcreate = pthread_create;
     sysUserSessionLocalClose(0);
   }
-  void load(const char* book) {
+  void load(const std::string& book) {
     if (g_view.text) consel_text_close(g_view.text);
     ASSERT_TRUE(test_write_file("/nand2/book.txt", book));
     g_view.text = consel_text_open();
@@ -185,6 +185,24 @@ TEST_F(Reader, SpeedSettingAndOutOfRangeIndexes) {
     bool fmt = false;
     size_t frames = tts_recorded(rec, &fmt).size() / 2;
     EXPECT_EQ(frames, con_page_words[2] * r.word / 4 * 4) << r.speed;
+  }
+}
+
+// The code page follows the book's format: read with the wrong one, "a中 b中" would not be
+// four words.
+TEST_F(Reader, CodePageByFormat) {
+  const std::string le("\xff\xfe" "a\0\x2d\x4e \0b\0\x2d\x4e", 12);
+  const std::string be("\xfe\xff" "\0a\x4e\x2d\0 \0b\x4e\x2d", 12);
+  const std::string gbk("a\xd6\xd0 b\xd6\xd0");
+  for (const std::string* book : {&le, &be, &gbk}) {
+    Ebookctl_TTSexit(&g_view);
+    rec = sound_record_begin();
+    load(*book);
+    ASSERT_EQ(g_view.totalpage, 1);
+    wtts_cmdpp(&g_view);
+    ASSERT_TRUE(pump(20000, [] { return tts_state == 0; }));
+    bool fmt = false;
+    EXPECT_EQ(tts_recorded(rec, &fmt).size() / 2, 4 * tts_word_samples) << book->size();
   }
 }
 
