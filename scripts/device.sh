@@ -23,6 +23,8 @@ if [ -f "$build/programs/updater.res" ]; then
   mkdir -p "$root/nand1/zarnof/resource"
   cp -f "$build/programs/updater.res" "$root/nand1/zarnof/resource/updater.data"
 fi
+# The speech engine's resource image, where read-aloud opens it ("/nand1/Resource.irf").
+if [ -f "$build/tts/Resource.irf" ]; then cp -f "$build/tts/Resource.irf" "$root/nand1/Resource.irf"; fi
 "$top/scripts/sample_media.sh" "$build/sample-media" "$root" || echo "no sample media (ffmpeg missing?)" >&2
 export SOC_DEVICE_ROOT=$root
 echo "device root: $root"
