@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "render_frame.h"
+#include "render_motion.h"
 #include "render_geometry.h"
 
 namespace {
@@ -58,6 +59,40 @@ TEST(RenderFrame, CentresOnBlackAndPullsInTheNextOnADrag) {
   EXPECT_EQ(at(400, 240), 0xF800);
   EXPECT_EQ(at(400 - 76, 240), 0);
   EXPECT_EQ(at(400, 240 - 101), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RenderMotion, ZoomStopsAtItsBoundsAndADragSnapsBack) {
+  std::vector<uint16_t> bits(2 * 800 * 480);
+  RenderPane pane = {bits.data(), {800, 480}, 0, nullptr};
+  Picture prev(8, 8, 0, PICTURE_EMPTY), cur(800, 480, 0xF800), next(8, 8, 0, PICTURE_EMPTY);
+  RenderView v = {&pane, &prev.s, &cur.s, &next.s};
+  for (int i = 0; i < 6; ++i) Zoom(&v, 25);
+  EXPECT_EQ(cur.s.zoom, 200);
+  EXPECT_EQ(cur.s.x, -400);  // the centre stays put
+  EXPECT_EQ(cur.s.y, -240);
+  for (int i = 0; i < 8; ++i) Zoom(&v, -25);
+  EXPECT_EQ(cur.s.zoom, 50);
+
+  cur.s.zoom = 100;
+  cur.s.x = cur.s.y = 0;
+  Move(&v, -30, -50);
+  EXPECT_EQ(cur.s.x, -30);
+  EXPECT_EQ(cur.s.y, 0);  // held: the picture is no taller than the screen
+  Tropic(&v);
+  EXPECT_EQ(cur.s.x, 0);
+
+  Rotate(&v, 90);
+  EXPECT_EQ(cur.s.angle, 90);
+  EXPECT_EQ(cur.s.zoom, 60);
+  const uint16_t* p = render_shown_pane(&pane);
+  EXPECT_EQ(p[240 * 800 + 255], 0);
+  EXPECT_EQ(p[240 * 800 + 256], 0xF800);
+  EXPECT_EQ(p[240 * 800 + 543], 0xF800);
+  EXPECT_EQ(p[240 * 800 + 544], 0);
 }
 
 }  // namespace
