@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "picture_flip.h"
 #include "picture_ring.h"
 #include "zarnof/zarnof.h"
 
@@ -117,6 +118,25 @@ TEST_F(PictureRingTest, AShowStartedOnTheLastFileWrapsToTheSlotHoldingTheFirst) 
   EXPECT_EQ(SetCurrentSurface(&ring, 1), nullptr);
   EXPECT_EQ(player_list_get_current_index(), 2);
   EXPECT_EQ(shown(), u"/c.jpg");
+}
+
+TEST_F(PictureRingTest, KeysAndDragsFlipAndTheNewPictureComesInBeside) {
+  start({u"/a.jpg", u"/b.jpg"}, 0);
+  settle();
+  for (PictureSurface& p : surfaces) p.width = 800, p.height = 480;
+  std::vector<uint16_t> bits(2 * 800 * 480);
+  RenderPane pane = {bits.data(), {800, 480}, 0, nullptr};
+  picture_ring_at(&ring, 0)->x = -30;
+  EXPECT_EQ(FlipDirection(&ring, &pane, -30), 0);
+  picture_ring_at(&ring, 0)->x = 0;
+  EXPECT_EQ(FlipDirection(&ring, &pane, -99), 1);
+  EXPECT_EQ(shown(), u"/b.jpg");
+  EXPECT_EQ(picture_ring_at(&ring, 0)->x, 816);
+  picture_ring_at(&ring, 0)->x = 0;  // snapped into place
+  EXPECT_EQ(FlipDirection(&ring, &pane, -99), 0);  // the last, no show
+  EXPECT_EQ(FlipDirection(&ring, &pane, 99), -1);
+  EXPECT_EQ(shown(), u"/a.jpg");
+  EXPECT_EQ(picture_ring_at(&ring, 0)->x, -816);  // comes in from the left
 }
 
 }  // namespace
