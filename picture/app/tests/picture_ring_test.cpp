@@ -6,6 +6,7 @@
 
 #include "picture_flip.h"
 #include "picture_ring.h"
+#include "picture_slide.h"
 #include "zarnof/zarnof.h"
 
 namespace {
@@ -137,6 +138,30 @@ TEST_F(PictureRingTest, KeysAndDragsFlipAndTheNewPictureComesInBeside) {
   EXPECT_EQ(FlipDirection(&ring, &pane, 99), -1);
   EXPECT_EQ(shown(), u"/a.jpg");
   EXPECT_EQ(picture_ring_at(&ring, 0)->x, -816);  // comes in from the left
+}
+
+TEST_F(PictureRingTest, AThreeFileShowStartedOnTheLastStopsAfterOneRound) {
+  start({u"/a.jpg", u"/b.jpg", u"/c.jpg"}, 2);
+  settle();
+  std::vector<uint16_t> bits(2 * 800 * 480);
+  RenderPane pane = {bits.data(), {800, 480}, 0, nullptr};
+  PictureSlide slide = {0, 2000, 0, 0};
+  EXPECT_EQ(picture_slide_toggle(&slide, &ring, 1000), 1);
+  EXPECT_EQ(GetTimingtaskStaus(0), 2);
+  EXPECT_EQ(GetTimingtaskStaus(1), 2);
+  EXPECT_EQ(picture_slide_step(&slide, &ring, &pane, 2999), 0);  // interval not yet over
+  EXPECT_EQ(picture_slide_step(&slide, &ring, &pane, 3000), 1);
+  EXPECT_EQ(shown(), u"/a.jpg");
+  settle();
+  EXPECT_EQ(picture_slide_step(&slide, &ring, &pane, 5000), 1);
+  EXPECT_EQ(shown(), u"/b.jpg");
+  settle();
+  EXPECT_EQ(picture_slide_step(&slide, &ring, &pane, 7000), -1);  // c again: one round
+  EXPECT_EQ(shown(), u"/b.jpg");
+  EXPECT_EQ(slide.on, 0);
+  EXPECT_EQ(slide.clock, 0u);
+  EXPECT_EQ(GetTimingtaskStaus(0), 3);
+  EXPECT_EQ(GetTimingtaskStaus(1), 3);
 }
 
 }  // namespace
