@@ -205,7 +205,8 @@ TEST_F(VideoProgram, HdmiMovesTheButtonsAwayAndBack) {
   for (int id : {ID_PREV, ID_NEXT, ID_EXIT, ID_TOOLBAR}) EXPECT_EQ(rect_of(id).left, 800) << id;
   EXPECT_TRUE(until([] { return !controls_shown(); }));
   EXPECT_EQ(GetTimingtaskStaus(ZAR_TASK_PLAYBACK), ZAR_TASK_SUSPEND);
-  EXPECT_NE(test_read_file("/board/zarnof.hw.log").find("EnableInfrared 1"), std::string::npos);
+  // The infrared switch follows the layout's move on the window's thread.
+  EXPECT_TRUE(until([] { return test_read_file("/board/zarnof.hw.log").find("EnableInfrared 1") != std::string::npos; }));
 
   // Volume up on HDMI goes to the next ten: the system value and the server's command agree.
   SetSystemMetrics(SM_ZAR_VOLUME, 37);
