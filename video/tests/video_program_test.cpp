@@ -151,6 +151,21 @@ TEST_F(VideoProgram, WithoutFilesTheDialogChoosesAndStaysUntilLeft) {
   EXPECT_EQ(wait_exit(10000), 0);
 }
 
+TEST_F(VideoProgram, AMissingFileIsSaidBeforeTheDialogOpens) {
+  start("D:\\missing.avi");
+  auto box = [] { return FindWindowW(u"ZarMessageBox", nullptr); };
+  ASSERT_TRUE(until([&] { return IsWindowVisible(box()) != 0; }));
+  EXPECT_NE(test_read_file("/board/zarnof.msgbox.log").find("cannot be played"), std::string::npos);
+  EXPECT_FALSE(IsWindow(FindWindowW(u"GetFileName", nullptr)));
+  zar_input_key(13, TRUE);
+  zar_input_key(13, FALSE);
+  ASSERT_TRUE(until([] { return IsWindowVisible(FindWindowW(u"GetFileName", nullptr)) != 0; }));
+  EXPECT_FALSE(IsWindow(box()));
+  zar_input_touch(ZAR_TOUCH_DOWN, 70, 400);
+  zar_input_touch(ZAR_TOUCH_UP, 70, 400);
+  EXPECT_EQ(wait_exit(10000), 0);
+}
+
 RECT rect_of(int id) {
   RECT r{};
   GetWindowRect(GetDlgItem(FindWindowW(u"Video", u"Video"), id), &r);
