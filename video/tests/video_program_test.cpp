@@ -166,6 +166,25 @@ TEST_F(VideoProgram, AMissingFileIsSaidBeforeTheDialogOpens) {
   EXPECT_EQ(wait_exit(10000), 0);
 }
 
+TEST_F(VideoProgram, AFileThatCannotPlayIsSaidThenTheListMovesOnAndTheControlsHide) {
+  for (const char* f : {"/nand2/v/a.avi", "/nand2/v/b.avi"}) ASSERT_TRUE(test_write_file(f, "x"));
+  rules("1 fail 0 a.avi\n1 ends 600000\n");
+  start("D:\\v\\a.avi");
+  auto box = [] { return FindWindowW(u"ZarMessageBox", nullptr); };
+  ASSERT_TRUE(until([&] { return IsWindowVisible(box()) != 0; }));
+  // Its button is there to tap, above the video.
+  HWND ok = GetDlgItem(box(), IDOK);
+  ASSERT_TRUE(IsWindowVisible(ok));
+  RECT r{};
+  GetWindowRect(ok, &r);
+  zar_input_touch(ZAR_TOUCH_DOWN, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  zar_input_touch(ZAR_TOUCH_UP, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  ASSERT_TRUE(until([] { return logged("1 0 /nand2/v/b.avi"); }));
+  EXPECT_FALSE(IsWindow(box()));
+  EXPECT_TRUE(until([] { return !controls_shown(); }, 20000));
+  close_window();
+}
+
 RECT rect_of(int id) {
   RECT r{};
   GetWindowRect(GetDlgItem(FindWindowW(u"Video", u"Video"), id), &r);
