@@ -142,10 +142,11 @@ TEST_F(VideoProgram, WithoutFilesTheDialogChoosesAndStaysUntilLeft) {
   zar_input_touch(ZAR_TOUCH_DOWN, 400, 86);
   zar_input_touch(ZAR_TOUCH_UP, 400, 86);
   ASSERT_TRUE(until([] { return logged("1 0 /nand2/a.avi") && FindWindowW(u"Video", u"Video") != 0; }));
+  EXPECT_FALSE(IsWindowVisible(dialog()));  // nothing of it under the video
   // Closing the window returns to the dialog; leaving that ends the program.
   PostMessageW(FindWindowW(u"Video", u"Video"), WM_CLOSE, 0, 0);
   ASSERT_TRUE(until([] { return FindWindowW(u"Video", u"Video") == 0; }));
-  EXPECT_TRUE(IsWindow(dialog()));
+  EXPECT_TRUE(until([&] { return IsWindowVisible(dialog()) != 0; }));
   zar_input_touch(ZAR_TOUCH_DOWN, 70, 400);
   zar_input_touch(ZAR_TOUCH_UP, 70, 400);
   EXPECT_EQ(wait_exit(10000), 0);
