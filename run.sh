@@ -3,5 +3,6 @@
 set -eu
 top=$(cd "$(dirname "$0")" && pwd)
 "$top/scripts/deps.sh"
-BUILD_DIR=${BUILD_DIR:-$top/build} "$top/scripts/build.sh"
+# Only what the device needs; ./test.sh builds the tests.
+BUILD_DIR=${BUILD_DIR:-$top/build} BUILD_TARGET=device "$top/scripts/build.sh"
 exec "$top/scripts/device.sh" "$@"

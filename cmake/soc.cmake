@@ -32,6 +32,7 @@ function(soc_add_program name)
   add_executable(${name} ${P_SOURCES})
   target_link_libraries(${name} PRIVATE ${P_LIBS} soc_board)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/programs)
+  set_property(GLOBAL APPEND PROPERTY SOC_DEVICE_TARGETS ${name})
 endfunction()
 
 # soc_add_window_program(NAME [SOURCES ...] LIBS ...)
@@ -58,6 +59,7 @@ function(soc_add_resources name list)
                      COMMAND zarres ${list_abs} ${R_DIR}/${name}.res
                      DEPENDS zarres ${list_abs} VERBATIM)
   add_custom_target(${name}_res ALL DEPENDS ${R_DIR}/${name}.res)
+  set_property(GLOBAL APPEND PROPERTY SOC_DEVICE_TARGETS ${name}_res)
 endfunction()
 
 # soc_add_gtest(NAME SOURCES ... LIBS ... [FIXTURES ...])

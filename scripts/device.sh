@@ -26,6 +26,16 @@ fi
 # The speech engine's resource image, where read-aloud opens it ("/nand1/Resource.irf").
 if [ -f "$build/tts/Resource.irf" ]; then cp -f "$build/tts/Resource.irf" "$root/nand1/Resource.irf"; fi
 "$top/scripts/sample_media.sh" "$build/sample-media" "$root" || echo "no sample media (ffmpeg missing?)" >&2
+# SOC_SD_CARD=DIR: the SD card (E:) holds a copy of the host folder DIR, so nothing the device
+# does reaches DIR.
+if [ -n "${SOC_SD_CARD:-}" ]; then
+  if [ ! -d "$SOC_SD_CARD" ]; then
+    echo "SOC_SD_CARD: $SOC_SD_CARD is not a folder" >&2
+    exit 1
+  fi
+  echo "SD card (E:): a copy of $SOC_SD_CARD ($(du -sh "$SOC_SD_CARD" 2>/dev/null | cut -f1))"
+  cp -R --reflink=auto --no-preserve=ownership -- "$SOC_SD_CARD/." "$root/mnt/SD/"
+fi
 export SOC_DEVICE_ROOT=$root
 echo "device root: $root"
 echo "programs installed: $(ls "$root/nand1/programs" | tr '\n' ' ')"

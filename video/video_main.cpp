@@ -20,6 +20,18 @@ namespace {
 constexpr DWORD conRecordSize = 76;  // what the device's players pass
 constexpr DWORD conOfnFlags = 0x3000220;
 
+// A file named on the command line that cannot be opened: the user is told before the dialog.
+void say_cannot_play(HINSTANCE instance) {
+  char16_t text[VIDEO_STRING_MAX + 1] = {0};
+  LoadStringW(instance, IDS_CANNOT_PLAY, text, VIDEO_STRING_MAX + 1);
+  MessageBoxW(0, text, nullptr, MB_ICONHAND | 0x200000);
+}
+
+bool names_a_file(const std::u16string& line) {
+  size_t used = line.find(u'\0');
+  return line.substr(0, used).find_first_not_of(u' ') != std::u16string::npos;
+}
+
 }  // namespace
 
 int FillPlayerlist(const char16_t* buffer, DWORD size) {
@@ -76,6 +88,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, char* cmdline, int) {
     g_HookParam.bFilterOff = 0;
     Video(instance, 0, 1);
   } else {
+    if (names_a_file(line)) say_cannot_play(instance);
     // The dialog stays up; its hook opens the window for every choice, and leaving it ends
     // the loop below.
     g_HookParam.bFromDialog = 1;

@@ -1,5 +1,6 @@
 // The options file "c:\settings\video.conf", the picture's size on the screen and the volume
 // keys' steps.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,10 +26,12 @@ bool actual_options_path(char* path) { return PathVirtualToActualA(VIDEO_OPTIONS
 
 void LoadOptions() {
   char path[conPathSize];
-  FILE* f = actual_options_path(path) ? fopen(path, "r") : nullptr;
+  bool have_path = actual_options_path(path);
+  FILE* f = have_path ? fopen(path, "r") : nullptr;
   g_VideoUI.bOptionsChanged = 0;
   if (!f) {
-    CS_ERR("Can't open file: %s \n", VIDEO_OPTIONS_PATH);
+    // No file yet on a new device: the defaults, silently; any other failure is said.
+    if (!have_path || errno != ENOENT) CS_ERR("Can't open file: %s \n", VIDEO_OPTIONS_PATH);
     g_VideoUI.dwScreenMode = CS_SCREEN_FIT;
     g_VideoUI.dwRepeatMode = 0;
     return;

@@ -313,6 +313,11 @@ void on_destroy() {
   LPCWSTR current = player_list_get_current(nullptr);
   if (current && g_HookParam.hwndDialog)
     SetGetFileNameDlgCurrentFileName(g_HookParam.hwndDialog, PathFindFileNameW(current));
+  // The dialog comes back with its rows; it paints once this window has left the layer.
+  if (g_HookParam.bFromDialog && IsWindow(g_HookParam.hwndDialog)) {
+    ShowWindow(g_HookParam.hwndDialog, SW_SHOW);
+    InvalidateRect(g_HookParam.hwndDialog, nullptr, TRUE);
+  }
   player_list_init();
   g_HookParam.bFilterOff = 1;
   if (!g_HookParam.bFromDialog) PostQuitMessage(0);
@@ -412,6 +417,9 @@ int Video(HINSTANCE instance, HINSTANCE, int show) {
   int count = 2;
   if (!g_HookParam.bFromDialog) spared[count++] = FindProcess("explorer");
   ExitOtherProcessWindowsEx(count, spared);
+
+  // Nothing of the dialog stays on the screen under the video layer while a choice plays.
+  if (g_HookParam.bFromDialog && IsWindow(g_HookParam.hwndDialog)) ShowWindow(g_HookParam.hwndDialog, SW_HIDE);
 
   memset(&g_VideoUI, 0, sizeof g_VideoUI);
   g_VideoUI.hInstance = instance;

@@ -176,7 +176,7 @@ int get_video_codec_type(uint32_t fourcc) {
     soc_log_error("[CDK_CORE:Err%d] get_video_codec_type failed FourCC(%0x)\n", -3, fourcc);
     return -3;
   }
-  soc_log_info("[CDK_CORE] Video Codec is %s\n", row->name);
+  soc_log_debug("[CDK_CORE] Video Codec is %s\n", row->name);
   return row->number;
 }
 
@@ -186,6 +186,6 @@ int get_audio_codec_type(uint32_t tag) {
     soc_log_info("[CDK_CORE] Not supported Audio Codec Type iFourId(%d) FIXME\n", static_cast<int>(tag));
     return -4;
   }
-  soc_log_info("[CDK_CORE] Audio Codec is %s\n", row->name);
+  soc_log_debug("[CDK_CORE] Audio Codec is %s\n", row->name);
   return row->number;
 }

@@ -66,24 +66,24 @@ void print_dec_initial_info(int codec, const vdec_initial_info_t* info) {
     codec = 0;
   }
   const vdec_initial_info_t& i = *info;
-  soc_log_info("---------------VIDEO INITIAL INFO-----------------\n");
+  soc_log_debug("---------------VIDEO INITIAL INFO-----------------\n");
   // Codecs whose level is a number print it after "Level_".
   int level = codec == 0 ? (i.level == 9 ? 0 : 1)
               : std::strcmp(strLevel[codec][0], "Level_") == 0 ? 0 : clamp_index(i.level, 8);
-  soc_log_info("[VDEC]Profile: %s Level: %s", strProfile[codec][clamp_index(i.profile, 6)], strLevel[codec][level]);
-  if (std::strcmp(strLevel[codec][level], "Level_") == 0) soc_log_info("%d", i.level);
-  soc_log_info("\n");
+  soc_log_debug("[VDEC]Profile: %s Level: %s", strProfile[codec][clamp_index(i.profile, 6)], strLevel[codec][level]);
+  if (std::strcmp(strLevel[codec][level], "Level_") == 0) soc_log_debug("%d", i.level);
+  soc_log_debug("\n");
   if (codec == 3)
-    soc_log_info("[VDEC]MPEG-4 data partition %d, reversible VLC %d, short header %d\n", i.mpeg4_flags[0],
+    soc_log_debug("[VDEC]MPEG-4 data partition %d, reversible VLC %d, short header %d\n", i.mpeg4_flags[0],
                 i.mpeg4_flags[1], i.mpeg4_flags[2]);
-  if (codec == 1) soc_log_info("[VDEC]VC-1 profile %d\n", i.profile);
-  soc_log_info("[VDEC]Aspect ratio %d, interlace %d\n", i.aspect_ratio, i.interlace);
+  if (codec == 1) soc_log_debug("[VDEC]VC-1 profile %d\n", i.profile);
+  soc_log_debug("[VDEC]Aspect ratio %d, interlace %d\n", i.aspect_ratio, i.interlace);
   unsigned res = static_cast<unsigned>(i.frame_rate) & 0xFFFF;
   unsigned div = (static_cast<unsigned>(i.frame_rate) >> 16) & 0xFFFF;
-  soc_log_info("[VDEC]Dec InitialInfo =>\n m_iPicWidth: %u\n m_iPicHeight: %u\n frameRate: %.2f\n frRes: %u\n frDiv: %u\n",
+  soc_log_debug("[VDEC]Dec InitialInfo =>\n m_iPicWidth: %u\n m_iPicHeight: %u\n frameRate: %.2f\n frRes: %u\n frDiv: %u\n",
               static_cast<unsigned>(i.width), static_cast<unsigned>(i.height),
               static_cast<double>(res) / static_cast<double>(div + 1), res, div);
-  soc_log_info("---------------------------------------------------\n");
+  soc_log_debug("---------------------------------------------------\n");
 }
 
 void InsertPhyAddr(uint32_t phys, uintptr_t virt) {

@@ -82,26 +82,26 @@ int op_init(const vdec_init_t* in) {
   int r = vdec_phys_alloc(&gsBitWork, kBitWorkSize, true, "[VDEC] bit_work_buf_addr[PA] malloc() failed ",
                           "[VDEC] bit_work_buf_addr[VA] malloc() failed ");
   if (r < 0) return r;
-  soc_log_info("[VDEC] bit_work_buf_addr[PA] = 0x%x, 0x%x \n", gsBitWork.phys, gsBitWork.size);
-  soc_log_info("[VDEC] bit_work_buf_addr[VA] = 0x%lx, 0x%x \n", reinterpret_cast<unsigned long>(gsBitWork.virt),
+  soc_log_debug("[VDEC] bit_work_buf_addr[PA] = 0x%x, 0x%x \n", gsBitWork.phys, gsBitWork.size);
+  soc_log_debug("[VDEC] bit_work_buf_addr[VA] = 0x%lx, 0x%x \n", reinterpret_cast<unsigned long>(gsBitWork.virt),
               gsBitWork.size);
   k.bit_work_phys = gsBitWork.phys;
   k.bit_work_virt = gsBitWork.virt;
   if (in->codec == STD_H264) {
     r = vdec_phys_alloc(&gsSpsPps, kSpsPpsSize, false, "[VDEC] sps_pps_buf_addr malloc() failed ", nullptr);
     if (r < 0) return r;
-    soc_log_info("[VDEC] sps_pps_buf_addr = 0x%x, 0x%x \n", gsSpsPps.phys, gsSpsPps.size);
+    soc_log_debug("[VDEC] sps_pps_buf_addr = 0x%x, 0x%x \n", gsSpsPps.phys, gsSpsPps.size);
     k.sps_pps_phys = gsSpsPps.phys;
     k.sps_pps_size = static_cast<int32_t>(gsSpsPps.size);
   }
-  soc_log_info(k.cache ? "[VDEC] Cache ON" : "[VDEC] Cache OFF");
-  soc_log_info(k.cbcr_interleave ? "[VDEC] CbCrInterleaveMode ON" : "[VDEC] CbCrInterleaveMode OFF");
-  if (k.options & VPU_OPT_MPEG4_DEBLOCK) soc_log_info("\33[33m[VDEC] MPEG-4 Deblocking ON\n\33[0m");
-  if (k.options & VPU_OPT_GMC_FRAME_SKIP) soc_log_info("\33[33m[VDEC] MPEG-4 GMC Frame Skip\n\33[0m");
+  soc_log_debug(k.cache ? "[VDEC] Cache ON" : "[VDEC] Cache OFF");
+  soc_log_debug(k.cbcr_interleave ? "[VDEC] CbCrInterleaveMode ON" : "[VDEC] CbCrInterleaveMode OFF");
+  if (k.options & VPU_OPT_MPEG4_DEBLOCK) soc_log_debug("\33[33m[VDEC] MPEG-4 Deblocking ON\n\33[0m");
+  if (k.options & VPU_OPT_GMC_FRAME_SKIP) soc_log_debug("\33[33m[VDEC] MPEG-4 GMC Frame Skip\n\33[0m");
 
   int code = SOC_VPU_DEC(VPU_DEC_INIT, &gsVpuDecHandle, &gsVpuDecInit, nullptr);
   if (code != 0) return fail_code("[VDEC] VPU_DEC_INIT failed Error code is 0x%x \n", code);
-  soc_log_info("[VDEC] VPU_DEC_INIT OK( has seq = %d) \n", 0);
+  soc_log_debug("[VDEC] VPU_DEC_INIT OK( has seq = %d) \n", 0);
   return 0;
 }
 
@@ -125,15 +125,15 @@ int op_seq_header(int bytes, vdec_initial_info_t* info) {
   if (gsVpuDecInit.codec == STD_H264) {
     int r = vdec_phys_alloc(&gsSlice, kSliceSize, false, "[VDEC] slice_buf_addr malloc() failed ", nullptr);
     if (r < 0) return r;
-    soc_log_info("[VDEC] slice_buf_addr = 0x%x, 0x%x \n", gsSlice.phys, gsSlice.size);
+    soc_log_debug("[VDEC] slice_buf_addr = 0x%x, 0x%x \n", gsSlice.phys, gsSlice.size);
     gsVpuDecBuffer.slice_phys = gsSlice.phys;
     gsVpuDecBuffer.slice_size = static_cast<int32_t>(gsSlice.size);
   }
   int count = ii.min_frame_count + (gsVpuDecInit.codec == STD_H264 ? 6 : 4);
-  soc_log_info("[VDEC] FrameBufDelay %d\n", ii.frame_delay);
-  soc_log_info("[VDEC] MinFrameBufferCount %d\n", ii.min_frame_count);
-  soc_log_info("[VDEC] FrameBufferCount %d\n", count);
-  soc_log_info("[VDEC] MinFrameBufferSize %d bytes \n", ii.min_frame_size);
+  soc_log_debug("[VDEC] FrameBufDelay %d\n", ii.frame_delay);
+  soc_log_debug("[VDEC] MinFrameBufferCount %d\n", ii.min_frame_count);
+  soc_log_debug("[VDEC] FrameBufferCount %d\n", count);
+  soc_log_debug("[VDEC] MinFrameBufferSize %d bytes \n", ii.min_frame_size);
   uint64_t area = vdec_area_of(count, ii.min_frame_size);
   if (area == 0) {
     soc_log_error("[VDEC] frame_buf_addr[PA] malloc() failed ");
@@ -142,16 +142,16 @@ int op_seq_header(int bytes, vdec_initial_info_t* info) {
   int r = vdec_phys_alloc(&gsFrameBuf, area, true, "[VDEC] frame_buf_addr[PA] malloc() failed ",
                           "[VDEC] frame_buf_addr[VA] malloc() failed ");
   if (r < 0) return r;
-  soc_log_info("[VDEC] frame_buf_addr[PA] = 0x%x, 0x%x \n", gsFrameBuf.phys, gsFrameBuf.size);
-  soc_log_info("[VDEC] frame_buf_addr[VA] = 0x%lx, 0x%x \n", reinterpret_cast<unsigned long>(gsFrameBuf.virt),
+  soc_log_debug("[VDEC] frame_buf_addr[PA] = 0x%x, 0x%x \n", gsFrameBuf.phys, gsFrameBuf.size);
+  soc_log_debug("[VDEC] frame_buf_addr[VA] = 0x%lx, 0x%x \n", reinterpret_cast<unsigned long>(gsFrameBuf.virt),
               gsFrameBuf.size);
   gsVpuDecBuffer.frame_phys = gsFrameBuf.phys;
   gsVpuDecBuffer.frame_virt = gsFrameBuf.virt;
   gsVpuDecBuffer.count = count;
   code = SOC_VPU_DEC(VPU_DEC_REG_FRAME_BUFFER, &gsVpuDecHandle, &gsVpuDecBuffer, nullptr);
   if (code != 0) return fail_code("[VDEC] DEC_REG_FRAME_BUFFER failed Error code is 0x%x \n", code);
-  soc_log_info("[VDEC] SOC_VPU_DEC VPU_DEC_REG_FRAME_BUFFER OK!");
-  soc_log_info("[VDEC] VDEC_DEC_SEQ_HEADER - Success ");
+  soc_log_debug("[VDEC] SOC_VPU_DEC VPU_DEC_REG_FRAME_BUFFER OK!");
+  soc_log_debug("[VDEC] VDEC_DEC_SEQ_HEADER - Success ");
   return 0;
 }
 

@@ -1,7 +1,10 @@
 // The ALSA sink's device: dynamic open, configuration from the PCM format, the per-buffer
 // write with under-run recovery, and the format applied through SetParameter.
+#include <atomic>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
+#include <mutex>
 
 #include "components/omx_alsasink_component.h"
 #include "components/omx_alsasink_pcm.h"
@@ -30,12 +33,31 @@ void close_device(omx_alsasink_component_Private* p) {
   }
 }
 
+// The library's own messages are chatter: the sink says what matters itself.
+__attribute__((format(printf, 5, 6))) void alsa_chatter(const char* file, int line, const char* func, int err,
+                                                     const char* fmt, ...) {
+  if (!soc_log_enabled(soc_log_level::debug)) return;
+  char text[256];
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(text, sizeof text, fmt, ap);
+  va_end(ap);
+  soc_log_debug("ALSA lib %s:%d:(%s) %s%s%s\n", file, line, func, text, err ? ": " : "", err ? snd_strerror(err) : "");
+}
+
+std::atomic<bool> g_soundNowhereSaid{false};
+
 void reopen(omx_alsasink_component_Private* p) {
+  static std::once_flag quiet;
+  std::call_once(quiet, [] { snd_lib_error_set_handler(alsa_chatter); });
   close_device(p);
   int err = snd_pcm_open(&p->playback_handle, conDevice, SND_PCM_STREAM_PLAYBACK, 0);
   if (err < 0) {
     p->playback_handle = nullptr;
-    fprintf(stderr, "cannot open audio device %s (%s)\n", "default", snd_strerror(err));
+    // No card: the play goes on at the clock's pace with its sound dropped and the next
+    // buffer tries again; the process says so once.
+    if (!g_soundNowhereSaid.exchange(true))
+      fprintf(stderr, "no sound output (%s): playing without sound\n", snd_strerror(err));
     return;
   }
   if (snd_pcm_hw_params_malloc(&p->hw_params) < 0) {

@@ -116,16 +116,16 @@ int list_at(const int* list, size_t count, int item) {
 void cpu_ckc_set(int index) {
   check_range(index, 60, "Enter CPU value (1 ~ %d)\n");
   int preset = FcoreItemValue[index];
-  soc_log_info("ckc_src : %d\n", preset);
+  soc_log_debug("ckc_src : %d\n", preset);
   int fd = open_or_die();
   ckc_ioctl_record rec;
   memset(&rec, 0, sizeof rec);
   read_or_die(fd, CKC_IOCTL_GET_CPU, &rec);
-  soc_log_info("Before PeriFreq(CPU) : %d\n", rec.cur_cpu);
+  soc_log_debug("Before PeriFreq(CPU) : %d\n", rec.cur_cpu);
   rec.cpu_freq = preset;
   set_or_die(fd, CKC_IOCTL_SET_CPU, &rec);
   read_or_die(fd, CKC_IOCTL_GET_CPU, &rec);
-  soc_log_info("After CPU CLOCK : %d\n", rec.cur_cpu);
+  soc_log_debug("After CPU CLOCK : %d\n", rec.cur_cpu);
   close(fd);
 }
 
@@ -135,37 +135,37 @@ void bus_ckc_set(int index) {
     ckc_die();
   }
   int preset = FmbusItemValue[index];
-  soc_log_info("ckc_src : %d\n", preset);
+  soc_log_debug("ckc_src : %d\n", preset);
   // A failed open shows at the first request.
   int fd = open(kCkcDevice, O_RDONLY);
   ckc_ioctl_record rec;
   memset(&rec, 0, sizeof rec);
   rec.mbus_freq = preset;
   read_or_die(fd, CKC_IOCTL_GET_MBUS, &rec);
-  soc_log_info("Before PeriFreq(MBUS) : %d\n", rec.cur_mbus);
+  soc_log_debug("Before PeriFreq(MBUS) : %d\n", rec.cur_mbus);
   set_or_die(fd, CKC_IOCTL_SET_MBUS, &rec);
   read_or_die(fd, CKC_IOCTL_GET_MBUS, &rec);
-  soc_log_info("After PeriFreq(MBUS) : %d\n", rec.cur_mbus);
+  soc_log_debug("After PeriFreq(MBUS) : %d\n", rec.cur_mbus);
   close(fd);
 }
 
 int fbus_ckc_set(unsigned char* item, int bus) {
-  soc_log_info("fbus_ckc_set %d\n", bus);
+  soc_log_debug("fbus_ckc_set %d\n", bus);
   check_range(*item - 1, 34, "Enter fbus value (1 ~ %d)\n");
   int preset = FbusItemValue[*item - 1];
-  soc_log_info("ckc_src : %d\n", preset);
+  soc_log_debug("ckc_src : %d\n", preset);
   int fd = open_or_die();
   ckc_ioctl_record rec;
   memset(&rec, 0, sizeof rec);
   rec.pbus_id = pbus_id_of(bus);
   read_or_die(fd, CKC_IOCTL_GET_PBUS, &rec);
-  soc_log_info("Before PeriFreq(FBUS) : %d\n", rec.cur_pbus);
-  soc_log_info("ckc_src 2: %d\n", preset);
+  soc_log_debug("Before PeriFreq(FBUS) : %d\n", rec.cur_pbus);
+  soc_log_debug("ckc_src 2: %d\n", preset);
   rec.pbus_freq = preset;
   rec.enable = 0;
   set_or_die(fd, CKC_IOCTL_SET_PBUS, &rec);
   read_or_die(fd, CKC_IOCTL_GET_PBUS, &rec);
-  soc_log_info("After PeriFreq(FBUS) : %d\n", rec.cur_pbus);
+  soc_log_debug("After PeriFreq(FBUS) : %d\n", rec.cur_pbus);
   close(fd);
   return 0;
 }
@@ -177,10 +177,10 @@ void peri_ckc_off(int index) {
   memset(&rec, 0, sizeof rec);
   rec.peri_id = index;
   rec.enable = 0;
-  soc_log_info("peri bus name : %d\n", rec.peri_id);
+  soc_log_debug("peri bus name : %d\n", rec.peri_id);
   ioctl(fd, CKC_IOCTL_SET_PERI, &rec);
   read_or_die(fd, CKC_IOCTL_GET_PERI, &rec);
-  soc_log_info(rec.gate_state ? "IOBUS : %d - Enabled\n" : "IOBUS : %d - Disabled\n", rec.peri_id);
+  soc_log_debug(rec.gate_state ? "IOBUS : %d - Enabled\n" : "IOBUS : %d - Disabled\n", rec.peri_id);
   close(fd);
 }
 
@@ -193,7 +193,7 @@ void ddi_ckc_set(int index, int value) {
   rec.enable = value;
   ioctl(fd, CKC_IOCTL_SET_DDI, &rec);
   read_or_die(fd, CKC_IOCTL_GET_DDI, &rec);
-  soc_log_info(rec.gate_state == 0 ? "DDI : %d - Enabled\n" : "DDI : %d - Disabled\n", rec.ddi_id);
+  soc_log_debug(rec.gate_state == 0 ? "DDI : %d - Enabled\n" : "DDI : %d - Disabled\n", rec.ddi_id);
   close(fd);
 }
 
@@ -223,7 +223,7 @@ int cur_ckc_get(int clock) {
       close(fd);
       return -1;
     }
-    soc_log_info("--> CPU Clock :%d %d\n", 0, rec.cur_cpu);
+    soc_log_debug("--> CPU Clock :%d %d\n", 0, rec.cur_cpu);
     // The CPU reads back one below its preset.
     item = item_of(conCpuReadBack, std::size(conCpuReadBack), rec.cur_cpu + 1);
   } else {
@@ -233,7 +233,7 @@ int cur_ckc_get(int clock) {
       close(fd);
       return -1;
     }
-    soc_log_info("--> FBUS Clock :%d %d\n", clock, rec.cur_pbus);
+    soc_log_debug("--> FBUS Clock :%d %d\n", clock, rec.cur_pbus);
     item = item_of(conFbusReadBack, std::size(conFbusReadBack), rec.cur_pbus);
   }
   close(fd);

@@ -336,9 +336,9 @@ int viqe_set_histogram_enable(uint32_t a, uint32_t b, uint32_t c) {
 
 int viqe_set_histogram_basic_conf(uint32_t w, uint32_t h, uint32_t a, uint32_t b) {
   if (!HwVIPET) return -1;
-  soc_log_info("width = %d, height = %d\n", int(w), int(h));
+  soc_log_debug("width = %d, height = %d\n", int(w), int(h));
   uint32_t samples = (h % 10 == 0 ? h / 10 : h / 10 + 1) * (w / 10);
-  soc_log_info("SampleSize = %d\n", int(samples));
+  soc_log_debug("SampleSize = %d\n", int(samples));
   viqe_wr(VIQE_HIS_CONFIG, 0x0Au | 0x0Au << 8 | samples << 16);
   viqe_rmw(VIQE_HIS_CTRL, 1u << 16 | 7u << 17, 1u << 16);
   for (uint32_t r = 0; r < 4; ++r) {

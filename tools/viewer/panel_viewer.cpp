@@ -18,6 +18,18 @@
 
 namespace {
 
+// SDL falls back to an off-screen driver when no display can be opened: a window there is
+// never seen, so that counts as no display.
+bool open_display() {
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && (strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0 || strcmp(driver, "evdev") == 0)) {
+    SDL_SetError("only the %s video driver", driver);
+    return false;
+  }
+  return true;
+}
+
 bool save(board_lcdc_output output, const char* path) {
   bool ok = panel_save_png(output, path);
   fprintf(stderr, ok ? "panel_viewer: saved %s\n" : "panel_viewer: cannot write %s\n", path);
@@ -94,8 +106,9 @@ int main(int argc, char** argv) {
     fprintf(stderr, "panel_viewer: no device root (set SOC_DEVICE_ROOT)\n");
     return 1;
   }
-  if (headless || SDL_Init(SDL_INIT_VIDEO) != 0) {
+  if (headless || !open_display()) {
     if (!headless) fprintf(stderr, "panel_viewer: no display (%s); saving one picture\n", SDL_GetError());
+    SDL_Quit();
     return save(output, png) ? 0 : 1;
   }
   int r = run_window(output, png);

@@ -142,13 +142,48 @@ TEST_F(VideoProgram, WithoutFilesTheDialogChoosesAndStaysUntilLeft) {
   zar_input_touch(ZAR_TOUCH_DOWN, 400, 86);
   zar_input_touch(ZAR_TOUCH_UP, 400, 86);
   ASSERT_TRUE(until([] { return logged("1 0 /nand2/a.avi") && FindWindowW(u"Video", u"Video") != 0; }));
+  EXPECT_FALSE(IsWindowVisible(dialog()));  // nothing of it under the video
   // Closing the window returns to the dialog; leaving that ends the program.
   PostMessageW(FindWindowW(u"Video", u"Video"), WM_CLOSE, 0, 0);
   ASSERT_TRUE(until([] { return FindWindowW(u"Video", u"Video") == 0; }));
-  EXPECT_TRUE(IsWindow(dialog()));
+  EXPECT_TRUE(until([&] { return IsWindowVisible(dialog()) != 0; }));
   zar_input_touch(ZAR_TOUCH_DOWN, 70, 400);
   zar_input_touch(ZAR_TOUCH_UP, 70, 400);
   EXPECT_EQ(wait_exit(10000), 0);
+}
+
+TEST_F(VideoProgram, AMissingFileIsSaidBeforeTheDialogOpens) {
+  start("D:\\missing.avi");
+  auto box = [] { return FindWindowW(u"ZarMessageBox", nullptr); };
+  ASSERT_TRUE(until([&] { return IsWindowVisible(box()) != 0; }));
+  EXPECT_NE(test_read_file("/board/zarnof.msgbox.log").find("cannot be played"), std::string::npos);
+  EXPECT_FALSE(IsWindow(FindWindowW(u"GetFileName", nullptr)));
+  zar_input_key(13, TRUE);
+  zar_input_key(13, FALSE);
+  ASSERT_TRUE(until([] { return IsWindowVisible(FindWindowW(u"GetFileName", nullptr)) != 0; }));
+  EXPECT_FALSE(IsWindow(box()));
+  zar_input_touch(ZAR_TOUCH_DOWN, 70, 400);
+  zar_input_touch(ZAR_TOUCH_UP, 70, 400);
+  EXPECT_EQ(wait_exit(10000), 0);
+}
+
+TEST_F(VideoProgram, AFileThatCannotPlayIsSaidThenTheListMovesOnAndTheControlsHide) {
+  for (const char* f : {"/nand2/v/a.avi", "/nand2/v/b.avi"}) ASSERT_TRUE(test_write_file(f, "x"));
+  rules("1 fail 0 a.avi\n1 ends 600000\n");
+  start("D:\\v\\a.avi");
+  auto box = [] { return FindWindowW(u"ZarMessageBox", nullptr); };
+  ASSERT_TRUE(until([&] { return IsWindowVisible(box()) != 0; }));
+  // Its button is there to tap, above the video.
+  HWND ok = GetDlgItem(box(), IDOK);
+  ASSERT_TRUE(IsWindowVisible(ok));
+  RECT r{};
+  GetWindowRect(ok, &r);
+  zar_input_touch(ZAR_TOUCH_DOWN, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  zar_input_touch(ZAR_TOUCH_UP, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  ASSERT_TRUE(until([] { return logged("1 0 /nand2/v/b.avi"); }));
+  EXPECT_FALSE(IsWindow(box()));
+  EXPECT_TRUE(until([] { return !controls_shown(); }, 20000));
+  close_window();
 }
 
 RECT rect_of(int id) {

@@ -18,7 +18,7 @@ std::string captured(void (*print)()) {
   return testing::internal::GetCapturedStdout();
 }
 
-int g_line[3];
+int g_line[4];
 
 // One message of each form; the prefixed ones record their line.
 void print_each() {
@@ -28,9 +28,12 @@ void print_each() {
   SOC_WARN("warn %s\n", "w");
   g_line[2] = __LINE__ + 1;
   SOC_ERR("err \n");
+  g_line[3] = __LINE__ + 1;
+  SOC_DEBUG("chat %d\n", 5);
   soc_log_info("[CDMX] plain %d\n", 4);
   soc_log_warn("[CDMX] plain warn");
   soc_log_error("[CDK_CORE] [Err:%4d] plain\n", -3);
+  soc_log_debug("[CLK] plain chat\n");
 }
 
 std::string at(int line) { return "print_each(" + std::to_string(line) + ") : "; }
@@ -41,12 +44,13 @@ TEST(SocLog, EachFormPrintsItsTextWhileItsLevelPasses) {
   EXPECT_EQ(soc_log_get_level(), soc_log_level::info);  // everything prints at start
   captured(print_each);                                  // the lines are known from here on
   const std::string info = at(g_line[0]) + "info 1 \n", warn = at(g_line[1]) + "warning : warn w\n",
-                    err = at(g_line[2]) + "error : err \n";
-  const std::string pinfo = "[CDMX] plain 4\n", pwarn = "[CDMX] plain warn", perr = "[CDK_CORE] [Err:  -3] plain\n";
+                    err = at(g_line[2]) + "error : err \n", debug = at(g_line[3]) + "chat 5\n";
+  const std::string pdebug = "[CLK] plain chat\n", pinfo = "[CDMX] plain 4\n", pwarn = "[CDMX] plain warn", perr = "[CDK_CORE] [Err:  -3] plain\n";
   struct Case {
     soc_log_level threshold;
     std::string want;
   } cases[] = {
+      {soc_log_level::debug, info + warn + err + debug + pinfo + pwarn + perr + pdebug},
       {soc_log_level::info, info + warn + err + pinfo + pwarn + perr},
       {soc_log_level::warning, warn + err + pwarn + perr},
       {soc_log_level::error, err + perr},
@@ -58,6 +62,18 @@ TEST(SocLog, EachFormPrintsItsTextWhileItsLevelPasses) {
     EXPECT_EQ(captured(print_each), c.want) << static_cast<int>(c.threshold);
   }
   soc_log_set_level(soc_log_level::info);
+}
+
+TEST(SocLog, VariableNamesTheStartingLevel) {
+  struct Case {
+    const char* text;
+    soc_log_level want;
+  } cases[] = {
+      {nullptr, soc_log_level::info}, {"", soc_log_level::info},         {"loud", soc_log_level::info},
+      {"DEBUG", soc_log_level::info}, {"off", soc_log_level::off},       {"error", soc_log_level::error},
+      {"warning", soc_log_level::warning}, {"info", soc_log_level::info}, {"debug", soc_log_level::debug},
+  };
+  for (const Case& c : cases) EXPECT_EQ(soc_log_level_parse(c.text, soc_log_level::info), c.want) << (c.text ? c.text : "null");
 }
 
 TEST(SocLog, PlainFormIsPrintfByteForByte) {

@@ -6,6 +6,7 @@
 #include "cdk/cdk_core.h"
 #include "cdk/cdk_detect.h"
 #include "cdk_test_service.h"
+#include "soc_log.h"
 
 namespace {
 struct container_case_t {
@@ -77,6 +78,7 @@ TEST(CdkDetect, VideoCodecNumbers) {
       {"WMV1", 8}, {"wmv2", 8}, {"FLV1", 9}, {"ABCD", -3},
   };
   for (auto& [fourcc, expected] : cases) EXPECT_EQ(get_video_codec_type(cdk_fourcc(fourcc)), expected) << fourcc;
+  const soc_log_scope chatter(soc_log_level::debug);  // the choice is said at the debug level
   testing::internal::CaptureStdout();
   get_video_codec_type(cdk_fourcc("XVID"));
   get_video_codec_type(cdk_fourcc("DivX"));

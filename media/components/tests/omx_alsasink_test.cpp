@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 
 #include "components/omx_alsasink_component.h"
 #include "omx_audio_test_support.h"
@@ -196,6 +197,21 @@ TEST_F(SinkTest, FailedOpenIsRetriedAtTheNextBuffer) {
   // The first buffer finds no device, the second one that takes no set-up yet.
   EXPECT_EQ(played(), 1024u);
   EXPECT_EQ(alsa_status(), 1u);
+}
+
+TEST_F(SinkTest, WithoutADeviceThePlaySaysSoOnceAndGoesOn) {
+  sound_knob(SOUND_FAIL_OPEN_ENV, "4");
+  run(false);
+  std::vector<int16_t> data = frames(256);
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(feeder.feed(data.data(), 1024));
+  ASSERT_TRUE(feeder.all_back());
+  std::string err = testing::internal::GetCapturedStderr();
+  size_t first = err.find("playing without sound\n");
+  EXPECT_NE(first, std::string::npos) << err;
+  EXPECT_EQ(err.find("playing without sound", first + 1), std::string::npos) << err;
+  EXPECT_EQ(err.find("ALSA lib"), std::string::npos) << err;
+  EXPECT_EQ(played(), 0u);
 }
 
 TEST_F(SinkTest, ParametersAnswerTheirErrors) {

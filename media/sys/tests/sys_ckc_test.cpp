@@ -9,8 +9,12 @@
 #include <vector>
 
 #include "board/board_ckc.h"
+#include "soc_log.h"
 
 namespace {
+
+// The driver's readings are chatter, printed at the debug level only: these tests read them.
+const soc_log_scope g_driverChatter{soc_log_level::debug};
 
 std::vector<board_ckc_log_entry> ckc_log() {
   std::vector<board_ckc_log_entry> log(64);

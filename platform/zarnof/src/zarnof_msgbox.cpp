@@ -93,6 +93,9 @@ HWND open_box(HWND owner, LPCWSTR text, UINT type, bool busy) {
                              conBox.right - conBox.left, conBox.bottom - conBox.top, owner, 0, 0, &init);
   if (!box) return 0;
   SetWindowLayer(box, 1);
+  // The buttons were made on the default layer, under a playing video: they move with the box.
+  for (int id : {IDOK, IDYES, IDNO})
+    if (HWND button = GetDlgItem(box, id)) SetWindowLayer(button, 1);
   ShowWindow(box, SW_SHOW);
   SetFocus(box);
   UpdateWindow(box);
