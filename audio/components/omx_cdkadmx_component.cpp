@@ -16,6 +16,7 @@
 #include "omx/omx_component_util.h"
 #include "omx/omx_vendor.h"
 #include "omx_audio_coding.h"
+#include "soc_log.h"
 #include "sys/soc_mem.h"
 
 static_assert(sizeof(OMX_TIME_CONFIG_TIMESTAMPTYPE) == 24);
@@ -86,7 +87,7 @@ OMX_ERRORTYPE get_parameter(OMX_HANDLETYPE c, OMX_INDEXTYPE index, OMX_PTR param
   switch (OMX_U32(index)) {
     case OMX_IndexVendorParamCDKDMXInfo:
       memcpy(param, &p->info, sizeof p->info);
-      printf("Ademux OMX_IndexVendorParamCDKDMXInfo ");
+      soc_log_info("Ademux OMX_IndexVendorParamCDKDMXInfo ");
       return OMX_ErrorNone;
     case OMX_IndexVendorParamContainerType:
       static_cast<OMX_VENDOR_AUDIOINFOTYPE*>(param)->nContainerType = OMX_U32(p->container);
@@ -144,7 +145,7 @@ OMX_ERRORTYPE set_config(OMX_HANDLETYPE c, OMX_INDEXTYPE index, OMX_PTR config) 
       auto* t = static_cast<OMX_TIME_CONFIG_TIMESTAMPTYPE*>(config);
       OMX_U32 ports = p->portTypes[OMX_PORTDOMAIN_AUDIO].nPorts;
       if (t->nPortIndex >= ports) {
-        printf("Bad Port index %i when the component has %i ports\n", int(t->nPortIndex), int(ports));
+        soc_log_info("Bad Port index %i when the component has %i ports\n", int(t->nPortIndex), int(ports));
         return OMX_ErrorBadPortIndex;
       }
       OMX_ERRORTYPE err = checkHeader(t, sizeof *t);
@@ -180,7 +181,7 @@ OMX_ERRORTYPE message_handler(OMX_COMPONENTTYPE* c, omx_command_message* m) {
   if (m->type == OMX_CommandStateSet && p->state == OMX_StateLoaded && m->param == OMX_StateIdle) {
     OMX_ERRORTYPE err = omx_cdkadmx_component_Initialize(c);
     if (err != OMX_ErrorNone) {
-      printf("In %s  ts parser Init Failed Error=%x\n", "omx_cdkadmx_component_MessageHandler", unsigned(err));
+      soc_log_error("In %s  ts parser Init Failed Error=%x\n", "omx_cdkadmx_component_MessageHandler", unsigned(err));
       return err;  // no completion: the engine's wait for Idle runs out
     }
   }
@@ -207,7 +208,7 @@ OMX_ERRORTYPE omx_cdkadmx_component_Initialize(OMX_COMPONENTTYPE* c) {
   p->container = get_input_container_type(p->fileName);
   p->front = p->container ? SOC_CDK_GetDMXFunc(p->container) : nullptr;
   if (!p->front) {
-    printf("%s %d Not Support this Container Type\n", "omx_cdkadmx_component_Initialize", 831);
+    soc_log_info("%s %d Not Support this Container Type\n", "omx_cdkadmx_component_Initialize", 831);
     return OMX_ErrorNotImplemented;
   }
   p->table = cdk_device_service_table();
@@ -217,7 +218,7 @@ OMX_ERRORTYPE omx_cdkadmx_component_Initialize(OMX_COMPONENTTYPE* c) {
     r = p->front(CDMX_GET_INFO, 0, nullptr, &p->info);
   }
   if (r < 0) {
-    printf("[OMXIL Client] [Err:%4d] demuxer init\n", r);
+    soc_log_error("[OMXIL Client] [Err:%4d] demuxer init\n", r);
     close_front(p);
     return OMX_ERRORTYPE(r);
   }
@@ -225,7 +226,7 @@ OMX_ERRORTYPE omx_cdkadmx_component_Initialize(OMX_COMPONENTTYPE* c) {
     p->selection = {CDMX_SEL_AUDIO, 0, uint32_t(p->info.asf_audio_id), 0, 0};
     r = p->front(CDMX_SEL_STREAM, 0, &p->selection, &p->info);
     if (r < 0) {
-      printf("[OMX_CDKDMX] [Err:%4d] demuxer select stream\n", r);
+      soc_log_error("[OMX_CDKDMX] [Err:%4d] demuxer select stream\n", r);
       close_front(p);
       return OMX_ERRORTYPE(r);
     }
@@ -249,7 +250,7 @@ OMX_ERRORTYPE omx_cdkadmx_component_Initialize(OMX_COMPONENTTYPE* c) {
   p->eosSent = 0;
   p->scanEndSent = false;
   omx_base_component_report(p, OMX_EventPortFormatDetected, OMX_IndexParamAudioPortFormat, 0, nullptr);
-  printf("codec_id %d\n", int(coding));
+  soc_log_info("codec_id %d\n", int(coding));
   p->initialised = 1;
   return OMX_ErrorNone;
 }

@@ -7,6 +7,7 @@
 
 #include "omx_cdkadmx_component.h"
 #include "omx/omx_component_util.h"
+#include "soc_log.h"
 
 namespace {
 
@@ -96,6 +97,6 @@ void omx_cdkadmx_component_BufferMgmtCallback(OMX_COMPONENTTYPE* c, OMX_BUFFERHE
     end_of_stream(out);
     p->initialised = 0;
     p->eosSent = 1;  // empty end-of-stream buffers follow every 10 ms
-    printf("Bufferflag eos!!!");
+    soc_log_info("Bufferflag eos!!!");
   }
 }

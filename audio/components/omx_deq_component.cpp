@@ -10,6 +10,7 @@
 
 #include "components/omx_component_instance.h"
 #include "omx/omx_base_component_ports.h"
+#include "omx/omx_base_filter.h"
 #include "omx/omx_base_port_kinds.h"
 #include "omx/omx_component_util.h"
 #include "omx/omx_vendor.h"
@@ -159,18 +160,12 @@ OMX_ERRORTYPE omx_deq_component_Init(OMX_COMPONENTTYPE* component) {
 }
 
 OMX_ERRORTYPE omx_deq_component_Constructor(OMX_COMPONENTTYPE* component, const char* name) {
-  auto* p = omx_base_component_private_alloc<omx_deq_component_Private>(component);
-  if (p == nullptr) return OMX_ErrorInsufficientResources;
-  OMX_ERRORTYPE err = omx_base_filter_Constructor(component, name);
-  if (err != OMX_ErrorNone) return err;
-  p->portTypes[OMX_PORTDOMAIN_AUDIO].nPorts = conPorts;
-  p->portTypes[OMX_PORTDOMAIN_AUDIO].nStartPortNumber = 0;
-  constexpr base_port_Kind kinds[] = {{base_audio_port_Constructor, OMX_TRUE}, {base_audio_port_Constructor, OMX_FALSE}};
-  static_assert(std::size(kinds) == conPorts);
-  if (omx_base_component_ports_create(component, kinds, conPorts) != OMX_ErrorNone)
-    return OMX_ErrorInsufficientResources;
+  static_assert(conPorts == 2);
+  OMX_ERRORTYPE err;
+  auto* p = omx_base_filter_two_port_create<omx_deq_component_Private>(
+      component, name, OMX_PORTDOMAIN_AUDIO, base_audio_port_Constructor, omx_deq_component_Destructor, &err);
+  if (p == nullptr) return err;
   for (OMX_U32 i = 0; i < conPorts; ++i) p->ports[i]->portDef.nBufferSize = conBufferSize;
-  p->Destructor = omx_deq_component_Destructor;
   p->BufferMgmtCallback = omx_deq_component_BufferMgmtCallback;
   component->GetParameter = omx_deq_component_GetParameter;
   component->SetParameter = omx_deq_component_SetParameter;

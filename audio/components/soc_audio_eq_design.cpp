@@ -5,6 +5,7 @@
 
 #include "soc_audio_eq.h"
 #include "soc_audio_eq_tables.h"
+#include "soc_log.h"
 
 EQBand iEQBandInst[EQ_BANDS];
 EQState g_EQState;
@@ -176,7 +177,7 @@ int soc_audio_eq_init() {
   }
   int err = EQSpecInit_int(iEQBandInst, EQ_BANDS, 1, 0);
   if (err != 0) {
-    printf("EQSpecInit_int ERROR\n");
+    soc_log_error("EQSpecInit_int ERROR\n");
     return err;
   }
   EQBuffInit_int(iEQBandInst, EQ_BANDS);

@@ -97,21 +97,15 @@ OMX_ERRORTYPE omx_volume_component_Init(OMX_COMPONENTTYPE* component) {
 }
 
 OMX_ERRORTYPE omx_volume_component_Constructor(OMX_COMPONENTTYPE* component, const char* name) {
-  auto* p = omx_base_component_private_alloc<omx_volume_component_Private>(component);
-  if (p == nullptr) return OMX_ErrorInsufficientResources;
-  OMX_ERRORTYPE err = omx_base_filter_Constructor(component, name);
-  if (err != OMX_ErrorNone) return err;
-  p->portTypes[OMX_PORTDOMAIN_AUDIO].nPorts = conPorts;
-  p->portTypes[OMX_PORTDOMAIN_AUDIO].nStartPortNumber = 0;
-  constexpr base_port_Kind kinds[] = {{base_audio_port_Constructor, OMX_TRUE}, {base_audio_port_Constructor, OMX_FALSE}};
-  static_assert(std::size(kinds) == conPorts);
-  if (omx_base_component_ports_create(component, kinds, conPorts) != OMX_ErrorNone)
-    return OMX_ErrorInsufficientResources;
+  static_assert(conPorts == 2);
+  OMX_ERRORTYPE err;
+  auto* p = omx_base_filter_two_port_create<omx_volume_component_Private>(
+      component, name, OMX_PORTDOMAIN_AUDIO, base_audio_port_Constructor, omx_volume_component_Destructor, &err);
+  if (p == nullptr) return err;
   for (OMX_U32 i = 0; i < conPorts; ++i) {
     p->ports[i]->portDef.nBufferSize = 0x40000;
   }
   p->gain = 100.0f;
-  p->Destructor = omx_volume_component_Destructor;
   p->BufferMgmtCallback = omx_volume_component_BufferMgmtCallback;
   component->GetParameter = omx_volume_component_GetParameter;
   component->SetParameter = omx_volume_component_SetParameter;
