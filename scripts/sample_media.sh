@@ -24,3 +24,19 @@ if [ ! -s "$cache/tone.raw" ]; then
 fi
 mkdir -p "$root/nand2/video"
 cp -f "$cache"/*.mp4 "$cache"/*.srt "$root/nand2/video/"
+# Sample pictures (JPEG, PNG, BMP and an animated GIF, by ffmpeg's test sources) in D:\picture
+# and on the SD card's E:\pictures.
+pictures=("testsrc=size=1280x720 a.jpg" "mandelbrot=size=800x600 b.png" "smptebars=size=640x480 c.bmp"
+          "testsrc2=size=320x240:rate=5:duration=2 d.gif")
+for spec in "${pictures[@]}"; do
+  set -- $spec
+  if [ ! -s "$cache/$2" ]; then
+    case $2 in *.gif) frames=() ;; *) frames=(-frames:v 1) ;; esac
+    ffmpeg -v error -y -f lavfi -i "$1" "${frames[@]}" "$cache/tmp.$2"
+    mv "$cache/tmp.$2" "$cache/$2"
+  fi
+done
+for folder in "$root/nand2/picture" "$root/mnt/SD/pictures"; do
+  mkdir -p "$folder"
+  for spec in "${pictures[@]}"; do set -- $spec; cp -f "$cache/$2" "$folder/"; done
+done
