@@ -6,6 +6,7 @@
 
 #include "player_image.h"
 #include "soc_log.h"
+#include "soc_ui_window.h"
 #include "viewer.h"
 
 PictureUI g_PictureUI;
@@ -29,16 +30,6 @@ constexpr int conTaskPowerOff = ZAR_TASK_AUTOPOWEROFF, conTaskBacklightOff = ZAR
 constexpr DWORD conWindowStyle = 0xCF0000;
 constexpr DWORD conChildStyle = WS_CHILD | WS_VISIBLE;
 
-void register_class(const char16_t* name, WNDPROC proc, HINSTANCE instance) {
-  WNDCLASSW wc{};
-  wc.style = 3;
-  wc.lpfnWndProc = proc;
-  wc.hInstance = instance;
-  wc.hbrBackground = GetStockObject(WHITE_BRUSH);
-  wc.lpszClassName = name;
-  RegisterClassW(&wc);
-}
-
 void paint_transparent(HWND hwnd, PAINTSTRUCT* ps) {
   RECT all{};
   GetClientRect(hwnd, &all);
@@ -46,10 +37,7 @@ void paint_transparent(HWND hwnd, PAINTSTRUCT* ps) {
 }
 
 void set_button_image(HWND main, int id, UINT image) {
-  HWND button = GetDlgItem(main, id);
-  ZarButtonImages images{g_PictureUI.hInstance, image, {0, 0}};
-  SendMessageW(button, WM_SETCTRLIMAGES, 0, (LPARAM)&images);
-  InvalidateRect(button, nullptr, TRUE);
+  soc_ui_set_button_image(GetDlgItem(main, id), g_PictureUI.hInstance, image);
 }
 
 void show_controls(HWND main, int show) {
@@ -103,7 +91,7 @@ void DestroyUIData() {
 }
 
 void create_children(HWND main, HINSTANCE instance) {
-  register_class(u"Front", PictureFrontProc, instance);
+  soc_ui_register_class(u"Front", PictureFrontProc, instance);
   RenderSize screen = g_PictureUI.pane.screen;
   g_PictureUI.hwndFront = CreateWindowExW(0, u"Front", u"Front", conChildStyle, 0, 0, screen.w, screen.h, main,
                                           (HMENU)ID_FRONT, instance, nullptr);
@@ -271,7 +259,7 @@ int Picture(HINSTANCE instance) {
   if (g_HookParam.bFromDialog && g_HookParam.hwndDialog && IsWindow(g_HookParam.hwndDialog))
     ShowWindow(g_HookParam.hwndDialog, SW_HIDE);
 
-  register_class(u"Picture", PictureWndProc, instance);
+  soc_ui_register_class(u"Picture", PictureWndProc, instance);
   RenderSize screen = g_PictureUI.pane.screen;
   HWND main = CreateWindowExW(0, u"Picture", u"Picture", conWindowStyle, 0, 0, screen.w, screen.h, 0, 0, instance,
                               nullptr);
@@ -296,54 +284,38 @@ int Picture(HINSTANCE instance) {
 }
 
 LRESULT PictureWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  switch (msg) {
-    case WM_CREATE:
-    case WM_NOTIFY:
-      return 0;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      BeginPaint(hwnd, &ps);
-      paint_transparent(hwnd, &ps);
-      EndPaint(hwnd, &ps);
+  using Handler = void (*)(HWND, WPARAM, LPARAM);
+  struct Route {
+    UINT msg;
+    Handler on;
+  };
+  static constexpr Route conRoutes[] = {
+      {WM_KEYDOWN, [](HWND, WPARAM w, LPARAM) { OnKeydown((UINT)w); }},
+      {WM_KEYUP, [](HWND h, WPARAM w, LPARAM) { OnKeyup(h, (UINT)w); }},
+      {WM_COMMAND, [](HWND h, WPARAM w, LPARAM) { if (HIWORD(w) == 0) on_command(h, LOWORD(w)); }},
+      {WM_TIMER, [](HWND h, WPARAM w, LPARAM) { if (w == PICTURE_TIMER_ID) OnTimer(h); }},
+      {WM_MOUSEMOVE, OnMouseMove},
+      {WM_LBUTTONDOWN, OnLButtonDown},
+      {WM_LBUTTONUP, OnLButtonUp},
+      {WM_DEVICECHANGE, OnDeviceChange},
+      {WM_PLAYERNOTIFY, OnPlayer},
+      {WM_DESTROY, [](HWND h, WPARAM, LPARAM) { OnDestroy(h); }},
+      {WM_CLOSE, [](HWND h, WPARAM, LPARAM) { SaveOptions(), DestroyWindow(h); }},
+      {WM_CREATE, [](HWND, WPARAM, LPARAM) {}},
+      {WM_NOTIFY, [](HWND, WPARAM, LPARAM) {}},
+  };
+  if (msg == WM_PAINT) {
+    PAINTSTRUCT ps;
+    BeginPaint(hwnd, &ps);
+    paint_transparent(hwnd, &ps);
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
+  for (const Route& r : conRoutes)
+    if (r.msg == msg) {
+      r.on(hwnd, wParam, lParam);
       return 0;
     }
-    case WM_CLOSE:
-      SaveOptions();
-      DestroyWindow(hwnd);
-      return 0;
-    case WM_DESTROY:
-      OnDestroy(hwnd);
-      return 0;
-    case WM_KEYDOWN:
-      OnKeydown((UINT)wParam);
-      return 0;
-    case WM_KEYUP:
-      OnKeyup(hwnd, (UINT)wParam);
-      return 0;
-    case WM_COMMAND:
-      if (HIWORD(wParam) == 0) on_command(hwnd, LOWORD(wParam));
-      return 0;
-    case WM_TIMER:
-      if (wParam == PICTURE_TIMER_ID) OnTimer(hwnd);
-      return 0;
-    case WM_MOUSEMOVE:
-      OnMouseMove(hwnd, wParam, lParam);
-      return 0;
-    case WM_LBUTTONDOWN:
-      OnLButtonDown(hwnd, wParam, lParam);
-      return 0;
-    case WM_LBUTTONUP:
-      OnLButtonUp(hwnd, wParam, lParam);
-      return 0;
-    case WM_DEVICECHANGE:
-      OnDeviceChange(hwnd, wParam, lParam);
-      return 0;
-    case WM_PLAYERNOTIFY:
-      OnPlayer(hwnd, wParam, lParam);
-      return 0;
-    default:
-      break;
-  }
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 

@@ -16,6 +16,7 @@
 #include "board/board_knob.h"
 #include "ik_test_jpeg.h"
 #include "ik_test_pictures.h"
+#include "test_input.h"
 #include "test_support.h"
 #include "viewer.h"
 #include "zarnof/zarnof_device.h"
@@ -78,15 +79,8 @@ HWND menu_list() { return GetDlgItem(FindWindowW(u"Umenu", nullptr), 1); }
 int row_y(int row) { return 46 + 60 * row + 30; }
 bool row_marked(int row);
 
-void press(int vk) {
-  zar_input_key(vk, TRUE);
-  zar_input_key(vk, FALSE);
-}
-
-void tap(int x, int y) {
-  zar_input_touch(ZAR_TOUCH_DOWN, x, y);
-  zar_input_touch(ZAR_TOUCH_UP, x, y);
-}
+constexpr auto press = test_press;
+constexpr auto tap = test_tap;
 
 void drag(int x1, int x2, int y) {
   zar_input_touch(ZAR_TOUCH_DOWN, x1, y);
