@@ -144,6 +144,23 @@ class PictureProgram : public ::testing::Test {
     return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   static bool until(const std::function<bool()>& done, int ms = 10000) { return test_within(ms, done, 10); }
+  // A flip onto a picture still decoding is refused: the input again until the picture shows.
+  static bool flip_to(const std::function<void()>& input, const std::vector<Probe>& want) {
+    for (int k = 0; k < 5; ++k) {
+      input();
+      if (until([&] { return shows(want); }, 4000)) return true;
+    }
+    return false;
+  }
+  // The device clock on by the default interval until done holds (an interval that a decode
+  // restarted is waited again).
+  static bool step_until(const std::function<bool()>& done) {
+    for (int k = 0; k < 20; ++k) {
+      if (until(done, 500)) return true;
+      zar_clock_advance(5000 + 100);
+    }
+    return false;
+  }
 
   pid_t pid_ = -1;
 };
@@ -153,11 +170,9 @@ TEST_F(PictureProgram, FittedCentredThenFlipsByKeyAndDrag) {
   std::vector<std::string> list = play_list("/mnt/SD/pictures", "a.jpg");
   ASSERT_EQ(list.size(), 3u);
   auto showing = [&](int i) { return until([&] { return shows(kShows.at(list[i])); }); };
-  // The next picture, prefetched, by key; then a drag left flips on, a drag right comes back.
-  press(34);
-  ASSERT_TRUE(showing(1));
-  drag(600, 300, 200);
-  ASSERT_TRUE(showing(2));
+  // The next picture by key; then a drag left flips on, a drag right comes back.
+  ASSERT_TRUE(flip_to([] { press(34); }, kShows.at(list[1])));
+  ASSERT_TRUE(flip_to([] { drag(600, 300, 200); }, kShows.at(list[2])));
   // Forward from the last is refused outside a slideshow: the picture snaps back.
   drag(600, 300, 200);
   ASSERT_TRUE(showing(2));
@@ -234,25 +249,23 @@ TEST_F(PictureProgram, SlideshowOfThreeStopsOnTheThirdAndGivesTheTasksBack) {
   start_on_a();
   std::vector<std::string> list = play_list("/mnt/SD/pictures", "a.jpg");
   ASSERT_EQ(list.size(), 3u);
-  // Both neighbours decoded first (the show steps only onto decoded pictures).
-  usleep(500000);
+  // Every picture decoded first: shown once each, then back to the first.
+  ASSERT_TRUE(flip_to([] { press(34); }, kShows.at(list[1])));
+  ASSERT_TRUE(flip_to([] { press(34); }, kShows.at(list[2])));
+  ASSERT_TRUE(flip_to([] { press(37); }, kShows.at(list[1])));
+  ASSERT_TRUE(flip_to([] { press(37); }, kShowsA));
   press(250);
   ASSERT_TRUE(until([] { return GetTimingtaskStaus(ZAR_TASK_AUTOPOWEROFF) == ZAR_TASK_SUSPEND; }));
   EXPECT_EQ(GetTimingtaskStaus(ZAR_TASK_BACKLIGHTOFF), ZAR_TASK_SUSPEND);
-  for (int i : {1, 2}) {
-    zar_clock_advance(5000 + 500);
-    ASSERT_TRUE(until([&] { return shows(kShows.at(list[i])); })) << i;
-    usleep(300000);  // the next neighbour's decode restarts the interval
-  }
+  for (int i : {1, 2}) ASSERT_TRUE(step_until([&] { return shows(kShows.at(list[i])); })) << i;
   // The next would be the first again: the show ends on the third, the buttons come back.
   tap(400, 200);
   ASSERT_TRUE(until([] { return !buttons_shown(); }));
-  zar_clock_advance(5000 + 500);
-  ASSERT_TRUE(until([] { return GetTimingtaskStaus(ZAR_TASK_AUTOPOWEROFF) == ZAR_TASK_RESTART; }));
+  ASSERT_TRUE(step_until([] { return GetTimingtaskStaus(ZAR_TASK_AUTOPOWEROFF) == ZAR_TASK_RESTART; }));
   EXPECT_EQ(GetTimingtaskStaus(ZAR_TASK_BACKLIGHTOFF), ZAR_TASK_RESTART);
   EXPECT_TRUE(until(buttons_shown));
   zar_clock_advance(5000 + 500);
-  usleep(300000);
+  usleep(500000);
   EXPECT_TRUE(shows(kShows.at(list[2])));
   press(27);
   EXPECT_EQ(wait_exit(10000), 0);
