@@ -254,9 +254,13 @@ TEST_F(PictureProgram, SlideshowOfThreeStopsOnTheThirdAndGivesTheTasksBack) {
   ASSERT_TRUE(flip_to([] { press(34); }, kShows.at(list[2])));
   ASSERT_TRUE(flip_to([] { press(37); }, kShows.at(list[1])));
   ASSERT_TRUE(flip_to([] { press(37); }, kShowsA));
+  // The slide button's picture follows the show: 74 stopped, 73 running.
+  const int slide_x = button_x(ID_SLIDE);
+  EXPECT_TRUE(shows({{slide_x, kButtonY, 0xC0A040}}));
   press(250);
   ASSERT_TRUE(until([] { return GetTimingtaskStaus(ZAR_TASK_AUTOPOWEROFF) == ZAR_TASK_SUSPEND; }));
   EXPECT_EQ(GetTimingtaskStaus(ZAR_TASK_BACKLIGHTOFF), ZAR_TASK_SUSPEND);
+  EXPECT_TRUE(until([&] { return shows({{slide_x, kButtonY, 0x40A060}}); }));
   for (int i : {1, 2}) ASSERT_TRUE(step_until([&] { return shows(kShows.at(list[i])); })) << i;
   // The next would be the first again: the show ends on the third, the buttons come back.
   tap(400, 200);
@@ -264,6 +268,7 @@ TEST_F(PictureProgram, SlideshowOfThreeStopsOnTheThirdAndGivesTheTasksBack) {
   ASSERT_TRUE(step_until([] { return GetTimingtaskStaus(ZAR_TASK_AUTOPOWEROFF) == ZAR_TASK_RESTART; }));
   EXPECT_EQ(GetTimingtaskStaus(ZAR_TASK_BACKLIGHTOFF), ZAR_TASK_RESTART);
   EXPECT_TRUE(until(buttons_shown));
+  EXPECT_TRUE(until([&] { return shows({{slide_x, kButtonY, 0xC0A040}}); }));
   zar_clock_advance(5000 + 500);
   usleep(500000);
   EXPECT_TRUE(shows(kShows.at(list[2])));
