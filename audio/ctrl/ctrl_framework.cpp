@@ -1,14 +1,6 @@
 // Class registration from tables and the notifications controls send their owners.
 #include "ctrl_framework.h"
 
-#include "ctrl_menu.h"
-
-// Further control classes join this table as they are built.
-const CtrlClassEntry ControlClass[] = {
-    {u"Umenu", ctlmenu_WndProc},
-    {nullptr, nullptr},
-};
-
 int myRegisterClass(LPCWSTR name, WNDPROC proc) {
   WNDCLASSW wc{};
   wc.style = 3;

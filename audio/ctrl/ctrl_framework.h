@@ -12,9 +12,6 @@ struct CtrlClassEntry {
   WNDPROC proc;
 };
 
-// The control classes of the music player, registered at its start.
-extern const CtrlClassEntry ControlClass[];
-
 // Registers one class (style 3, stock object 0 as background); 1 on success, 0 on failure.
 int myRegisterClass(LPCWSTR name, WNDPROC proc);
 // Register every row of a table in order; 1 when all were registered.
