@@ -8,7 +8,8 @@ RECT SubMarginRect(HWND hwnd, const int32_t margin[4]) {
 }
 
 int ctl_range_done(int pos, int minimum, int maximum, int length) {
-  if (pos <= minimum) return 0;
+  // An empty range is shown whole, even at its minimum.
   if (minimum >= maximum) return length;
+  if (pos <= minimum) return 0;
   return (int)((int64_t)(pos - minimum) * length / ((int64_t)maximum - minimum));
 }
