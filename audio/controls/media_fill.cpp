@@ -38,7 +38,12 @@ void fill_library(MediaState* s) {
   char16_t path[conMediaTextUnits + 1];
   if (f.kind != CONSEL_MEDIA_ALL && f.index < 0) {
     char16_t name[conMediaTextUnits + 1];
-    for (int i = 0; consel_media_enumdir(s->media, f.kind, i, name) > 0; ++i)
+    ConselList* groups = f.kind == CONSEL_MEDIA_TITLE    ? s->media->titles
+                         : f.kind == CONSEL_MEDIA_ARTIST ? s->media->artists
+                         : f.kind == CONSEL_MEDIA_ALBUM  ? s->media->albums
+                                                         : nullptr;
+    int count = groups ? consel_list_getcount(groups) : 0;
+    for (int i = 0; i < count && consel_media_enumdir(s->media, f.kind, i, name) > 0; ++i)
       media_insert_row(s->list, i, name, conMediaFolderIcon, conMediaLevelRow);
     return;
   }
