@@ -34,9 +34,7 @@ void paint(HWND h, const FreqState* s) {
   for (uint32_t i = 0; i < s->img.bars; ++i, x += (int)s->img.distance) {
     int height = s->heights[i] < 0 ? 0 : s->heights[i];
     if (!height) continue;
-    IntersectClipRect(dc, x, bottom - height, x + (int)s->img.bar_width, bottom);
-    DrawImageResource(dc, x, 0, inst, s->img.bar, 0);
-    SelectClipRgn(dc, 0);
+    ctl_draw_clipped(dc, {x, bottom - height, x + (int)s->img.bar_width, bottom}, x, 0, s->img.bar);
   }
   EndPaint(h, &ps);
 }
@@ -61,13 +59,8 @@ LRESULT ctlfreq_WndProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       PostMessageW(GetParent(h), WM_COMMAND, conCtlAreaTapCommand, 0);
       return 0;
     case WM_PAINT: paint(h, s); return 0;
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-    case WM_KEYDOWN:
-    case WM_KEYUP:
-    case WM_COMMAND:
-    case WM_LBUTTONUP: return 0;
-    default: return DefWindowProcW(h, msg, wParam, lParam);
+    case WM_COMMAND: return 0;
+    default: return ctl_default(h, msg, wParam, lParam, true);
   }
 }
 

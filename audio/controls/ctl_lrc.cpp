@@ -128,12 +128,7 @@ LRESULT ctlLrc_WndProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       PostMessageW(GetParent(h), WM_COMMAND, conCtlAreaTapCommand, 0);
       return 0;
     case WM_PAINT: paint(h, s); return 0;
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-    case WM_KEYDOWN:
-    case WM_KEYUP:
-    case WM_LBUTTONUP: return 0;
-    default: return DefWindowProcW(h, msg, wParam, lParam);
+    default: return ctl_default(h, msg, wParam, lParam, true);
   }
 }
 

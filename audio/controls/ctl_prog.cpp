@@ -27,11 +27,7 @@ void paint(HWND h, const ProgState* p) {
   RECT clip = u;
   if (vertical) clip.top = u.bottom - done;
   else clip.right = u.left + done;
-  if (p->done && done > 0) {
-    IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
-    DrawBmpResource(dc, u.left, u.top, inst, p->done);
-    SelectClipRgn(dc, 0);
-  }
+  ctl_draw_clipped(dc, clip, u.left, u.top, p->done);
   EndPaint(h, &ps);
 }
 
@@ -74,8 +70,6 @@ LRESULT ctlProg_WndProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       ctl_repaint(h);
       return 0;
     case WM_PAINT: paint(h, p); return 0;
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS: return 0;
-    default: return DefWindowProcW(h, msg, wParam, lParam);
+    default: return ctl_default(h, msg, wParam, lParam, false);
   }
 }

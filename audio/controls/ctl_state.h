@@ -1,6 +1,7 @@
 // Inside the control classes: the zeroed state block each keeps at window long -21.
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "ctrl_framework.h"
@@ -34,3 +35,30 @@ inline void ctl_clear(HWND hwnd, HDC dc) {
 }
 
 inline void ctl_repaint(HWND hwnd) { InvalidateRect(hwnd, nullptr, FALSE); }
+
+// Key and pointer messages, which the display controls ignore.
+inline bool ctl_is_input(UINT msg) {
+  return msg == WM_KEYDOWN || msg == WM_KEYUP || msg == WM_LBUTTONDOWN || msg == WM_LBUTTONUP || msg == WM_MOUSEMOVE;
+}
+// What a control does not handle: focus changes and (when input is ignored) input give 0.
+inline LRESULT ctl_default(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool ignore_input) {
+  if (msg == WM_SETFOCUS || msg == WM_KILLFOCUS || (ignore_input && ctl_is_input(msg))) return 0;
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// Draws a picture of the program clipped to a rectangle, then restores the clip.
+inline void ctl_draw_clipped(HDC dc, const RECT& clip, int x, int y, UINT id) {
+  if (!id || clip.right <= clip.left || clip.bottom <= clip.top) return;
+  IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
+  DrawImageResource(dc, x, y, GetInstanceHandle(), id, 0);
+  SelectClipRgn(dc, 0);
+}
+
+// The full-screen dialogs' answer to the list's message 0x233 with a record: 75 and 260.
+inline constexpr UINT WM_LIST_DELETE_ASK = 0x233;
+inline LRESULT ctl_list_answer(LPARAM record) {
+  auto* words = reinterpret_cast<int32_t*>(record);
+  words[0] = 75;
+  words[1] = 260;
+  return 1;
+}

@@ -88,13 +88,6 @@ LRESULT ctlImg_WndProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       EndPaint(h, &ps);
       return 0;
     }
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-    case WM_KEYDOWN:
-    case WM_KEYUP:
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-    case WM_MOUSEMOVE: return 0;
-    default: return DefWindowProcW(h, msg, wParam, lParam);
+    default: return ctl_default(h, msg, wParam, lParam, true);
   }
 }

@@ -62,11 +62,7 @@ void paint(HWND h, TrackState* t) {
   if (!g.vertical) done.right = thumb.x + (int)t->img.thumb_w / 2;
   else if (g.bottom_up) done.top = thumb.y + (int)t->img.thumb_h / 2;
   else done.bottom = thumb.y + (int)t->img.thumb_h / 2;
-  if (t->img.done && done.right > done.left && done.bottom > done.top) {
-    IntersectClipRect(dc, done.left, done.top, done.right, done.bottom);
-    DrawBmpResource(dc, g.usable.left, g.usable.top, inst, t->img.done);
-  }
-  SelectClipRgn(dc, 0);
+  ctl_draw_clipped(dc, done, g.usable.left, g.usable.top, t->img.done);
   if (!(style & UTKS_NOTHUMB) && t->img.thumb) DrawPngResource(dc, thumb.x, thumb.y, inst, t->img.thumb);
   EndPaint(h, &ps);
 }
@@ -156,9 +152,7 @@ LRESULT ctltrack_WndProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (before.x != after.x || before.y != after.y) ctl_repaint(h);
       return 0;
     }
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
     case WM_KEYUP: return 0;
-    default: return DefWindowProcW(h, msg, wParam, lParam);
+    default: return ctl_default(h, msg, wParam, lParam, false);
   }
 }

@@ -9,7 +9,6 @@
 namespace {
 
 enum : UINT { CMD_CLOSE = 3, CMD_MARK = 4, CMD_NOTHING = 5 };
-enum : UINT { WM_LIST_DELETE_ASK = 0x233 };
 constexpr UINT conBackground = 1966, conTrackIcon = 1977;
 constexpr UINT conAskFavourite = 36;
 
@@ -44,11 +43,6 @@ void add_favourite(HWND h, const PlayListState* s, int row) {
   if (ask(h)) MSC_ProCmd_Set_Favor(row);
 }
 
-void leave(HWND h, int code) {
-  DestroyWindow(h);
-  PostQuitMessage(code);
-}
-
 LRESULT playlist_WndProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   PlayListState* s = ctl_state_for<PlayListState>(h, msg);
   if (!s) return msg == WM_CREATE ? -1 : DefWindowProcW(h, msg, wParam, lParam);
@@ -61,63 +55,40 @@ LRESULT playlist_WndProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NOTIFY: {
       const auto* n = reinterpret_cast<const NMITEMACTIVATE*>(lParam);
       if (n->hdr.hwndFrom != s->list || n->iItem < 0) return 0;
-      if (n->hdr.code == NM_CLICK) leave(h, n->iItem);
+      if (n->hdr.code == NM_CLICK) ctrl_end_dialog(h, n->iItem);
       else if (n->hdr.code == NM_LIST_DELETE) add_favourite(h, s, n->iItem);
       return 0;
     }
     case WM_LIST_DELETE_ASK:
-      if (lParam) {
-        auto* answer = reinterpret_cast<int32_t*>(lParam);
-        answer[0] = 75;
-        answer[1] = 260;
-        return 1;
-      }
+      if (lParam) return ctl_list_answer(lParam);
       // Nothing hot (-1) adds nothing.
       add_favourite(h, s, (int)SendMessageW(s->list, LVM_GETHOTITEM, 0, 0));
       return 0;
     case WM_COMMAND:
       if (LOWORD(wParam) == CMD_CLOSE) {
-        leave(h, -1);
+        ctrl_end_dialog(h, -1);
       } else if (LOWORD(wParam) == CMD_MARK) {
         LRESULT on = SendMessageW(s->list, LVM_GETMARKMODE, (WPARAM)-1, 0);
         SendMessageW(s->list, LVM_SETMARKMODE, (WPARAM)-1, on ? 0 : 2);
       }
       return 0;
     case WM_PAINT: ctrl_paint_background(h, GetInstanceHandle(), conBackground, true); return 0;
-    case WM_KEYDOWN:
-    case WM_KEYUP:
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-    case WM_MOUSEMOVE:
     case WM_TIMER: return 0;
-    default: return DefWindowProcW(h, msg, wParam, lParam);
+    default: return ctl_default(h, msg, wParam, lParam, true);
   }
 }
 
 }  // namespace
 
 int OpenPlayList() {
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = playlist_WndProc;
-  wc.hInstance = GetInstanceHandle();
-  wc.lpszClassName = u"PlayList";
-  RegisterClassW(&wc);
   HINSTANCE inst = GetInstanceHandle();
-  HWND h = CreateWindowExW(0, u"PlayList", u"", 0xCF0000, 0, 0, 800, 480, 0, 0, inst, nullptr);
-  PlayListState* s = h ? ctrl_state<PlayListState>(h) : nullptr;
-  if (!s) {
-    if (h) DestroyWindow(h);
-    return -1;
-  }
+  HWND h = ctrl_create_dialog(u"PlayList", playlist_WndProc, 0, 0, GWL_USERDATA);
+  if (!h) return -1;
+  PlayListState* s = ctrl_state<PlayListState>(h);
   s->list = ctrl_create_child(h, u"SysListView32", u"file list", 0x50000003, {180, 46, 770, 418}, 1, inst);
   s->toolbar = ctrl_create_child(h, u"ToolbarWindow32", u"file tool", 0x50000000, {0, 0, 140, 480}, 2, inst);
-  TBBUTTON buttons[3] = {};
   const int images[3] = {1993, 1955, 1992}, commands[3] = {CMD_CLOSE, CMD_MARK, CMD_NOTHING};
-  for (int i = 0; i < 3; ++i) {
-    buttons[i].iBitmap = images[i];
-    buttons[i].idCommand = commands[i];
-  }
-  SendMessageW(s->toolbar, TB_ADDBUTTONS, 3, (LPARAM)buttons);
+  ctrl_toolbar_buttons(s->toolbar, images, commands, 3);
   uint32_t layout[22] = {inst, 180, 109, 0, 0, 0, 0, 0, 0, 3, 50, 0, 123, 165, 35, 230, 157, 342, 15, 337, 140, 462};
   SendMessageW(s->toolbar, WM_SETCTRLIMAGES, 0, (LPARAM)layout);
   fill(s);

@@ -33,12 +33,8 @@ void build(HWND h, UserEqState* s, int32_t* bands) {
   HINSTANCE inst = GetInstanceHandle();
   s->bands = bands;
   s->toolbar = ctrl_create_child(h, u"ToolbarWindow32", u"file tool", 0x50000000, {0, 0, 150, 480}, 2, inst);
-  TBBUTTON buttons[2] = {};
-  buttons[0].iBitmap = 1993;
-  buttons[0].idCommand = CMD_BACK;
-  buttons[1].iBitmap = 1972;
-  buttons[1].idCommand = CMD_CLOSE;
-  SendMessageW(s->toolbar, TB_ADDBUTTONS, 2, (LPARAM)buttons);
+  const int images[2] = {1993, 1972}, commands[2] = {CMD_BACK, CMD_CLOSE};
+  ctrl_toolbar_buttons(s->toolbar, images, commands, 2);
   ctrl_toolbar_layout(s->toolbar, inst, 200, 160, {40, 0, 113, 165}, {0, 365, 175, 470});
   memcpy(s->work, bands, sizeof s->work);
   for (int i = 0; i < conBands; ++i) {
@@ -51,11 +47,6 @@ void build(HWND h, UserEqState* s, int32_t* bands) {
   }
   make_button(h, u"OK", 486, ID_OK, inst);
   make_button(h, u"CANCEL", 611, ID_CANCEL, inst);
-}
-
-void leave(HWND h, int code) {
-  DestroyWindow(h);
-  PostQuitMessage(code);
 }
 
 LRESULT usereq_WndProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -78,26 +69,21 @@ LRESULT usereq_WndProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
           MSC_ProCmd_Set_UserEq(s->work);
           memcpy(s->bands, s->work, sizeof s->work);
           g_MusicInfo.eq_mode = conUserEqMode;
-          leave(h, 1);
+          ctrl_end_dialog(h, 1);
           break;
         case ID_CANCEL:
         case CMD_BACK:
         case CMD_CLOSE:
           MSC_ProCmd_Set_UserEq(s->bands);
-          leave(h, 0);
+          ctrl_end_dialog(h, 0);
           break;
         default: break;
       }
       return 0;
     case WM_PAINT: ctrl_paint_background(h, GetInstanceHandle(), conBackground, true); return 0;
-    case WM_KEYDOWN:
-    case WM_KEYUP:
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-    case WM_MOUSEMOVE:
     case WM_TIMER:
     case WM_SETCTRLIMAGES: return 0;
-    default: return DefWindowProcW(h, msg, wParam, lParam);
+    default: return ctl_default(h, msg, wParam, lParam, true);
   }
 }
 
@@ -105,20 +91,10 @@ LRESULT usereq_WndProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 int OpenUserEQ(int32_t* bands) {
   if (!bands) return 0;
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = usereq_WndProc;
-  wc.cbWndExtra = 8;
-  wc.hInstance = GetInstanceHandle();
-  wc.lpszClassName = u"OpenUserEQ";
-  RegisterClassW(&wc);
-  HWND h = CreateWindowExW(0, u"OpenUserEQ", u"", 0xCF0000, 0, 0, 800, 480, 0, 0, GetInstanceHandle(), nullptr);
-  UserEqState* s = h ? ctrl_state<UserEqState>(h) : nullptr;
-  if (!s) {
-    if (h) DestroyWindow(h);
-    return 0;
-  }
+  HWND h = ctrl_create_dialog(u"OpenUserEQ", usereq_WndProc, 8, 0, GWL_USERDATA);
+  if (!h) return 0;
   SetWindowLayer(h, 1);
-  build(h, s, bands);
+  build(h, ctrl_state<UserEqState>(h), bands);
   ShowWindow(h, SW_SHOW);
   SetFocus(h);
   UpdateWindow(h);

@@ -14,7 +14,6 @@
 namespace {
 
 enum : UINT { CMD_BACK = 1, CMD_MARK = 2, CMD_CLOSE = 3 };
-enum : UINT { WM_LIST_DELETE_ASK = 0x233 };
 enum : int { ROW_NOW_PLAYING = 0, ROW_FAVOURITES = 5, ROW_FOLDERS = 6, ROW_RESCAN = 7 };
 constexpr int32_t conRootKinds[4] = {CONSEL_MEDIA_ALL, CONSEL_MEDIA_TITLE, CONSEL_MEDIA_ARTIST, CONSEL_MEDIA_ALBUM};
 constexpr UINT conBackground = 1966;
@@ -268,12 +267,7 @@ LRESULT media_WndProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_LIST_DELETE_ASK:
-      if (lParam) {
-        auto* answer = reinterpret_cast<int32_t*>(lParam);
-        answer[0] = 75;
-        answer[1] = 260;
-        return 1;
-      }
+      if (lParam) return ctl_list_answer(lParam);
       delete_favourite(h, s, (int)SendMessageW(s->list, LVM_GETHOTITEM, 0, 0), conAskAddString);
       return 0;
     case WM_COMMAND:
@@ -297,28 +291,15 @@ MediaState* media_state(HWND dialog) { return IsWindow(dialog) ? ctrl_state<Medi
 
 int OpenMedia(OPENFILENAMEW* record) {
   if (!record) return 0;
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = media_WndProc;
-  wc.cbWndExtra = 8;
-  wc.hInstance = GetInstanceHandle();
-  wc.lpszClassName = u"OpenMedia";
-  RegisterClassW(&wc);
   HINSTANCE inst = GetInstanceHandle();
-  HWND h = CreateWindowExW(0, u"OpenMedia", u"", 0xCF0000, 0, 0, 800, 480, 0, 0, inst, nullptr);
-  MediaState* s = h ? ctrl_state<MediaState>(h) : nullptr;
-  if (!s) {
-    if (h) DestroyWindow(h);
-    return 0;
-  }
+  HWND h = ctrl_create_dialog(u"OpenMedia", media_WndProc, 8, 0, GWL_USERDATA);
+  if (!h) return 0;
+  MediaState* s = ctrl_state<MediaState>(h);
   s->ofn = record;
   s->list = ctrl_create_child(h, u"SysListView32", u"file list", 0x50000003, {180, 46, 770, 418}, 1, inst);
   s->toolbar = ctrl_create_child(h, u"ToolbarWindow32", u"file tool", 0x50000000, {0, 0, 140, 480}, 2, inst);
-  TBBUTTON buttons[2] = {};
-  buttons[0].iBitmap = 1993;
-  buttons[0].idCommand = CMD_BACK;
-  buttons[1].iBitmap = 1992;
-  buttons[1].idCommand = CMD_CLOSE;
-  SendMessageW(s->toolbar, TB_ADDBUTTONS, 2, (LPARAM)buttons);
+  const int images[2] = {1993, 1992}, commands[2] = {CMD_BACK, CMD_CLOSE};
+  ctrl_toolbar_buttons(s->toolbar, images, commands, 2);
   ctrl_toolbar_layout(s->toolbar, inst, 180, 109, {40, 0, 113, 165}, {15, 337, 140, 462});
   media_fill(h);
   ShowWindow(h, SW_SHOW);

@@ -38,21 +38,7 @@ std::string narrow(const char16_t* s) {
 
 std::u16string wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
-std::vector<std::string> list_rows(HWND list) {
-  std::vector<std::string> v;
-  int n = (int)SendMessageW(list, LVM_GETITEMCOUNT, 0, 0);
-  for (int i = 0; i < n; ++i) {
-    WCHAR text[800] = {};
-    LVITEMW it{};
-    it.mask = LVIF_TEXT;
-    it.iItem = i;
-    it.pszText = text;
-    it.cchTextMax = 800;
-    SendMessageW(list, LVM_GETITEMW, 0, (LPARAM)&it);
-    v.push_back(narrow(text));
-  }
-  return v;
-}
+std::vector<std::string> list_rows(HWND list) { return ctrl_list_rows(list); }
 
 void write_file(const char* path, const std::string& bytes) {
   FILE* f = fopen(path, "wb");
