@@ -35,9 +35,23 @@ void MSC_GUI_Create_WaitBox(UINT string_id, HWND wake) {
   g_MscWaitBox.wake = wake;
   HWND box = WAITBox(0, text, 0, 36);
   g_MscWaitBox.box = box == conWaitBoxFailed ? 0 : box;
+  g_MscWaitBox.own_wake = 0;
+  if (!g_MscWaitBox.box && !wake) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetInstanceHandle();
+    wc.lpszClassName = u"WAITwake";
+    RegisterClassW(&wc);
+    g_MscWaitBox.own_wake = CreateWindowExW(0, u"WAITwake", u"", 0, 0, 0, 0, 0, 0, 0, GetInstanceHandle(), nullptr);
+    g_MscWaitBox.wake = g_MscWaitBox.own_wake;
+  }
 }
 
-void MSC_GUI_DoWaitBox() { dlgWAITBoxCircle(g_MscWaitBox.box ? g_MscWaitBox.box : conWaitBoxFailed, &g_MscWaitBox.done); }
+void MSC_GUI_DoWaitBox() {
+  dlgWAITBoxCircle(g_MscWaitBox.box ? g_MscWaitBox.box : conWaitBoxFailed, &g_MscWaitBox.done);
+  if (g_MscWaitBox.own_wake) DestroyWindow(g_MscWaitBox.own_wake);
+  g_MscWaitBox.own_wake = 0;
+}
 
 void MSC_GUI_Destroy_WaitBox() {
   g_MscWaitBox.done = true;

@@ -39,6 +39,7 @@ int MediaUpdateFlag();
 struct MscWaitBox {
   HWND box;
   HWND wake;
+  HWND own_wake;  // a hidden window made for the wake-up when there is neither box nor wake
   std::atomic<bool> done;
 };
 extern MscWaitBox g_MscWaitBox;

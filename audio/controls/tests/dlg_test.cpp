@@ -139,8 +139,13 @@ DWORD worker(void*) {
 LRESULT refuse_proc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_CREATE ? -1 : 0; }
 
 TEST_F(MusicScreen, WaitBoxServesOtherWindowsUntilItsWorkerEnds) {
-  for (bool failing : {false, true}) {
-    SCOPED_TRACE(failing ? "no box" : "box");
+  struct Variant {
+    const char* what;
+    bool failing, wake;
+  };
+  for (Variant v : {Variant{"box", false, true}, Variant{"no box", true, true}, Variant{"no box, no wake window", true, false}}) {
+    SCOPED_TRACE(v.what);
+    bool failing = v.failing;
     if (failing) {  // the box's class taken by one whose windows cannot be made
       WNDCLASSW wc{};
       wc.lpfnWndProc = refuse_proc;
@@ -158,14 +163,15 @@ TEST_F(MusicScreen, WaitBoxServesOtherWindowsUntilItsWorkerEnds) {
     g_main_window = CreateWindowExW(0, u"Mainwindow", u"", WS_VISIBLE, 0, 0, 800, 480, 0, 0, GetInstanceHandle(), nullptr);
     SetTimer(g_main_window, 1, 20, nullptr);
     PostQuitMessage(7);
-    msc_gui_wait_for(35, g_main_window, worker, nullptr);
+    msc_gui_wait_for(35, v.wake ? g_main_window : 0, worker, nullptr);
     EXPECT_EQ(g_box_seen.load(), !failing);
     EXPECT_FALSE(IsWindow(FindWindowW(u"WAITbox", nullptr)));
     EXPECT_EQ(g_main.sends, 3);
     EXPECT_EQ(g_main.commands, (std::vector<UINT>{42, 40}));  // served while waiting
     EXPECT_GT(g_main.timers, 0);
     EXPECT_EQ(g_main.touches, 0);  // the box blocks the screen
-    EXPECT_EQ(g_main.wakes, failing ? 1 : 0);
+    EXPECT_EQ(g_main.wakes, failing && v.wake ? 1 : 0);
+    EXPECT_FALSE(IsWindow(FindWindowW(u"WAITwake", nullptr)));
     MSG m;
     bool quit = false;
     while (PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) {
