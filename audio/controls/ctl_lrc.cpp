@@ -3,7 +3,7 @@
 #include "consel_lrc.h"
 #include "ctl_controls.h"
 #include "ctl_state.h"
-#include "zarnof/zarnof_codepage.h"
+#include "ctl_text.h"
 #include "zarnof/zarnof_file.h"
 
 namespace {
@@ -49,8 +49,8 @@ void load_lines(LrcState* s) {
     int n = s->current - 2 + i;
     if (n < 0 || n >= s->count || consel_lrc_loadlrcnodeex(s->lrc, n, &s->node) != 0) continue;
     // At most 779 units and the terminator in each slot.
-    int units = MultiByteToWideChar(0, 0, s->node.text, s->node.length, s->slot[i].text, conLrcTextUnits - 1);
-    s->slot[i].text[units > 0 ? units : 0] = 0;
+    int units = ctl_text_from_8bit(s->node.text, s->node.length, s->slot[i].text, conLrcTextUnits - 1);
+    s->slot[i].text[units] = 0;
   }
 }
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ctl_text.h"
 #include "media_state.h"
-#include "zarnof/zarnof_codepage.h"
 
 namespace {
 
@@ -18,9 +18,10 @@ void take_text(const ConselId3Info& in, int f, ConselId3Info* out) {
   if (in.length[f] > 0 && in.wide[f]) {
     n = std::min(in.length[f] / 2, conTagUnits);
     memcpy(units, in.text[f], (size_t)n * 2);
+    if (n == conTagUnits && units[n - 1] >= 0xD800 && units[n - 1] < 0xDC00) --n;  // half a pair
   } else if (in.length[f] > 0) {
-    n = MultiByteToWideChar(0, 0, reinterpret_cast<const char*>(in.text[f]), in.length[f], units, conTagUnits);
-    n = std::clamp(n, 0, conTagUnits);
+    n = ctl_text_from_8bit(reinterpret_cast<const char*>(in.text[f]), std::min(in.length[f], conId3TextBytes), units,
+                           conTagUnits);
   }
   while (n > 0 && units[n - 1] == 0) --n;
   memcpy(out->text[f], units, (size_t)n * 2);

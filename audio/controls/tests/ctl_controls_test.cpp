@@ -157,6 +157,14 @@ TEST_F(MusicScreen, LyricsShowTheCurrentLineInRedOrString13) {
   EXPECT_EQ(inked(p, {185, 128, 553, 128 + 56}, not_white), 0);
   EXPECT_GT(inked(p, {185, 128 + 56, 553, 128 + 85}, red), 10);
 
+  // A line longer than a slot keeps its first 779 units rather than nothing.
+  write_file("/nand2/m/long.lrc", "[00:01.00]" + std::string(1000, 'x') + "\n");
+  UlrcImages longer{u"D:\\m\\long.mp3", 0};
+  EXPECT_EQ(SendMessageW(l, WM_SETCTRLIMAGES, 0, (LPARAM)&longer), 0);
+  ctlLrcUpdate(l, 1500);
+  pump();
+  EXPECT_GT(inked(panel(), {185, 128 + 56, 553, 128 + 85}, red), 10);
+
   UlrcImages none{u"D:\\m\\other.mp3", 0};
   EXPECT_EQ(SendMessageW(l, WM_SETCTRLIMAGES, 0, (LPARAM)&none), 1);
   pump();

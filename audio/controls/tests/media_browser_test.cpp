@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "board/board.h"
 #include "board/board_knob.h"
 #include "consel_favo.h"
@@ -371,6 +373,40 @@ TEST_F(MediaBrowser, OverLongFolderIsNotEntered) {
   EXPECT_EQ(OpenMedia(&ofn_), -1);
   EXPECT_EQ(third, (std::vector<std::string>{names[2]}));
   EXPECT_EQ(still, (std::vector<std::string>{names[3]}));  // 3 + 4 x 201 units would not fit
+}
+
+// Tag texts of any length fill at most 63 units and a terminator of each 128-byte field.
+TEST(MediaID3load, TextsAreBoundedUtf16) {
+  mkdir("/nand2/tags", 0755);
+  const std::string long_title(120, 'T');
+  tagged("/nand2/tags/long.mp3", long_title, "Ann", "");
+  write_file("/nand2/tags/none.mp3", std::string(600, '\x55'));
+  struct Case {
+    const char16_t* path;
+    int result;
+    std::string title, artist;
+  };
+  const Case cases[] = {
+      {u"D:\\tags\\long.mp3", 0, std::string(63, 'T'), "Ann"},
+      {u"D:\\tags\\none.mp3", 0, "", ""},  // no tags: still a song
+      {u"D:\\tags\\missing.mp3", 1, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(narrow(c.path));
+    ConselId3Info info;
+    memset(&info, 0x7F, sizeof info);
+    EXPECT_EQ(MediaID3load(c.path, &info, 7, -1), c.result);
+    const auto* title = reinterpret_cast<const char16_t*>(info.text[CONSEL_ID3_TITLE]);
+    const auto* artist = reinterpret_cast<const char16_t*>(info.text[CONSEL_ID3_ARTIST]);
+    if (c.result != 0) continue;
+    EXPECT_EQ(narrow(title), c.title);
+    EXPECT_EQ(info.length[CONSEL_ID3_TITLE], (int)c.title.size() * 2);
+    EXPECT_EQ(narrow(artist), c.artist);
+    EXPECT_EQ(info.wide[CONSEL_ID3_TITLE], 1);
+    EXPECT_EQ(info.length[CONSEL_ID3_ALBUM], 0);
+    EXPECT_EQ(info.text[CONSEL_ID3_TITLE][126], 0);
+    EXPECT_EQ(info.text[CONSEL_ID3_TITLE][127], 0);
+  }
 }
 
 }  // namespace
