@@ -11,10 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "cdk_test_service.h"
 #include "media_fixture.h"
 #include "omx/omx_vendor.h"
-#include "omx_audio_test_support.h"
+#include "omx_source_run.h"
 
 namespace {
 
@@ -29,65 +28,9 @@ int64_t cpu_ns() {
   return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-class Demux {
+class Demux : public SourceRun {
  public:
-  // The engine's part: a kit instance with its service table exists before the demuxer opens.
-  explicit Demux(const std::string& path)
-      : table(cdk_test_service_table()), kit(cdk_test_register(&table)), c(conComponents, "OMX.soc.demuxer.cdk_audio", &rec) {
-    EXPECT_EQ(c.init_result(), OMX_ErrorNone);
-    EXPECT_EQ(c->SetParameter(c, OMX_IndexVendorParamDecInputFileName, const_cast<char*>(path.c_str())),
-              OMX_ErrorNone);
-  }
-  ~Demux() {
-    if (!running) return;
-    omx_test_set_state(rec, c, OMX_StateIdle);
-    c->SendCommand(c, OMX_CommandStateSet, OMX_StateLoaded, nullptr);
-    omx_test_free(c, 0, out);
-    rec.wait_state(c, OMX_StateLoaded);
-  }
-  // To Idle (Initialize) with client buffers: false when Idle is not reached.
-  // The port's sizes are read before the command: Initialize writes the port's coding on the
-  // message thread while the buffers are allocated.
-  bool idle(int timeoutMs = kOmxWaitMs) {
-    OMX_PARAM_PORTDEFINITIONTYPE def = omx_test_port_definition(c, 0);
-    if (c->SendCommand(c, OMX_CommandStateSet, OMX_StateIdle, nullptr) != OMX_ErrorNone) return false;
-    for (OMX_U32 i = 0; i < def.nBufferCountActual; ++i) {
-      OMX_BUFFERHEADERTYPE* h = nullptr;
-      if (c->AllocateBuffer(c, &h, 0, nullptr, def.nBufferSize) != OMX_ErrorNone) return false;
-      out.push_back(h);
-    }
-    return rec.wait_state(c, OMX_StateIdle, timeoutMs);
-  }
-  void start() {
-    ASSERT_TRUE(omx_test_set_state(rec, c, OMX_StateExecuting));
-    running = true;
-    for (OMX_BUFFERHEADERTYPE* h : out) ASSERT_EQ(c->FillThisBuffer(c, h), OMX_ErrorNone);
-  }
-  // Buffers come back until `eos` end-of-stream buffers were seen; each is sent again.
-  std::vector<omx_test_done> run_to_eos(size_t eos = 1, std::function<void(size_t)> each = nullptr) {
-    std::vector<omx_test_done> got;
-    size_t ends = 0;
-    while (ends < eos) {
-      if (!rec.wait_done(false, seen + 1)) break;
-      std::vector<omx_test_done> all = rec.done(false);
-      for (; seen < all.size(); ++seen) {
-        if (all[seen].flags & OMX_BUFFERFLAG_EOS) ++ends;
-        got.push_back(all[seen]);
-        if (each) each(got.size());
-        all[seen].header->nFilledLen = 0;
-        all[seen].header->nFlags = 0;
-        c->FillThisBuffer(c, all[seen].header);
-      }
-    }
-    return got;
-  }
-  size_t seen = 0;  // buffers back so far
-  cdk_service_table_t table;
-  void* kit;
-  OmxEventRecorder rec;
-  OmxTestComponent c;
-  std::vector<OMX_BUFFERHEADERTYPE*> out;
-  bool running = false;
+  explicit Demux(const std::string& path) : SourceRun(conComponents, path) {}
 };
 
 struct Row {
