@@ -195,7 +195,7 @@ TEST(DemuxGraph, FixturesComeOutOfTheDecoderAsPcmOfTheirRateAndLength) {
     ASSERT_EQ(dec->SetParameter(dec, OMX_IndexVendorParamContainerType, &a), OMX_ErrorNone);
     ASSERT_TRUE(omx_test_graph_state(rec, {dec, dmx}, OMX_StateExecuting));
     for (OMX_BUFFERHEADERTYPE* h : out) dec->FillThisBuffer(dec, h);
-    size_t seen = 0, bytes = 0;
+    size_t seen = 0, bytes = 0, sent = out.size();
     bool eos = false;
     OMX_TICKS last = INT64_MIN;
     while (!eos && rec.wait_done(false, seen + 1)) {
@@ -208,9 +208,11 @@ TEST(DemuxGraph, FixturesComeOutOfTheDecoderAsPcmOfTheirRateAndLength) {
           last = b.timeStamp;
         }
         bytes += b.bytes.size();
+        if (eos) continue;
         b.header->nFilledLen = 0;
         b.header->nFlags = 0;
         dec->FillThisBuffer(dec, b.header);
+        ++sent;
       }
     }
     EXPECT_TRUE(eos);
@@ -222,6 +224,7 @@ TEST(DemuxGraph, FixturesComeOutOfTheDecoderAsPcmOfTheirRateAndLength) {
     // Two seconds of stereo, give or take the encoders' padding.
     EXPECT_NEAR(double(bytes) / 4, 2.0 * row.rate, 3072);
     ASSERT_TRUE(omx_test_graph_state(rec, {dec, dmx}, OMX_StateIdle));
+    EXPECT_TRUE(rec.wait_done(false, sent));  // every output back before it is freed
     for (OMX_HANDLETYPE c : {dmx.get(), dec.get()})
       static_cast<OMX_COMPONENTTYPE*>(c)->SendCommand(c, OMX_CommandStateSet, OMX_StateLoaded, nullptr);
     omx_test_free(dec, 1, out);
