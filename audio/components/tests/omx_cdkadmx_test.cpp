@@ -105,17 +105,18 @@ TEST(Demux, APositionRequestFromAnotherThreadRestartsThere) {
   Demux d(soc_test_media("tone.mp3"));
   ASSERT_TRUE(d.idle());
   d.start();
-  std::thread engine;
+  // The engine's thread sets the request while buffers are still out (joined at once, so that
+  // the request is in before the file could end).
   std::vector<omx_test_done> got = d.run_to_eos(1, [&](size_t n) {
     if (n != 3) return;
-    engine = std::thread([&] {
+    std::thread engine([&] {
       auto t = omx_test_with_header<OMX_TIME_CONFIG_TIMESTAMPTYPE>();
       t.nPortIndex = 0;
       t.nTimestamp = 1500;
       EXPECT_EQ(d.c->SetConfig(d.c, OMX_IndexConfigTimePosition, &t), OMX_ErrorNone);
     });
+    engine.join();
   });
-  engine.join();
   auto start = std::find_if(got.begin(), got.end(), [](const omx_test_done& b) { return b.flags & OMX_BUFFERFLAG_STARTTIME; });
   ASSERT_NE(start, got.end());
   EXPECT_NEAR(double(start->timeStamp), 1500, 60);

@@ -178,6 +178,7 @@ TEST_F(ScriptedReadDec, ALongFrameLosesNoSample) {
   ASSERT_GE(got.size(), 6u);
   const std::vector<size_t> want = {51200 * 4, 22528 * 4, 51200 * 4, 22528 * 4, 1000 * 4};
   for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got[i].bytes.size(), want[i]) << i;
+  d.stop();
   // Frames 2 and 3 were each given twice: whole, then once more after the kept samples.
   ASSERT_GE(g_fake_adec.lengths.size(), 5u);
   EXPECT_EQ(g_fake_adec.lengths[1], g_fake_adec.lengths[2]);
@@ -242,6 +243,10 @@ TEST_F(ScriptedReadDec, RateChangeAndPositionRequest) {
   });
   engine.join();
   std::vector<omx_test_done> got = d.run_to_eos(1);
+  auto now = omx_test_with_header<OMX_TIME_CONFIG_TIMESTAMPTYPE>();
+  ASSERT_EQ(d.c->GetConfig(d.c, OMX_IndexConfigTimeCurrentMediaTime, &now), OMX_ErrorNone);
+  EXPECT_GE(now.nTimestamp, 1500);
+  d.stop();
   EXPECT_NE(std::find(g_fake_adec.ops.begin(), g_fake_adec.ops.end(), AUDIO_FLUSH), g_fake_adec.ops.end());
   // The blocks jump from the start to 1.5 s.
   bool jumped = false;
@@ -252,9 +257,6 @@ TEST_F(ScriptedReadDec, RateChangeAndPositionRequest) {
     last = b.timeStamp;
   }
   EXPECT_TRUE(jumped);
-  auto now = omx_test_with_header<OMX_TIME_CONFIG_TIMESTAMPTYPE>();
-  ASSERT_EQ(d.c->GetConfig(d.c, OMX_IndexConfigTimeCurrentMediaTime, &now), OMX_ErrorNone);
-  EXPECT_GE(now.nTimestamp, 1500);
 }
 
 TEST_F(ScriptedReadDec, SpdifModeSendsEachBlock) {

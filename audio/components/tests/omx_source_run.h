@@ -22,8 +22,11 @@ class SourceRun {
     EXPECT_EQ(c->SetParameter(c, OMX_IndexVendorParamDecInputFileName, const_cast<char*>(path.c_str())),
               OMX_ErrorNone);
   }
-  ~SourceRun() {
+  ~SourceRun() { stop(); }
+  // Back to Loaded: the buffer thread has ended when it returns.
+  void stop() {
     if (!running) return;
+    running = false;
     omx_test_set_state(rec, c, OMX_StateIdle);
     c->SendCommand(c, OMX_CommandStateSet, OMX_StateLoaded, nullptr);
     omx_test_free(c, 0, out);

@@ -170,6 +170,8 @@ int threads_now() {
 // Stop followed at once by init: one S/PDIF thread at a time, and nothing left (LeakSanitizer
 // in the asan preset).
 TEST_F(SpdifThread, StopThenInitAHundredTimes) {
+  ASSERT_EQ(spdif_thread_init(), 1);  // a sanitizer's own thread starts with the first thread
+  spdif_thread_stop_request();
   const int base = threads_now();
   const Block b = {1, 16, 44100, 2, 16, pattern(441 * 4, 1)};
   for (int i = 0; i < 100; ++i) {
