@@ -39,8 +39,8 @@ struct omx_cdkadmx_component_Private : omx_base_source_Private {
   bool scanEndSent;
   bool counted;
   std::atomic<int>* instances;  // the live-instance count this component holds
-  int32_t measureLog;           // measurement log running
-  int32_t measureTime;          // frame reads timed
+  std::atomic<int32_t> measureLog;   // measurement log running (set from the engine's thread)
+  std::atomic<int32_t> measureTime;  // frame reads timed
 };
 
 // Timing of the frame reads while measuring (microseconds).
