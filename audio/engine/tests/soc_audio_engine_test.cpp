@@ -228,6 +228,25 @@ TEST_F(MusicEngine, SeeksAndStepsLandWhereThePlayerAsks) {
   EXPECT_EQ(g_ends.load(), 1);
 }
 
+// A file whose first block changes the output rate, opened, played, sought and stopped again and
+// again (run under ThreadSanitizer with the tsan preset).
+TEST_F(MusicEngine, PlaySeekAndStopLoopsAroundAFormatChange) {
+  std::string rec = sound_record_begin();
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(open("tone_48000.flac"), 0u) << i;
+    ASSERT_EQ(soc_audio_omx_socdec_play(0), 0u);
+    ASSERT_TRUE(wait_time(200, 3000)) << i;
+    soc_audio_omx_socdec_seek(1000 + 100 * i);
+    EXPECT_EQ(soc_audio_omx_socdec_get_state(), SOC_AUDIO_STATE_EXECUTING);
+    ASSERT_TRUE(wait_time(1100 + 100 * i, 3000)) << i;
+    soc_audio_omx_socdec_stop();
+  }
+  std::vector<sound_segment> segs = sound_record_read(rec);
+  ASSERT_FALSE(segs.empty());
+  EXPECT_EQ(segs.back().rate, 48000u);
+  EXPECT_FALSE(segs.back().data.empty());
+}
+
 TEST(MusicEngineSpectrum, BinsFallInTheirBandsAndSaturate) {
   uint32_t in[16] = {};
   int32_t out[16];
