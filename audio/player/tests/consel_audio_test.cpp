@@ -3,17 +3,32 @@
 #include "consel_audio.h"
 
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "sound/sound.h"
 #include "sound_fixture.h"
 #include "soc_audio_spdif_mode.h"
 #include "test_support.h"
 
+extern char** environ;
+
 namespace {
+
+// The outside writer of the output block (a segment outlives the root: each case removes it).
+int outblock(std::vector<std::string> args) {
+  args.insert(args.begin(), AUDIO_OUTBLOCK);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  return test_wait(pid, 10000);
+}
 
 class Player : public ::testing::Test {
  protected:
@@ -93,20 +108,32 @@ TEST_F(Player, ABPointsVolumeAndEqualiser) {
   EXPECT_EQ(soc_audio_omx_socdec_get_eq_mode(), 2);
 }
 
-TEST(PlayerOutputBlock, WordSixGivesTheSpdifMode) {
-  ConselScreenCtl block{};
-  pconsel_screen_ctl = nullptr;
-  EXPECT_EQ(SOC_Audio_Dec_Get_SpdifMode(), 0);
+TEST(PlayerOutputBlock, TheBlockOfTheOutsideWriterIsReadAtOpen) {
+  setenv(SOUND_NO_PACE_ENV, "1", 1);
+  ASSERT_FALSE(test_media_on_device("tone.mp3").empty());
   struct Case {
     uint32_t word;
     int mode;
   };
-  for (Case c : {Case{2, 1}, Case{3, 2}, Case{7, 0}, Case{0, 0}}) {
-    block.audio_output = c.word;
-    pconsel_screen_ctl = &block;
-    EXPECT_EQ(SOC_Audio_Dec_Get_SpdifMode(), c.mode) << c.word;
+  for (Case c : {Case{2, 1}, Case{3, 2}, Case{7, 0}}) {
+    ASSERT_EQ(outblock({"create", std::to_string(c.word)}), 0);
+    ConselAudio* p = consel_audio_open();
+    EXPECT_EQ(p->output_mode, int32_t(c.word));
+    EXPECT_EQ(SOC_Audio_Dec_Get_SpdifMode(), c.mode);
+    if (c.mode == 1) {
+      // The sink plays on "plug:soc" whatever the output mode.
+      std::string rec = sound_record_begin();
+      EXPECT_EQ(consel_audio_play(p, u"D:\\tone.mp3", 0, -1, nullptr), 0);
+      consel_audio_stop(p);
+      EXPECT_FALSE(sound_record_read(rec).empty());
+    }
+    consel_audio_close(p);
+    EXPECT_EQ(outblock({"remove"}), 0);
   }
-  pconsel_screen_ctl = nullptr;
+  ConselAudio* p = consel_audio_open();  // no block: analog
+  EXPECT_EQ(p->output_mode, 0);
+  EXPECT_EQ(SOC_Audio_Dec_Get_SpdifMode(), 0);
+  consel_audio_close(p);
 }
 
 }  // namespace
