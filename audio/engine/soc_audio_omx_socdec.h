@@ -167,6 +167,15 @@ uint32_t soc_audio_omx_socdec_get_power_spectrum(int32_t left[16], int32_t right
 void soc_audio_omx_spectrum_bins(const uint32_t in[16], int32_t sample_rate, int32_t out[16]);
 uint32_t soc_audio_omx_socdec_get_energyofvolume(int32_t* left, int32_t* right);
 
+// Operations nothing in the system calls: a port command with its wait, the scan settings
+// (-1 on refusal), the timing log's start, the decoder's S/PDIF mode, Executing -> Idle.
+OMX_ERRORTYPE soc_audio_omx_socdec_port_enable(int slot, OMX_U32 port);
+OMX_ERRORTYPE soc_audio_omx_socdec_port_disable(int slot, OMX_U32 port);
+int soc_audio_omx_socdec_scan(int32_t count_mode, int32_t count);
+void soc_audio_omx_socdec_start_measure();
+void soc_audio_omx_socdec_set_spdif(int32_t mode);
+void soc_audio_omx_socdec_statechange_from_execute_to_idle();
+
 // Tables and codecs.
 // The engine codec of a kit audio codec (0 for what the player does not play).
 int32_t soc_audio_omx_codec_of_kit(int kit_codec);

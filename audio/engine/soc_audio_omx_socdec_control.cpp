@@ -265,3 +265,48 @@ uint32_t soc_audio_omx_socdec_get_power_spectrum(int32_t left[16], int32_t right
   soc_audio_omx_spectrum_bins(record + 19, e->sample_rate, right);
   return 0;
 }
+
+// Operations nothing in the system calls, kept small.
+OMX_ERRORTYPE soc_audio_omx_socdec_port_enable(int slot, OMX_U32 port) {
+  OMX_Audio_Dec_AppPriv* e = engine();
+  return e && slot >= 0 && slot < SOC_AUDIO_SLOTS ? soc_audio_omx_port_command(e, slot, OMX_CommandPortEnable, port)
+                                                 : OMX_ErrorBadParameter;
+}
+
+OMX_ERRORTYPE soc_audio_omx_socdec_port_disable(int slot, OMX_U32 port) {
+  OMX_Audio_Dec_AppPriv* e = engine();
+  return e && slot >= 0 && slot < SOC_AUDIO_SLOTS ? soc_audio_omx_port_command(e, slot, OMX_CommandPortDisable, port)
+                                                 : OMX_ErrorBadParameter;
+}
+
+int soc_audio_omx_socdec_scan(int32_t count_mode, int32_t count) {
+  OMX_Audio_Dec_AppPriv* e = engine();
+  OMX_VENDOR_AUDIOINFOTYPE a = soc_audio_omx_info_record();
+  a.nReserved0 = OMX_U32(count);  // words 3 and 4: count, word 5: count mode
+  a.nChannels = OMX_U32(count);
+  a.nBitPerSample = OMX_U32(count_mode);
+  return e && omx_client_set_config(soc_audio_omx_first(e), OMX_IndexVendorConfigScan, &a) == OMX_ErrorNone ? 0 : -1;
+}
+
+void soc_audio_omx_socdec_start_measure() {
+  OMX_Audio_Dec_AppPriv* e = engine();
+  if (!e) return;
+  char text[] = "Measure";
+  if (soc_audio_omx_has_parser(e->codec)) omx_client_set_config(e->parser, OMX_IndexVendorMeasureStart, text);
+  omx_client_set_config(e->decoder, OMX_IndexVendorMeasureStart, text);
+}
+
+void soc_audio_omx_socdec_set_spdif(int32_t mode) {
+  OMX_Audio_Dec_AppPriv* e = engine();
+  soc_log_info("soc_audio_omx_socdec_set_spdif %d\n", int(mode));
+  OMX_VENDOR_AUDIOINFOTYPE a = soc_audio_omx_info_record();
+  a.nSpdifMode = OMX_U32(mode);
+  if (e) omx_client_set_config(e->decoder, OMX_IndexVendorConfigSpdifMode, &a);
+}
+
+void soc_audio_omx_socdec_statechange_from_execute_to_idle() {
+  OMX_Audio_Dec_AppPriv* e = engine();
+  if (!e || e->state != SOC_AUDIO_STATE_EXECUTING) return;
+  soc_audio_omx_state_each(e, OMX_StateIdle);
+  e->state = SOC_AUDIO_STATE_IDLE;
+}
