@@ -73,15 +73,7 @@ void measure(const std::string& host_path, const std::string& device_path, figur
 
 void print(const figures& f, const char* where, bool target) {
   std::printf("%s:\n", where);
-  std::printf("  libavformat + libavcodec direct:  %lld samples, %.3f s CPU\n", f.samples, f.direct_s);
-  std::printf("  through the engine:               %s, %.3f s CPU\n", f.played ? "played to the end" : "FAILED",
-              f.engine_s);
-  for (const auto& [name, ns] : f.threads)
-    if (ns >= 1000000) std::printf("    %-16s %.3f s\n", name.c_str(), ns / 1e9);
-  const double ratio = f.engine_s / f.direct_s;
-  std::printf("  ratio engine/direct: %.3f", ratio);
-  if (target) std::printf(" (target <= 1.2) %s", ratio <= 1.2 ? "ok" : "OVER");
-  std::printf("\n");
+  bench_print_run("engine", f.samples, f.direct_s, f.played, f.engine_s, f.threads, target);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <time.h>
 
+#include <cstdio>
 #include <fstream>
 
 extern "C" {
@@ -10,9 +11,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-namespace {
-
-long long decode_packet(AVCodecContext* ctx, AVFrame* f, const AVPacket* p) {
+long long bench_decode_packet(AVCodecContext* ctx, AVFrame* f, const AVPacket* p) {
   long long samples = 0;
   avcodec_send_packet(ctx, p);
   while (avcodec_receive_frame(ctx, f) == 0) {
@@ -22,7 +21,27 @@ long long decode_packet(AVCodecContext* ctx, AVFrame* f, const AVPacket* p) {
   return samples;
 }
 
-}  // namespace
+AVCodecContext* bench_open_decoder(const AVCodecParameters* par) {
+  const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+  AVCodecContext* ctx = avcodec_alloc_context3(codec);
+  avcodec_parameters_to_context(ctx, par);
+  ctx->thread_count = 1;
+  avcodec_open2(ctx, codec, nullptr);
+  return ctx;
+}
+
+void bench_print_run(const char* what, long long direct_samples, double direct_s, bool played, double run_s,
+                     const std::map<std::string, long long>& threads, bool target) {
+  std::printf("  libavformat + libavcodec direct:  %lld samples, %.3f s CPU\n", direct_samples, direct_s);
+  const std::string label = std::string(what) + ":";
+  std::printf("  through the %-22s%s, %.3f s CPU\n", label.c_str(), played ? "played to the end" : "FAILED", run_s);
+  for (const auto& [name, ns] : threads)
+    if (ns >= 1000000) std::printf("    %-16s %.3f s\n", name.c_str(), ns / 1e9);
+  const double ratio = run_s / direct_s;
+  std::printf("  ratio %s/direct: %.3f", what, ratio);
+  if (target) std::printf(" (target <= 1.2) %s", ratio <= 1.2 ? "ok" : "OVER");
+  std::printf("\n");
+}
 
 double bench_cpu_seconds() {
   timespec t;
@@ -39,21 +58,16 @@ double bench_direct_play(const std::string& path, long long* samples) {
     avformat_close_input(&fmt);
     return -1;
   }
-  const AVCodecParameters* par = fmt->streams[ai]->codecpar;
-  const AVCodec* codec = avcodec_find_decoder(par->codec_id);
-  AVCodecContext* ctx = avcodec_alloc_context3(codec);
-  avcodec_parameters_to_context(ctx, par);
-  ctx->thread_count = 1;
-  avcodec_open2(ctx, codec, nullptr);
+  AVCodecContext* ctx = bench_open_decoder(fmt->streams[ai]->codecpar);
   AVFrame* f = av_frame_alloc();
   AVPacket* pkt = av_packet_alloc();
   const double t = bench_cpu_seconds();
   *samples = 0;
   while (av_read_frame(fmt, pkt) >= 0) {
-    if (pkt->stream_index == ai) *samples += decode_packet(ctx, f, pkt);
+    if (pkt->stream_index == ai) *samples += bench_decode_packet(ctx, f, pkt);
     av_packet_unref(pkt);
   }
-  *samples += decode_packet(ctx, f, nullptr);
+  *samples += bench_decode_packet(ctx, f, nullptr);
   const double used = bench_cpu_seconds() - t;
   av_packet_free(&pkt);
   av_frame_free(&f);

@@ -55,33 +55,13 @@ bool read_packets(const std::string& path, std::vector<AVPacket*>* packets, AVCo
   return !packets->empty();
 }
 
-// Decodes the packets; returns the samples.
-long long decode_packets(AVCodecContext* ctx, AVFrame* f, const AVPacket* p) {
-  long long samples = 0;
-  avcodec_send_packet(ctx, p);
-  while (avcodec_receive_frame(ctx, f) == 0) {
-    samples += f->nb_samples;
-    av_frame_unref(f);
-  }
-  return samples;
-}
-
-AVCodecContext* open_decoder(const AVCodecParameters* par) {
-  const AVCodec* codec = avcodec_find_decoder(par->codec_id);
-  AVCodecContext* ctx = avcodec_alloc_context3(codec);
-  avcodec_parameters_to_context(ctx, par);
-  ctx->thread_count = 1;
-  avcodec_open2(ctx, codec, nullptr);
-  return ctx;
-}
-
 // libavcodec alone over the packets read beforehand.
 long long direct_decode(const std::vector<AVPacket*>& packets, const AVCodecParameters* par) {
-  AVCodecContext* ctx = open_decoder(par);
+  AVCodecContext* ctx = bench_open_decoder(par);
   AVFrame* f = av_frame_alloc();
   long long samples = 0;
-  for (AVPacket* p : packets) samples += decode_packets(ctx, f, p);
-  samples += decode_packets(ctx, f, nullptr);
+  for (AVPacket* p : packets) samples += bench_decode_packet(ctx, f, p);
+  samples += bench_decode_packet(ctx, f, nullptr);
   av_frame_free(&f);
   avcodec_free_context(&ctx);
   return samples;
@@ -97,16 +77,7 @@ struct figures {
 void print(const figures& f, const char* where, bool target) {
   std::printf("%s:\n", where);
   std::printf("  libavcodec decoding alone:        %lld samples, %.3f s CPU\n", f.decoded, f.decode_s);
-  std::printf("  libavformat + libavcodec direct:  %lld samples, %.3f s CPU\n", f.direct, f.direct_s);
-  std::printf("  through the graph:                %s, %.3f s CPU\n", f.played ? "played to the end" : "FAILED",
-              f.graph_s);
-  for (const auto& [name, ns] : f.threads)
-    if (ns >= 1000000) std::printf("    %-16s %.3f s\n", name.c_str(), ns / 1e9);
-  const double ratio = f.graph_s / f.direct_s;
-  if (target)
-    std::printf("  ratio graph/direct: %.3f (target <= 1.2) %s\n", ratio, ratio <= 1.2 ? "ok" : "OVER");
-  else
-    std::printf("  ratio graph/direct: %.3f\n", ratio);
+  bench_print_run("graph", f.direct, f.direct_s, f.played, f.graph_s, f.threads, target);
 }
 
 }  // namespace

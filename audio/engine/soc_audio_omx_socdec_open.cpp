@@ -162,17 +162,7 @@ uint32_t open_graph(OMX_Audio_Dec_AppPriv* e) {
 
 }  // namespace
 
-void soc_audio_omx_socdec_cdk_deinit(OMX_Audio_Dec_AppPriv* e) {
-  if (!e->cdk_handle) return;
-  soc_log_info("[CDK_TESTER] CDK_COMMAND_CLOSE");
-  int r = SOC_CDK_PROC(CDK_COMMAND_CLOSE, &e->cdk_handle, nullptr);
-  if (r < 0) soc_log_error("[CDK_TESTER] Error %d!!\n", r);
-  soc_log_info("[CDK_TESTER] CDK_COMMAND_DESTROY");
-  SOC_CDK_PROC(CDK_COMMAND_DESTROY, &e->cdk_handle, nullptr);
-  SOC_CDK_FreeRegBaseAddr();
-  SOC_CDK_FreeBitstreamBufAddr();
-  e->cdk_handle = nullptr;
-}
+void soc_audio_omx_socdec_cdk_deinit(OMX_Audio_Dec_AppPriv* e) { cdk_engine_kit_teardown(&e->cdk_handle); }
 
 int32_t soc_audio_omx_socdec_get_content_info(const char* path) {
   const int container = get_input_container_type(path);

@@ -14,6 +14,7 @@
 
 #include "board/board_mem.h"
 #include "cdk/cdk_core.h"
+#include "cdk_test_service.h"
 #include "omx_deq_component.h"
 #include "sound/sound.h"
 #include "sound_fixture.h"
@@ -97,12 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Row{"tone_48000.flac", 12, 48000, 2}, Row{"tone.wav", 2, 44100, 2},
                       Row{"tone_8000_mono.wav", 2, 8000, 2}, Row{"tone.ogg", 5, 44100, 2},
                       Row{"tone.wma", 4, 44100, 2}),
-    [](const auto& info) {
-      std::string n = info.param.file;
-      for (char& ch : n)
-        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      return n;
-    });
+    [](const auto& info) { return cdk_test_case_name(info.param.file); });
 
 // An equaliser that takes every command but never reaches Idle.
 OMX_ERRORTYPE (*g_deq_send)(OMX_HANDLETYPE, OMX_COMMANDTYPE, OMX_U32, OMX_PTR);
