@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "consel_favo.h"
 #include "msc_playlist.h"
+#include "sound/sound.h"
 #include "sound_fixture.h"
 #include "test_support.h"
 #include "zarnof/zarnof.h"
@@ -119,6 +121,23 @@ TEST_F(Commands, MissingFailingAndNoTracks) {
   EXPECT_EQ(MSC_ProCmd_Play_Track(on_end), 2);
   EXPECT_EQ(task(), ZAR_TASK_RESTART) << "a failed start leaves the power-off running";
   EXPECT_EQ(MSC_ProCmd_Get_State(), CONSEL_AUDIO_STOPPED);
+}
+
+TEST_F(Commands, TheTagsOfTheTrackThatStarts) {
+  setenv(SOUND_NO_PACE_ENV, "1", 1);
+  ASSERT_FALSE(test_media_on_device("tagged_v23.mp3").empty());
+  ASSERT_FALSE(test_media_on_device("tone.mp3").empty());
+  MSC_ProCmd_Init(MSC_PLAYMODE_IN_ORDER);
+  std::vector<char16_t> list = fill_buffer({u"D:\\tagged_v23.mp3", u"D:\\tone.mp3"});
+  MSC_ProCmd_FillTracklist(list.data(), MSC_PLAYMODE_IN_ORDER);
+  ASSERT_EQ(MSC_ProCmd_Play_Track(on_end), 0);
+  EXPECT_EQ(std::u16string(MSC_ProCmd_Get_Title()), u"Título");
+  EXPECT_EQ(std::u16string(MSC_ProCmd_Get_Artist()), u"Artista");
+  EXPECT_EQ(std::u16string(MSC_ProCmd_Get_Album()), u"Álbum");
+  MSC_ProCmd_Stop();
+  ASSERT_EQ(MSC_ProCmd_Next_Track(), 0);
+  ASSERT_EQ(MSC_ProCmd_Play_Track(on_end), 0);
+  EXPECT_EQ(MSC_ProCmd_Get_Title()[0], 0) << "a track without tags shows none";
 }
 
 TEST_F(Commands, TheFillBufferEndsAtItsLastByte) {
