@@ -10,7 +10,8 @@ namespace {
 constexpr int conOrder[] = {SOC_AUDIO_SLOT_PARSER, SOC_AUDIO_SLOT_DECODER, SOC_AUDIO_SLOT_EQ, SOC_AUDIO_SLOT_SINK};
 // To Executing each consumer first: a producer that runs before the component it feeds has its
 // buffers refused and reads on, so the frames of the refused buffers would be lost.
-constexpr int conToExecuting[] = {SOC_AUDIO_SLOT_SINK, SOC_AUDIO_SLOT_EQ, SOC_AUDIO_SLOT_DECODER, SOC_AUDIO_SLOT_PARSER};
+constexpr int conToExecuting[] = {SOC_AUDIO_SLOT_SINK, SOC_AUDIO_SLOT_EQ, SOC_AUDIO_SLOT_DECODER,
+                                  SOC_AUDIO_SLOT_PARSER};
 
 std::span<const int> order_of(OMX_STATETYPE state) {
   return state == OMX_StateExecuting ? std::span<const int>(conToExecuting) : conOrder;

@@ -25,10 +25,11 @@ struct load_entry {
   uint32_t role;
   OMX_CALLBACKTYPE* callbacks;
 };
-constexpr load_entry conDemuxerLoad[] = {{SOC_AUDIO_SLOT_PARSER, SOC_AUDIO_ROLE_DEMUXER, &soc_audio_omx_parsercallbacks},
-                                         {SOC_AUDIO_SLOT_DECODER, SOC_AUDIO_ROLE_DECODER, &soc_audio_omx_deccallbacks},
-                                         {SOC_AUDIO_SLOT_EQ, SOC_AUDIO_ROLE_EQ, &soc_audio_omx_eqcallbacks},
-                                         {SOC_AUDIO_SLOT_SINK, SOC_AUDIO_ROLE_SINK, &soc_audio_omx_sinkcallbacks}};
+constexpr load_entry conDemuxerLoad[] = {
+    {SOC_AUDIO_SLOT_PARSER, SOC_AUDIO_ROLE_DEMUXER, &soc_audio_omx_parsercallbacks},
+    {SOC_AUDIO_SLOT_DECODER, SOC_AUDIO_ROLE_DECODER, &soc_audio_omx_deccallbacks},
+    {SOC_AUDIO_SLOT_EQ, SOC_AUDIO_ROLE_EQ, &soc_audio_omx_eqcallbacks},
+    {SOC_AUDIO_SLOT_SINK, SOC_AUDIO_ROLE_SINK, &soc_audio_omx_sinkcallbacks}};
 constexpr load_entry conReaderLoad[] = {{SOC_AUDIO_SLOT_DECODER, SOC_AUDIO_ROLE_READER, &soc_audio_omx_deccallbacks},
                                         {SOC_AUDIO_SLOT_EQ, SOC_AUDIO_ROLE_EQ, &soc_audio_omx_eqcallbacks},
                                         {SOC_AUDIO_SLOT_SINK, SOC_AUDIO_ROLE_SINK, &soc_audio_omx_sinkcallbacks}};
@@ -104,11 +105,10 @@ uint32_t load_components(OMX_Audio_Dec_AppPriv* e) {
 
 uint32_t file_open(OMX_Audio_Dec_AppPriv* e) {
   auto* c = static_cast<OMX_COMPONENTTYPE*>(soc_audio_omx_first(e));
+  char name[] = "OMX.soc.index.param.dec.inputfilename";
   OMX_INDEXTYPE index;
-  if (!c || c->GetExtensionIndex(c, const_cast<char*>("OMX.soc.index.param.dec.inputfilename"), &index) != OMX_ErrorNone ||
-      c->SetParameter(c, index, e->path) != OMX_ErrorNone)
-    return SOC_AUDIO_ERROR_FILENAME;
-  return 0;
+  if (!c || c->GetExtensionIndex(c, name, &index) != OMX_ErrorNone) return SOC_AUDIO_ERROR_FILENAME;
+  return c->SetParameter(c, index, e->path) == OMX_ErrorNone ? 0 : SOC_AUDIO_ERROR_FILENAME;
 }
 
 uint32_t alsa_clock_port_disable(OMX_Audio_Dec_AppPriv* e) {
