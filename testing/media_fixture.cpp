@@ -82,6 +82,11 @@ constexpr soc_media_recipe_t conMediaRecipes[] = {
     {"tone_mono.mp3", SOC_EXACT " -ac 1 -c:a libmp3lame -id3v2_version 0 -write_xing 0 -f mp3", SOC_A2, false},
     {"tone.m4a", SOC_EXACT " -c:a aac -b:a 64k -f ipod", SOC_A2, false},
     {"tone.ac3", SOC_EXACT " -c:a ac3 -f ac3", SOC_A2, false},
+    // The music engine's positions and its benchmark: plain MP3 of 12 s and of 5 minutes.
+    {"tone_12s.mp3", SOC_EXACT " -c:a libmp3lame -id3v2_version 0 -f mp3",
+     "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=12", false},
+    {"bench_5min.mp3", "-fflags +bitexact -map_metadata -1 -ac 2 -c:a libmp3lame -b:a 128k -id3v2_version 0 -f mp3",
+     "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=300", false},
     // Video elementary streams and containers for the video decoders (176x144 unless named).
     {"h264_bf.h264", SOC_EXACT " " SOC_X264 " -f h264", SOC_V2, false},
     {"mpeg2_bf.m2v", SOC_EXACT " -c:v mpeg2video -bf 2 -g 12 -f mpeg2video", SOC_V2, false},
