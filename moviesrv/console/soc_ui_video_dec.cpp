@@ -35,6 +35,12 @@ bool seek_time_ok(int32_t ms) {
   return false;
 }
 
+// The stop goes ahead of every later command, so the record counts as stopped from here on
+// (its reply comes after the commands that follow on the same line).
+void send_stop() {
+  if (SOC_Video_Dec_Stop_CMD() == 0) SOC_UI_Video_Dec_Set_State(SOC_VIDEO_STATE_STOPPED);
+}
+
 void play_current(int32_t start_ms) { SOC_UI_Video_Dec_Play(nullptr, 0, start_ms); }
 
 // The word dispatch's operations.
@@ -145,7 +151,7 @@ void SOC_UI_Video_Dec_Error_Message(int32_t code) { SOC_CUI_Display_Error_Messag
 
 void SOC_UI_Video_Dec_Play(const char* path, int32_t index, int32_t start_ms) {
   // A new file replaces whatever runs, a scan included.
-  if (running()) SOC_Video_Dec_Stop_CMD();
+  if (running()) send_stop();
   const bool with_path = path && path[0];
   if (with_path && SOC_Stat(path) != 0) {
     SOC_UI_Video_Dec_Error_Message(SOC_VIDEO_ERR_FILE);
@@ -182,7 +188,7 @@ void SOC_UI_Video_Dec_Previous_Play(int32_t start_ms) {
 void SOC_UI_Video_Dec_Stop() {
   if (!running()) return;
   video_layer_off();
-  SOC_Video_Dec_Stop_CMD();
+  send_stop();
   const soc_video_dec_ui_info& i = SOC_UI_Video_Dec_Get_Info();
   SOC_CUI_Display_Stop_Info({SOC_UI_Video_Dec_Get_Track_Index(), i.name, SOC_UI_Video_Dec_Get_Total_Time(),
                              SOC_UI_Video_Dec_Get_Current_Time()});
