@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -82,8 +84,9 @@ TEST_F(VideoConsole, PlaysSeeksPausesScansStepsThroughTheListAndExits) {
   ASSERT_EQ(test_media_on_device("xvid_mp3.avi", 0, "video/b.avi"), "/nand2/video/b.avi");
   const std::string recording = sound_record_begin();
   start({"play", "-f/nand2/video/a.avi", "and", "info"});
-  ASSERT_TRUE(shows("Video Decoding  Information", 0)) << transcript();
-  EXPECT_NE(transcript().find("#Track Name=a.avi"), std::string::npos) << transcript();
+  // The list's own information request at the start, the play, then the start's "info".
+  ASSERT_TRUE(shows("#Track Name=a.avi", 0)) << transcript();
+  ASSERT_TRUE(shows("Video Decoding  Information", 1)) << transcript();
   EXPECT_NE(transcript().find("#Toal Track Number =2"), std::string::npos) << transcript();
   ASSERT_TRUE(test_within(3000, [] { return panel_shown_second() >= 0 && panel_frames_shown() > 5; }))
       << panel_shown_second() << " " << panel_frames_shown();
@@ -141,6 +144,66 @@ TEST_F(VideoConsole, RefusedWordsKeepItRunningAndAHostOnTheCableEndsIt) {
   EXPECT_EQ(s.brightness, 100u);
   EXPECT_GE(s.ons, 1u);
   EXPECT_NE(transcript().find("/nand1/launcher 8 &"), std::string::npos) << transcript();
+}
+
+}  // namespace
+
+namespace {
+
+// The largest count, over the boundaries between two rows of the picture (FIT shows the
+// 320x240 clip doubled at panel columns 80 to 719), of pixels whose green differs by more than
+// 96 from the one below: the fields of a moving edge that were not deinterlaced comb. -1 while
+// the white bar is not on the panel.
+int combed_pixels() {
+  uint32_t w = 0, h = 0;
+  std::vector<uint8_t> rgb(3u * 1920 * 1080);
+  if (!board_lcdc_canvas(BOARD_LCDC_LCD, &w, &h) || !board_lcdc_compose(BOARD_LCDC_LCD, rgb.data(), w, h)) return -1;
+  auto green = [&](uint32_t x, uint32_t y) { return int(rgb[(size_t(y) * w + x) * 3 + 1]); };
+  int white = 0;
+  for (uint32_t x = 80; x < 720; ++x) white += green(x, 240) > 200;
+  if (white < 80) return -1;
+  int most = 0;
+  for (uint32_t y = 1; y + 1 < h; y += 2) {
+    int differing = 0;
+    for (uint32_t x = 80; x < 720; ++x) differing += std::abs(green(x, y) - green(x, y + 1)) > 96;
+    most = std::max(most, differing);
+  }
+  return most;
+}
+
+// The combing of the pictures shown during ms (those with the bar on the panel).
+std::vector<int> combing_over(int ms) {
+  std::vector<int> seen;
+  for (int t = 0; t < ms; t += 20) {
+    if (const int c = combed_pixels(); c >= 0) seen.push_back(c);
+    usleep(20 * 1000);
+  }
+  return seen;
+}
+
+std::string shown(const std::vector<int>& v) {
+  std::string s;
+  for (int c : v) s += std::to_string(c) + " ";
+  return s;
+}
+
+TEST_F(VideoConsole, TheDeinterlacerWordsOnAnInterlacedClip) {
+  ASSERT_EQ(test_media_on_device("interlaced_edge.mpg", 0, "video/i.mpg"), "/nand2/video/i.mpg");
+  start({"conf_deintl", "-manual_mode:on", "and", "play", "-f/nand2/video/i.mpg"});
+  ASSERT_TRUE(shows("Play Information", 0)) << transcript();
+  const std::vector<int> off = combing_over(1500);
+  type("turn on deintl");
+  usleep(300 * 1000);
+  const std::vector<int> on = combing_over(1500);
+  // Manual fields with the deinterlacer off: every picture combs. On: the pictures are whole
+  // (the first of each round of the repeated clip has no field before it and still combs).
+  ASSERT_GE(off.size(), 20u);
+  ASSERT_GE(on.size(), 20u);
+  EXPECT_EQ(std::count_if(off.begin(), off.end(), [](int c) { return c >= 24; }), (long)off.size()) << shown(off);
+  EXPECT_GE(std::count_if(on.begin(), on.end(), [](int c) { return c <= 6; }), (long)on.size() * 8 / 10) << shown(on);
+  ASSERT_TRUE(typed_shows("show_state all", "Deintl")) << transcript();
+  type("exit");
+  EXPECT_EQ(wait_exit(10000), 0) << transcript();
 }
 
 }  // namespace
