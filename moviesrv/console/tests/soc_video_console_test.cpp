@@ -206,4 +206,38 @@ TEST_F(VideoConsole, TheDeinterlacerWordsOnAnInterlacedClip) {
   EXPECT_EQ(wait_exit(10000), 0) << transcript();
 }
 
+// The mean of each colour over the panel's centre.
+std::vector<double> centre_colour() {
+  uint32_t w = 0, h = 0;
+  std::vector<uint8_t> rgb(3u * 1920 * 1080);
+  if (!board_lcdc_canvas(BOARD_LCDC_LCD, &w, &h) || !board_lcdc_compose(BOARD_LCDC_LCD, rgb.data(), w, h)) return {};
+  std::vector<double> mean(3, 0.0);
+  for (uint32_t y = h / 2 - 8; y < h / 2 + 8; ++y)
+    for (uint32_t x = w / 2 - 8; x < w / 2 + 8; ++x)
+      for (int c = 0; c < 3; ++c) mean[c] += rgb[(size_t(y) * w + x) * 3 + c] / 256.0;
+  return mean;
+}
+
+TEST_F(VideoConsole, TheGamutWordsChangeThePanelsColours) {
+  ASSERT_EQ(test_media_on_device("seek_mpeg4.avi", 0, "video/a.avi"), "/nand2/video/a.avi");
+  start({"play", "-f/nand2/video/a.avi"});
+  ASSERT_TRUE(shows("Play Information", 0)) << transcript();
+  ASSERT_TRUE(typed_shows("pause", "Pause Information")) << transcript();
+  ASSERT_TRUE(typed_shows("seek -t5000", "Seek  Information")) << transcript();
+  ASSERT_TRUE(test_within(2000, [] { return panel_shown_second() == 5; })) << panel_shown_second();
+  usleep(300 * 1000);
+  const std::vector<double> before = centre_colour();
+  type("conf_gamut -a:2 -bright:60 -sat:50");
+  type("turn on gamut");
+  ASSERT_TRUE(typed_shows("seek -t5000", "Seek  Information")) << transcript();
+  std::vector<double> after;
+  EXPECT_TRUE(test_within(2000, [&] {
+    after = centre_colour();
+    return after.size() == 3 && std::abs(after[1] - before[1]) > 20;
+  })) << before[1] << " " << (after.empty() ? -1 : after[1]);
+  ASSERT_TRUE(typed_shows("show_state all", "Gamut")) << transcript();
+  type("exit");
+  EXPECT_EQ(wait_exit(10000), 0) << transcript();
+}
+
 }  // namespace
