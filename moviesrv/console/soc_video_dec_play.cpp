@@ -109,6 +109,32 @@ int resume_engine() {
   return engine().play(0);
 }
 
+// A field of the state record cleared and given the text (cut to fit): the length copied.
+template <size_t N>
+int copy_field(char (&field)[N], const char* text) {
+  memset(field, 0, N);
+  const size_t n = strnlen(text, N - 1);
+  memcpy(field, text, n);
+  return (int)n;
+}
+
+// Next and previous: the list stepped, its new current item taken (stopping a file that plays
+// or is paused first when asked).
+void list_step(void* payload, int (*step)(), bool stop_first) {
+  auto* p = static_cast<soc_video_play_info*>(payload);
+  if (!p) return;
+  p->result = 0;
+  if (refresh_total() == 0) return;
+  step_list(step);
+  p->result = 1;
+  if (stop_first && SOC_Video_Dec_Is_Active()) {
+    engine().stop();
+    SOC_Video_Dec_Set_State(SOC_VIDEO_STATE_STOPPED);
+  }
+  take_current();
+  SOC_Video_Dec_Update_Info(p);
+}
+
 }  // namespace
 
 bool SOC_Video_Dec_Is_Active() {
@@ -120,21 +146,8 @@ bool SOC_Video_Dec_Is_Running() {
   return SOC_Video_Dec_Is_Active() || SOC_Video_Dec_Get_State() == SOC_VIDEO_STATE_SCANNING;
 }
 
-int SOC_Video_Dec_Set_Path(const char* path) {
-  char* field = SOC_Video_Dec_Get_Path();
-  memset(field, 0, sizeof g_SOC_Video_Dec.path);
-  const size_t n = strnlen(path, sizeof g_SOC_Video_Dec.path - 1);
-  memcpy(field, path, n);
-  return (int)n;
-}
-
-int SOC_Video_Dec_Set_Name(const char* name) {
-  char* field = SOC_Video_Dec_Get_Name();
-  memset(field, 0, sizeof g_SOC_Video_Dec.name);
-  const size_t n = strnlen(name, sizeof g_SOC_Video_Dec.name - 1);
-  memcpy(field, name, n);
-  return (int)n;
-}
+int SOC_Video_Dec_Set_Path(const char* path) { return copy_field(g_SOC_Video_Dec.path, path); }
+int SOC_Video_Dec_Set_Name(const char* name) { return copy_field(g_SOC_Video_Dec.name, name); }
 
 void SOC_Video_Dec_Get_Name_From_Path() {
   const char* path = SOC_Video_Dec_Get_Path();
@@ -216,30 +229,11 @@ void SOC_Video_Dec_Stop_Process(void* payload) {
   if (p) *p = soc_video_state_info{1, SOC_VIDEO_STATE_STOPPED, p->semaphore};
 }
 
-void SOC_Video_Dec_Next_Process(void* payload) {
-  auto* p = static_cast<soc_video_play_info*>(payload);
-  if (!p) return;
-  p->result = 0;
-  if (refresh_total() == 0) return;
-  step_list(SOC_Common_UI_Playlist_Set_Next_Track);
-  p->result = 1;
-  if (SOC_Video_Dec_Is_Active()) {
-    engine().stop();
-    SOC_Video_Dec_Set_State(SOC_VIDEO_STATE_STOPPED);
-  }
-  take_current();
-  SOC_Video_Dec_Update_Info(p);
-}
+void SOC_Video_Dec_Next_Process(void* payload) { list_step(payload, SOC_Common_UI_Playlist_Set_Next_Track, true); }
 
+// The engine goes on here: the UI side stops it first.
 void SOC_Video_Dec_Previous_Process(void* payload) {
-  auto* p = static_cast<soc_video_play_info*>(payload);
-  if (!p) return;
-  p->result = 0;
-  if (refresh_total() == 0) return;
-  step_list(SOC_Common_UI_Playlist_Set_Prev_Track);
-  p->result = 1;
-  take_current();
-  SOC_Video_Dec_Update_Info(p);
+  list_step(payload, SOC_Common_UI_Playlist_Set_Prev_Track, false);
 }
 
 void SOC_Video_Dec_EOF_Process(void* payload) {
