@@ -42,8 +42,10 @@ class VideoUiLayer : public ::testing::Test {
     SOC_UI_Video_Dec_Init();
     loop_ = std::thread([this] {
       while (running_.load()) {
+        busy_.store(true);
         SOC_Message* m = SOC_Get_Process_Message();
         if (!m) {
+          busy_.store(false);
           std::this_thread::yield();
           continue;
         }
@@ -52,7 +54,7 @@ class VideoUiLayer : public ::testing::Test {
           sent_.push_back(m->type);
         }
         SOC_Video_Dec_Process(m);
-        handled_.fetch_add(1);
+        busy_.store(false);
       }
     });
   }
@@ -68,9 +70,10 @@ class VideoUiLayer : public ::testing::Test {
     SOC_Deinit_CMD();
     fake_engine_remove();
   }
-  // The commands the main loop took since the last call, once it handled all of them.
+  // The commands the main loop took since the last call, once it handled all of them (the
+  // test thread is the only one that queues commands).
   Types sent() {
-    test_within(2000, [] { return SOC_Get_Process_Message_Count() == 0; }, 1);
+    test_within(2000, [this] { return SOC_Get_Process_Message_Count() == 0 && !busy_.load(); }, 1);
     std::lock_guard<std::mutex> hold(lock_);
     Types out;
     out.swap(sent_);
@@ -96,7 +99,7 @@ class VideoUiLayer : public ::testing::Test {
 
   std::thread loop_;
   std::atomic<bool> running_{true};
-  std::atomic<int> handled_{0};
+  std::atomic<bool> busy_{false};  // taking or running a command
   std::mutex lock_;
   Types sent_;
 };
