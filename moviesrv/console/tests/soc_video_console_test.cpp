@@ -46,8 +46,10 @@ class VideoConsole : public ::testing::Test {
     }
     ASSERT_GT(pid_, 0);
   }
+  // Writes a line once the console has it open (before that the FIFO has no reader).
   static void type(const std::string& line) {
-    const int fd = open(test_root_path("/board/console.fifo").c_str(), O_WRONLY | O_NONBLOCK);
+    int fd = -1;
+    test_within(5000, [&] { return (fd = open(test_root_path("/board/console.fifo").c_str(), O_WRONLY | O_NONBLOCK)) >= 0; });
     ASSERT_GE(fd, 0);
     const std::string text = line + "\n";
     ASSERT_EQ(write(fd, text.data(), text.size()), (ssize_t)text.size());
@@ -132,7 +134,10 @@ TEST_F(VideoConsole, PlaysSeeksPausesScansStepsThroughTheListAndExits) {
 TEST_F(VideoConsole, RefusedWordsKeepItRunningAndAHostOnTheCableEndsIt) {
   start({});
   ASSERT_TRUE(shows("contents empty", 0)) << transcript();
-  ASSERT_TRUE(typed_shows("thumb", "check command plz")) << transcript();
+  for (const char* word : {"thumb", "hello"}) {
+    ASSERT_TRUE(typed_shows(word, "check command plz")) << transcript();
+    EXPECT_TRUE(shows("Video Player Command", 0));
+  }
   ASSERT_TRUE(typed_shows("cclk -c99", "invalid cmd!!")) << transcript();
   ASSERT_TRUE(typed_shows("play -f/nand2/video/none.avi", "This is wrong file name")) << transcript();
   EXPECT_EQ(waitpid(pid_, nullptr, WNOHANG), 0);
