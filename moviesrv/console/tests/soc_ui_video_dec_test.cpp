@@ -124,6 +124,29 @@ TEST_F(VideoUiLayer, PreviousRestartsTheItemBeyondThreeSecondsUnlessPaused) {
   }
 }
 
+TEST_F(VideoUiLayer, APlayStopsWhatRunsFirstAScanIncluded) {
+  files(2);
+  const std::pair<int32_t, Types> cases[] = {
+      {SOC_VIDEO_STATE_STOPPED, {SOC_VIDEO_PLAY}},
+      {SOC_VIDEO_STATE_PLAYING, {SOC_VIDEO_STOP, SOC_VIDEO_PLAY}},
+      {SOC_VIDEO_STATE_PAUSED, {SOC_VIDEO_STOP, SOC_VIDEO_PLAY}},
+      {SOC_VIDEO_STATE_SCANNING, {SOC_VIDEO_STOP, SOC_VIDEO_PLAY}},
+  };
+  testing::internal::CaptureStdout();
+  for (const auto& [state, types] : cases) {
+    playing_at(state, 1000);
+    fake_engine_clear_calls();
+    SOC_UI_Video_Dec_Play("/nand2/video/2.avi", 0, 0);
+    EXPECT_EQ(sent(), types) << state;
+    EXPECT_EQ(fake_engine_calls().back(), "play 0") << state;
+    pump();
+  }
+  // A missing file is said here and nothing is sent.
+  SOC_UI_Video_Dec_Play("/nand2/video/none.avi", 0, 0);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("This is wrong file name"), std::string::npos);
+  EXPECT_EQ(sent(), (Types{SOC_VIDEO_STOP}));
+}
+
 TEST_F(VideoUiLayer, SeekOutsideTheTrackIsRefusedHere) {
   playing_at(SOC_VIDEO_STATE_PLAYING, 1000);
   for (int32_t ms : {-1, 12001}) {
