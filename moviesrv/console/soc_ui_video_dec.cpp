@@ -44,9 +44,6 @@ void send_stop() {
 void play_current(int32_t start_ms) { SOC_UI_Video_Dec_Play(nullptr, 0, start_ms); }
 
 // The word dispatch's operations.
-void op_play(const char* path, int32_t index, int32_t ms) { SOC_UI_Video_Dec_Play(path, index, ms); }
-void op_open() { SOC_Video_Dec_Open_CMD(); }
-void op_close() { SOC_Video_Dec_Close_CMD(); }
 void op_step(int32_t value) {
   // "resume" is the step command with 0.
   if (value == 0) {
@@ -57,26 +54,12 @@ void op_step(int32_t value) {
 }
 void op_rew(double speed) { SOC_UI_Video_Dec_Rew_Scan((float)speed); }
 void op_ff(double speed) { SOC_UI_Video_Dec_FF_Scan((float)speed); }
-void op_volume(int32_t level) { SOC_Video_Dec_Volume_CMD(level); }
-void op_mute(int32_t on) { SOC_Video_Dec_Set_MUTE_CMD(on); }
-void op_measure() { SOC_Video_Dec_Start_Measure_CMD(); }
-void op_screen_mode() { SOC_Video_Dec_Change_ScreenMode_CMD(); }
-void op_tvout(int32_t mode) { SOC_Video_Dec_Set_TVOut_Mode_CMD(mode); }
-void op_scan_value(int32_t value) { SOC_Video_Dec_Set_ScanValue_CMD(value); }
-void op_output_mode(int32_t mode) { SOC_Video_Dec_Set_OUTPUTMODE_CMD(mode); }
 void op_speed(double speed) { SOC_UI_Video_Set_PlaySpeed((float)speed); }
-void op_dynamic_range(int32_t range) { SOC_Video_Dec_Set_DynamicRangeMode_CMD(range); }
-void op_audio_lang(int32_t lang) { SOC_Video_Dec_Set_AudioLang_CMD(lang); }
-void op_hdmi_audio(int32_t value, int32_t) { SOC_Video_Dec_Set_HdmiAudio_CMD(value); }
-void op_stream_info(const char* path) { SOC_Video_Dec_Show_Stream_CMD(path); }
-void op_select_stream(int32_t stream) { SOC_Video_Dec_Select_Stream_CMD(0, stream); }
-void op_change_stream(int32_t stream) { SOC_Video_Dec_Change_Stream_CMD(0, stream); }
-void op_destination(const SOC_CUI_Rect& r) { SOC_Video_Dec_Set_DestResolution_CMD(r.x, r.y, r.width, r.height); }
 
 constexpr SOC_CUI_Video_Ops conOps = {
-    op_open,
-    op_close,
-    op_play,
+    SOC_UI_Video_Dec_Open,
+    SOC_UI_Video_Dec_Close,
+    SOC_UI_Video_Dec_Play,
     SOC_UI_Video_Dec_Previous_Play,
     SOC_UI_Video_Dec_Next_Play,
     SOC_UI_Video_Dec_Stop,
@@ -85,7 +68,7 @@ constexpr SOC_CUI_Video_Ops conOps = {
     op_rew,
     op_ff,
     SOC_UI_Video_Dec_Seek,
-    op_volume,
+    SOC_UI_Video_Dec_Volume_Setting,
     SOC_UI_Video_Dec_Playlist_Mode,
     SOC_UI_Video_Dec_Change_Playlist,
     SOC_UI_Video_Dec_Add_Playlist,
@@ -93,22 +76,22 @@ constexpr SOC_CUI_Video_Ops conOps = {
     SOC_UI_Video_Dec_AB_Repeat,
     SOC_UI_Video_Dec_Info,
     SOC_UI_Video_Dec_Exit,
-    op_mute,
-    op_measure,
-    op_screen_mode,
-    op_tvout,
-    op_scan_value,
-    op_output_mode,
+    SOC_UI_Video_Dec_Mute_Setting,
+    SOC_UI_Video_Dec_Start_Measure,
+    SOC_UI_Video_Dec_Change_ScreenMode,
+    SOC_UI_Video_Dec_Set_TvOutMode,
+    SOC_UI_Video_Dec_Set_ScanValue,
+    SOC_UI_Video_Dec_OutputMode_Setting,
     SOC_UI_Video_Set_Slow,
     op_speed,
-    op_dynamic_range,
-    op_audio_lang,
-    op_hdmi_audio,
-    op_stream_info,
-    op_select_stream,
-    op_change_stream,
+    SOC_UI_Video_Dec_Dynamic_Range_Setting,
+    SOC_UI_Video_Dec_AudioLang_Set,
+    SOC_UI_Video_Dec_HdmiAudio_Set,
+    SOC_UI_Video_Show_Stream,
+    SOC_UI_Video_Select_Stream,
+    SOC_UI_Video_Change_Stream,
     SOC_UI_Video_Dec_Capture_Screan,
-    op_destination,
+    SOC_UI_Video_Set_DestResolution,
 };
 
 void layer_init() {
@@ -145,6 +128,54 @@ void SOC_UI_Video_Dec_Deinit() {
 void SOC_UI_Video_Dec_Exit() {
   SOC_Video_Dec_Exit_CMD();
   SOC_UI_End();
+}
+
+void SOC_UI_Video_Dec_Open() { SOC_Video_Dec_Open_CMD(); }
+void SOC_UI_Video_Dec_Close() { SOC_Video_Dec_Close_CMD(); }
+void SOC_UI_Video_Dec_Volume_Setting(int32_t level) { SOC_Video_Dec_Volume_CMD(level); }
+void SOC_UI_Video_Dec_Mute_Setting(int32_t on) { SOC_Video_Dec_Set_MUTE_CMD(on); }
+void SOC_UI_Video_Dec_Start_Measure() { SOC_Video_Dec_Start_Measure_CMD(); }
+void SOC_UI_Video_Dec_Change_ScreenMode() { SOC_Video_Dec_Change_ScreenMode_CMD(); }
+void SOC_UI_Video_Dec_Set_TvOutMode(int32_t mode) { SOC_Video_Dec_Set_TVOut_Mode_CMD(mode); }
+void SOC_UI_Video_Dec_Set_ScanValue(int32_t value) { SOC_Video_Dec_Set_ScanValue_CMD(value); }
+void SOC_UI_Video_Dec_OutputMode_Setting(int32_t mode) { SOC_Video_Dec_Set_OUTPUTMODE_CMD(mode); }
+void SOC_UI_Video_Dec_Dynamic_Range_Setting(int32_t range) { SOC_Video_Dec_Set_DynamicRangeMode_CMD(range); }
+void SOC_UI_Video_Dec_AudioLang_Set(int32_t lang) { SOC_Video_Dec_Set_AudioLang_CMD(lang); }
+void SOC_UI_Video_Dec_HdmiAudio_Set(int32_t value, int32_t) { SOC_Video_Dec_Set_HdmiAudio_CMD(value); }
+void SOC_UI_Video_Show_Stream(const char* path) { SOC_Video_Dec_Show_Stream_CMD(path); }
+void SOC_UI_Video_Select_Stream(int32_t stream) { SOC_Video_Dec_Select_Stream_CMD(0, stream); }
+void SOC_UI_Video_Change_Stream(int32_t stream) { SOC_Video_Dec_Change_Stream_CMD(0, stream); }
+void SOC_UI_Video_Set_DestResolution(const SOC_CUI_Rect& r) { SOC_Video_Dec_Set_DestResolution_CMD(r.x, r.y, r.width, r.height); }
+
+void SOC_UI_Video_Dec_SPDIF_Setting(int32_t mode) { SOC_Video_Dec_Set_SPDIF_CMD(mode); }
+
+void SOC_UI_Video_Dec_Get_Thumbnail(const char* path, int32_t width, int32_t height, void* buffer, int32_t time_ms) {
+  SOC_Video_Dec_Get_Thumb_CMD(path, width, height, reinterpret_cast<uintptr_t>(buffer), time_ms);
+}
+
+void SOC_UI_Video_Dec_Thumb_Play(const char* path, int32_t width, int32_t height, void* buffer, int32_t time_ms,
+                                 int32_t count, int32_t index) {
+  if (SOC_UI_Video_Dec_Get_Total_Track() <= 0 || !path || !path[0]) return;
+  SOC_Video_Dec_Thumb_Play_CMD(path, width, height, reinterpret_cast<uintptr_t>(buffer), time_ms, count, index);
+}
+
+void SOC_UI_Video_Dec_Thumb_Next_Play(int32_t width, int32_t height, void* buffer, int32_t count, int32_t index) {
+  const int32_t total = SOC_UI_Video_Dec_Get_Total_Track();
+  if (index > total) {
+    SOC_UI_Video_Dec_Set_Track_Index(total);
+    return;
+  }
+  SOC_Video_Dec_Thumb_Play_CMD(SOC_UI_Video_Dec_Get_Path(), width, height, reinterpret_cast<uintptr_t>(buffer), 0,
+                               count, index);
+}
+
+void SOC_UI_Video_Dec_Thumb_Previous_Play(int32_t width, int32_t height, void* buffer, int32_t count, int32_t index) {
+  if (index <= 0) {
+    SOC_UI_Video_Dec_Set_Track_Index(1);
+    return;
+  }
+  SOC_Video_Dec_Thumb_Play_CMD(SOC_UI_Video_Dec_Get_Path(), width, height, reinterpret_cast<uintptr_t>(buffer), 0,
+                               count, index);
 }
 
 void SOC_UI_Video_Dec_Error_Message(int32_t code) { SOC_CUI_Display_Error_Message((uint32_t)code); }

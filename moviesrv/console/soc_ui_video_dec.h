@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "soc_cui_input.h"
 #include "soc_message.h"
 
 struct soc_video_dec_ui_info {
@@ -90,6 +91,31 @@ void SOC_UI_Video_Set_Step(int32_t value);
 void SOC_UI_Video_Dec_Info();
 void SOC_UI_Video_Dec_Capture_Screan(int32_t width, int32_t height);
 void SOC_UI_Video_Dec_Error_Message(int32_t code);
+// The commands sent as they are.
+void SOC_UI_Video_Dec_Open();
+void SOC_UI_Video_Dec_Close();
+void SOC_UI_Video_Dec_Volume_Setting(int32_t level);
+void SOC_UI_Video_Dec_Mute_Setting(int32_t on);
+void SOC_UI_Video_Dec_OutputMode_Setting(int32_t mode);
+void SOC_UI_Video_Dec_Dynamic_Range_Setting(int32_t range);
+void SOC_UI_Video_Dec_SPDIF_Setting(int32_t mode);
+void SOC_UI_Video_Dec_AudioLang_Set(int32_t lang);
+void SOC_UI_Video_Dec_HdmiAudio_Set(int32_t value, int32_t path);
+void SOC_UI_Video_Dec_Set_ScanValue(int32_t value);
+void SOC_UI_Video_Dec_Set_TvOutMode(int32_t mode);
+void SOC_UI_Video_Dec_Change_ScreenMode();
+void SOC_UI_Video_Dec_Start_Measure();
+void SOC_UI_Video_Set_DestResolution(const SOC_CUI_Rect& rect);
+void SOC_UI_Video_Show_Stream(const char* path);
+void SOC_UI_Video_Select_Stream(int32_t stream);
+void SOC_UI_Video_Change_Stream(int32_t stream);
+// Thumbnails: one frame of path into buffer (width x height, 2 bytes a pixel); the play of the
+// list's thumbnails from index (only with items and a path), and its steps.
+void SOC_UI_Video_Dec_Get_Thumbnail(const char* path, int32_t width, int32_t height, void* buffer, int32_t time_ms);
+void SOC_UI_Video_Dec_Thumb_Play(const char* path, int32_t width, int32_t height, void* buffer, int32_t time_ms,
+                                 int32_t count, int32_t index);
+void SOC_UI_Video_Dec_Thumb_Next_Play(int32_t width, int32_t height, void* buffer, int32_t count, int32_t index);
+void SOC_UI_Video_Dec_Thumb_Previous_Play(int32_t width, int32_t height, void* buffer, int32_t count, int32_t index);
 
 // Play-list editing (the console's lists, media kind 4).
 int32_t SOC_UI_Video_Dec_Is_Path(const char* path);  // 2 a file, 1 a folder, else the error shown
