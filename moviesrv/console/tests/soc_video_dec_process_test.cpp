@@ -144,6 +144,21 @@ TEST_F(VideoDecProcess, ABRepeatPoints) {
   EXPECT_EQ(r.mode, 1);
   EXPECT_EQ(r.b_time, 12000);
   EXPECT_EQ(fake_engine_calls(), (Calls{"seek 10000"}));
+
+  // The current-time request's check: before B nothing, at B back to A and the indication.
+  SOC_Init_Message_Queue();
+  SOC_Set_Video_Dec_Opcode(0);
+  fake_engine_clear_calls();
+  SOC_Video_Dec_AB_Repeat_Function(11999);
+  EXPECT_TRUE(fake_engine_calls().empty());
+  SOC_Video_Dec_AB_Repeat_Function(12000);
+  EXPECT_EQ(fake_engine_calls(), (Calls{"seek 10000"}));
+  SOC_Message* m = SOC_Get_UI_Message();
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->type, SOC_VIDEO_AB_REPEAT);
+  EXPECT_EQ(m->direction, SOC_MSG_INDICATION);
+  EXPECT_EQ(static_cast<soc_video_ab_info*>(m->payload)->a_time, 10000);
+  SOC_Delete_Message(m);
   EXPECT_EQ(ab(SOC_AB_CLEAR).mode, 0);
 }
 
