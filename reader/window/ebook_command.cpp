@@ -51,7 +51,9 @@ void set_dialogdir(Ebook_Window* w) {
 void Ebookctl_Explore(HWND hwnd, Ebook_Window* w) {
   Ebookctl_CloseBook(w);
   w->ofn.lpstrInitialDir = w->dialogdir[0] ? w->dialogdir : nullptr;
-  if (GetOpenFileNameW(&w->ofn)) PostMessageW(hwnd, WM_COMMAND, EBOOK_CMD_OPEN, 0);
+  BOOL chosen = GetOpenFileNameW(&w->ofn);
+  SetFocus(hwnd);  // the keys come here again once the dialog is gone
+  if (chosen) PostMessageW(hwnd, WM_COMMAND, EBOOK_CMD_OPEN, 0);
   else PostMessageW(hwnd, WM_CLOSE, 0, 0);
 }
 
