@@ -469,6 +469,36 @@ TEST_F(ReaderProgram, VolumeKeysStayWithinTheRange) {
   }
 }
 
+TEST_F(ReaderProgram, FontChangeWhileSpeakingRepaginatesAndSpeaksOn) {
+  std::string rec = sound_record_begin();
+  start();
+  ASSERT_TRUE(until([] { return shows(1); }));
+  key(34);
+  ASSERT_TRUE(until([] { return shows(2); }));
+  key(250);
+  ASSERT_TRUE(until([] { return GetTimingtaskStaus(ZAR_TASK_AUTOPOWEROFF) == ZAR_TASK_SUSPEND; }));
+  // Font size, its last row: font 108, 36 pixels, 9 lines a page.
+  menu_row(6);
+  for (int i = 0; i < 7; ++i) key(40);
+  key(18);
+  std::this_thread::sleep_for(300ms);
+  PostMessageW(FindWindowW(u"Umenu", nullptr), WM_CLOSE, 0, 0);
+  ASSERT_TRUE(until([] { return !IsWindow(FindWindowW(u"Umenu", nullptr)); }));
+  ASSERT_TRUE(until([] { return title() == "00002 / 00017" && first_line() == "Line 010"; })) << title();
+  // Speaking again from the page's start: the codec is held and the sound goes on.
+  EXPECT_EQ(GetTimingtaskStaus(ZAR_TASK_AUTOPOWEROFF), ZAR_TASK_SUSPEND);
+  auto played = [&] {
+    size_t n = 0;
+    for (const sound_segment& s : sound_record_read(rec)) n += s.data.size();
+    return n;
+  };
+  size_t now = played();
+  EXPECT_TRUE(until([&] { return played() > now + 16000; }));
+  key(27);
+  ASSERT_EQ(wait_exit(), 0);
+  EXPECT_EQ(saved().font, 108u);
+}
+
 TEST_F(ReaderProgram, ReadAloudSpeaksPausesAndBackWhileSpeakingIsSafe) {
   std::string rec = sound_record_begin();
   start(nullptr);
