@@ -15,14 +15,7 @@ constexpr COLORREF conDlgBackground = RGB(0x28, 0x30, 0x3C);
 }  // namespace
 
 HWND ebook_dlg_open(LPCWSTR cls, LPCWSTR title, WNDPROC proc) {
-  WNDCLASSW wc{};
-  wc.style = 3;
-  wc.lpfnWndProc = proc;
-  wc.cbWndExtra = 8;
-  wc.hInstance = g_instance;
-  wc.hbrBackground = GetStockObject(0);
-  wc.lpszClassName = cls;
-  RegisterClassW(&wc);  // already registered from an earlier opening: kept
+  Ebook_register(g_instance, cls, proc);  // already registered from an earlier opening: kept
   HWND hwnd = CreateWindowExW(0, cls, title, conDlgStyle, 0, 0, 800, 480, 0, 0, g_instance, nullptr);
   if (!hwnd) return 0;
   if (!GetWindowLongW(hwnd, 0)) {

@@ -19,19 +19,28 @@ int clicked_row(WPARAM, LPARAM lParam) {
   return reinterpret_cast<const NMITEMACTIVATE*>(h)->iItem;
 }
 
-LRESULT BookMarkProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  LRESULT result = 0;
-  if (ebook_dlg_lifecycle(hwnd, msg, sizeof(BookmarkRecord), &result)) return result;
+// The record's life and the paint; for the back button, what back does first. true when the
+// message was handled.
+bool list_dialog_common(HWND hwnd, UINT msg, WPARAM wParam, void (*back)(), LRESULT* result) {
+  *result = 0;
+  if (ebook_dlg_lifecycle(hwnd, msg, sizeof(BookmarkRecord), result)) return true;
   if (msg == WM_PAINT) {
     PAINTSTRUCT ps;
     ebook_dlg_begin_paint(hwnd, &ps);
     EndPaint(hwnd, &ps);
-    return 0;
+    return true;
   }
   if (msg == WM_COMMAND && LOWORD(wParam) == conDlgBack) {
+    if (back) back();
     PostMessageW(hwnd, WM_CLOSE, 0, 0);
-    return 0;
+    return true;
   }
+  return false;
+}
+
+LRESULT BookMarkProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  if (list_dialog_common(hwnd, msg, wParam, nullptr, &result)) return result;
   if (msg == WM_NOTIFY) {
     int row = clicked_row(wParam, lParam);
     if (row >= 0 && row < BookMark_GetBkMarkNum(&g_SaveFile)) {
@@ -45,18 +54,8 @@ LRESULT BookMarkProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 LRESULT BookMarkSetProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;
-  if (ebook_dlg_lifecycle(hwnd, msg, sizeof(BookmarkRecord), &result)) return result;
-  if (msg == WM_PAINT) {
-    PAINTSTRUCT ps;
-    ebook_dlg_begin_paint(hwnd, &ps);
-    EndPaint(hwnd, &ps);
-    return 0;
-  }
-  if (msg == WM_COMMAND && LOWORD(wParam) == conDlgBack) {
-    ShowBookMarkMenu(g_hParent, &g_SaveFile);
-    PostMessageW(hwnd, WM_CLOSE, 0, 0);
-    return 0;
-  }
+  auto to_list = [] { ShowBookMarkMenu(g_hParent, &g_SaveFile); };
+  if (list_dialog_common(hwnd, msg, wParam, to_list, &result)) return result;
   if (msg == WM_NOTIFY) {
     int row = clicked_row(wParam, lParam);
     if (row == 0) {

@@ -95,16 +95,18 @@ void add_volume_bar(HWND main, HINSTANCE instance) {
 
 Ebook_Window* Ebookctl_record(HWND hwnd) { return reinterpret_cast<Ebook_Window*>(GetWindowLongW(hwnd, 0)); }
 
-int Ebookctl_RegisterClass(HINSTANCE instance) {
+int Ebook_register(HINSTANCE instance, LPCWSTR cls, WNDPROC proc) {
   WNDCLASSW wc{};
   wc.style = 3;
-  wc.lpfnWndProc = Ebook_MainWndProc;
+  wc.lpfnWndProc = proc;
   wc.cbWndExtra = 8;
   wc.hInstance = instance;
   wc.hbrBackground = GetStockObject(0);
-  wc.lpszClassName = u"Ebook_Main";
+  wc.lpszClassName = cls;
   return RegisterClassW(&wc) != 0;
 }
+
+int Ebookctl_RegisterClass(HINSTANCE instance) { return Ebook_register(instance, u"Ebook_Main", Ebook_MainWndProc); }
 
 HWND Ebookctl_CreateMain(HINSTANCE instance) {
   HWND main = CreateWindowExW(0, u"Ebook_Main", u"Ebook", conMainStyle, 0, 0, 800, 480, 0, 0, instance, nullptr);

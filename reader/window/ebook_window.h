@@ -97,6 +97,8 @@ extern const uint32_t AutoTime[6];
 extern const uint32_t FontSize[7];
 
 // ---- window (ebook_window.cpp) ----
+// A class of style 3 with 8 extra bytes (a pointer at window long 0); 0 when refused.
+int Ebook_register(HINSTANCE instance, LPCWSTR cls, WNDPROC proc);
 int Ebookctl_RegisterClass(HINSTANCE instance);
 LRESULT Ebook_MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 Ebook_Window* Ebookctl_record(HWND hwnd);

@@ -1,11 +1,9 @@
 // Text on a DC: measuring, wrapping as GetMultiLinesTextSize does, and DrawTextW's formats.
 // Counted text is read for exactly its count (subtitle texts are not NUL-terminated).
 #include <fcntl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,24 +17,12 @@ namespace {
 
 // The knob text_log: every drawn line that shows (some of it inside the DC's clip) is appended
 // to board/zarnof.text.log as "x y colour text" (client position, COLORREF in hex), so a test
-// reads what a window wrote where. The knob is
-// read again only when 20 ms have passed.
-bool text_log_on() {
-  static std::atomic<long long> s_next{0};
-  static std::atomic<bool> s_on{false};
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-  long long now = ts.tv_sec * 1000000000LL + ts.tv_nsec;
-  if (now >= s_next.load(std::memory_order_relaxed)) {
-    s_on.store(zar_knob("text_log", 0) != 0, std::memory_order_relaxed);
-    s_next.store(now + 20000000LL, std::memory_order_relaxed);
-  }
-  return s_on.load(std::memory_order_relaxed);
-}
+// reads what a window wrote where.
+ZarKnobFlag g_textLog{"text_log"};
 
 void log_text(const ZarDc& d, int x, int y, int w, int h, const std::u32string& text) {
   char path[512];
-  if (!text_log_on()) return;
+  if (!zar_knob_flag(g_textLog)) return;
   RECT drawn{x + d.origin.x, y + d.origin.y, x + w + d.origin.x, y + h + d.origin.y};
   bool shows = false;
   for (RECT r : d.clip) shows = shows || zar_rect_clip(&r, drawn);
