@@ -307,6 +307,7 @@ TEST_F(ReaderProgram, GoToPageDialog) {
     for (const char* k = r.keys; *k; ++k) {
       POINT at = key_at(*k);
       tap(at.x, at.y);
+      std::this_thread::sleep_for(60ms);  // a key is let go before the next is pressed
     }
     // Right-aligned in the entry's box, font 107 centred at y 136.
     ASSERT_TRUE(until([&] { return drawn_at(370, 136, 585) == std::string("000000 ") + r.entry; })) << r.keys;
