@@ -168,12 +168,17 @@ class ReaderProgram : public ::testing::Test {
 };
 
 TEST_F(ReaderProgram, FirstPageAndPagesTurnedByKeysTapsAndDrags) {
+  // Another program holds the idle tasks off (music playing): opening a book leaves them so.
+  SetTimingtaskStaus(ZAR_TASK_AUTOPOWEROFF, ZAR_TASK_SUSPEND);
+  SetTimingtaskStaus(ZAR_TASK_BACKLIGHTOFF, ZAR_TASK_SUSPEND);
   start();
   ASSERT_TRUE(until([] { return shows(1); }));
   EXPECT_EQ(drawn_at(95, 13), "000000 a.txt");
   EXPECT_EQ(first_line(), "Line 001");  // CR and LF trimmed
   EXPECT_EQ(drawn_at(15, 48 + 24).substr(7), "Line 002 \u4E2D\u6587");
   EXPECT_EQ(drawn_at(15, 48 + 14 * 24).substr(7), "Line 015");
+  EXPECT_EQ(GetTimingtaskStaus(ZAR_TASK_AUTOPOWEROFF), ZAR_TASK_SUSPEND);
+  EXPECT_EQ(GetTimingtaskStaus(ZAR_TASK_BACKLIGHTOFF), ZAR_TASK_SUSPEND);
   // The page on the panel: dark text on the light background.
   Panel p = panel();
   int dark = 0;
@@ -206,6 +211,32 @@ TEST_F(ReaderProgram, FirstPageAndPagesTurnedByKeysTapsAndDrags) {
   EXPECT_TRUE(shows(conPages));
   key(27);
   EXPECT_EQ(wait_exit(), 0);
+}
+
+// UTF-16 books in both orders: the same pages and lines as the 8-bit book.
+TEST_F(ReaderProgram, Utf16BooksInBothOrders) {
+  for (bool big : {false, true}) {
+    std::string bytes = big ? "\xFE\xFF" : "\xFF\xFE";
+    for (int i = 1; i <= 150; ++i) {
+      char line[32];
+      snprintf(line, sizeof line, "Line %03d", i);
+      std::u16string units = wide(line);
+      if (i % 15 == 2) units += u" \u4E2D\u6587";
+      units += u"\r\n";
+      for (char16_t u : units) {
+        char lo = (char)(u & 0xFF), hi = (char)(u >> 8);
+        bytes += big ? std::string{hi, lo} : std::string{lo, hi};
+      }
+    }
+    ASSERT_TRUE(test_write_file(big ? "/nand2/ebook/be.txt" : "/nand2/ebook/le.txt", bytes));
+    start(big ? "D:\\ebook\\be.txt" : "D:\\ebook\\le.txt");
+    ASSERT_TRUE(until([] { return shows(1); })) << big;
+    EXPECT_EQ(drawn_at(15, 48 + 24).substr(7), "Line 002 \u4E2D\u6587") << big;
+    key(34);
+    ASSERT_TRUE(until([] { return shows(2) && first_line() == "Line 016"; })) << big;
+    key(27);
+    ASSERT_EQ(wait_exit(), 0);
+  }
 }
 
 TEST_F(ReaderProgram, ResumesWhereItEndedAndAPageBeyondTheEndShowsTheLast) {

@@ -42,7 +42,7 @@ void release_speech(Ebook_Window* w, bool rearm) {
 // The folder of the open book, with its last "\", into the dialog's start folder.
 void set_dialogdir(Ebook_Window* w) {
   int cut = 0;
-  for (int i = 0; i < conEbookPathUnits && w->bookpath[i]; ++i)
+  for (int i = 0; i < conEbookPathUnits - 1 && w->bookpath[i]; ++i)
     if (w->bookpath[i] == u'\\') cut = i + 1;
   memcpy(w->dialogdir, w->bookpath, cut * sizeof(char16_t));
   w->dialogdir[cut] = 0;

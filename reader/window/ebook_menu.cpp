@@ -86,12 +86,6 @@ constexpr TtsChoice conTtsChoices[] = {
     {MENU_SPEED, 1091, 1101, &Ebook_SaveFile::speed},
 };
 
-template <size_t N>
-int position(const uint32_t (&table)[N], uint32_t value) {
-  for (size_t i = 0; i < N; ++i)
-    if (table[i] == value) return (int)i;
-  return 0;
-}
 
 // The check mark on one row of the open list, taken from every other.
 void mark_row(HWND menu, int row) {
@@ -120,6 +114,17 @@ bool tts_choice(HWND menu, UINT command) {
 }
 
 }  // namespace
+
+int ffr_GetIndexMenuTable(const uint32_t* table, int count, uint32_t value) {
+  for (int i = 0; i < count; ++i)
+    if (table[i] == value) return i;
+  return 0;
+}
+
+void Ebookctl_ErroMgs(int code) {
+  if (code == 1) Ebook_Messagebox(IDS_EBOOK_CANNOTOPEN, MB_ICONEXCLAMATION);
+  else if (code == 2) Ebook_Messagebox(IDS_EBOOK_EMPTY, MB_ICONEXCLAMATION);
+}
 
 void Ebook_Messagebox(UINT text_id, UINT style) {
   char16_t text[129] = {};
@@ -175,8 +180,8 @@ LRESULT Ebook_SettingsCommand(HWND menu, UINT command, const CtrlMenuItem*) {
 
 LRESULT Ebook_SettingsPopup(HWND menu, UINT popup, const CtrlMenuItem*) {
   g_hMenuHwnd = menu;
-  if (popup == MENU_AUTOTIME) mark_row(menu, position(AutoTime, g_SaveFile.autotime));
-  else if (popup == MENU_FONT) mark_row(menu, position(FontSize, g_SaveFile.font));
+  if (popup == MENU_AUTOTIME) mark_row(menu, ffr_GetIndexMenuTable(AutoTime, 6, g_SaveFile.autotime));
+  else if (popup == MENU_FONT) mark_row(menu, ffr_GetIndexMenuTable(FontSize, 7, g_SaveFile.font));
   for (const TtsChoice& c : conTtsChoices)
     if (c.popup == popup) mark_row(menu, (int)(g_SaveFile.*c.field));
   return 0;

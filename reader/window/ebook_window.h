@@ -56,6 +56,8 @@ enum : UINT {
   IDS_EBOOK_MARKSFULL = 193,
   IDS_EBOOK_NOMARKS = 194,
   IDS_EBOOK_COLORTITLE = 195,
+  IDS_EBOOK_CANNOTOPEN = 197,
+  IDS_EBOOK_EMPTY = 198,
 };
 
 // What the page drawing works on (Ebook_res_create).
@@ -151,6 +153,10 @@ void Ebook_showmenu(HWND hwnd);
 LRESULT Ebook_SettingsCommand(HWND menu, UINT command, const CtrlMenuItem* item);
 LRESULT Ebook_SettingsPopup(HWND menu, UINT popup, const CtrlMenuItem* level);
 void Ebook_Messagebox(UINT text_id, UINT style);
+// The position of value in a table of count words, 0 when absent.
+int ffr_GetIndexMenuTable(const uint32_t* table, int count, uint32_t value);
+// Code 1: the book cannot be opened; 2: it is empty (a box with string 197 or 198).
+void Ebookctl_ErroMgs(int code);
 
 // ---- dialogs (ebook_dlg_*.cpp) ----
 HWND ShowSeekPageWindow(HWND menu);
