@@ -287,6 +287,19 @@ TEST_F(ReaderProgram, WithoutABookTheDialogChoosesBackReturnsToItAndLeavingItEnd
   EXPECT_EQ(saved().resumepage, 1);
 }
 
+TEST_F(ReaderProgram, ABookPathTooLongForTheReaderIsRefusedWhole) {
+  std::string dir = "/nand2/ebook/" + std::string(100, 'd') + "/" + std::string(100, 'e');
+  std::string name = std::string(60, 'n') + ".txt";
+  ASSERT_TRUE(test_write_file((dir + "/" + name).c_str(), book()));
+  std::string device = "D:\\ebook\\" + std::string(100, 'd') + "\\" + std::string(100, 'e') + "\\" + name;
+  ASSERT_GE(device.size(), 260u);
+  start(device.c_str());
+  ASSERT_TRUE(until([] { return dialog_shown(u"GetFileName"); }));
+  EXPECT_EQ(title(), "");  // no book was opened under a cut path
+  tap(70, 400);
+  EXPECT_EQ(wait_exit(), 0);
+}
+
 TEST_F(ReaderProgram, AutomaticTimerTurnsPagesRestartsAfterCommandsAndHoldsTheIdleTasks) {
   Ebook_SaveFile rec = defaults();
   rec.autotime = 10;
