@@ -1,11 +1,23 @@
 #!/usr/bin/env bash
 # Makes the device's sample media once (two short clips with subtitle files, by ffmpeg's test
 # sources) into the folder given, and copies them into the device root's D:\video; and a
-# 5-second 1 kHz tone as raw 16000 Hz mono frames (tone.raw), a capture file for the test card.
+# 5-second 1 kHz tone as raw 16000 Hz mono frames (tone.raw), a capture file for the test card;
+# and a generated book in D:\ebook: a.txt in CP936, b.txt in UTF-16 with its mark.
 set -eu
 cache=$1
 root=$2
-mkdir -p "$cache"
+mkdir -p "$cache" "$root/nand2/ebook"
+if [ ! -s "$cache/a.txt" ]; then
+  for i in $(seq 1 120); do
+    printf 'Chapter %d. The reader turns pages by keys, taps and drags.\r\n' "$i"
+    printf '第%d段：电子书阅读器可以朗读当前页面。\r\n' "$i"
+    printf 'Line %d of the sample book, long enough to wrap across the width of the page once.\r\n\r\n' "$i"
+  done | iconv -f UTF-8 -t CP936 > "$cache/a.tmp.txt"
+  mv "$cache/a.tmp.txt" "$cache/a.txt"
+  iconv -f CP936 -t UTF-16 "$cache/a.txt" > "$cache/b.tmp.txt"
+  mv "$cache/b.tmp.txt" "$cache/b.txt"
+fi
+cp -f "$cache/a.txt" "$cache/b.txt" "$root/nand2/ebook/"
 n=0
 for clip in a b; do
   n=$((n + 1))

@@ -91,15 +91,7 @@ const ZarGlyph* zar_glyph(int px, char32_t ch) {
 }
 
 bool zar_fixed_metrics() {
-  // Text measuring asks per character: the knob file is read again only when 20 ms have passed.
-  static std::atomic<long long> s_next{0};
-  static std::atomic<bool> s_on{false};
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-  long long now = ts.tv_sec * 1000000000LL + ts.tv_nsec;
-  if (now >= s_next.load(std::memory_order_relaxed)) {
-    s_on.store(zar_knob("fixed_metrics", 0) != 0, std::memory_order_relaxed);
-    s_next.store(now + 20000000LL, std::memory_order_relaxed);
-  }
-  return s_on.load(std::memory_order_relaxed);
+  // Text measuring asks per character.
+  static ZarKnobFlag s_flag{"fixed_metrics"};
+  return zar_knob_flag(s_flag);
 }

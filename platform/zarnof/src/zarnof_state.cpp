@@ -185,6 +185,17 @@ int64_t zar_clock_skew() {
 
 long zar_knob(const char* name, long def) { return board_knob_long("zarnof", name, def); }
 
+bool zar_knob_flag(ZarKnobFlag& flag) {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  long long now = ts.tv_sec * 1000000000LL + ts.tv_nsec;
+  if (now >= flag.next.load(std::memory_order_relaxed)) {
+    flag.on.store(zar_knob(flag.name, 0) != 0, std::memory_order_relaxed);
+    flag.next.store(now + 20000000LL, std::memory_order_relaxed);
+  }
+  return flag.on.load(std::memory_order_relaxed);
+}
+
 bool zar_knob_has(const char* name, const char* word) { return board_knob_has("zarnof", name, word); }
 
 void zar_error(const char* func, int line, const char* fmt, ...) {

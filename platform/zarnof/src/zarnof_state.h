@@ -3,6 +3,8 @@
 // process-shared mutex guards it: a holder killed inside cannot wedge the device.
 #pragma once
 
+#include <atomic>
+
 #include <pthread.h>
 #include <sys/types.h>
 
@@ -129,6 +131,14 @@ int64_t zar_clock_skew();
 
 // The knobs "zarnof.<name>" (board/board_knob.h) that tests and the test tool set; def when absent.
 long zar_knob(const char* name, long def);
+// An on/off knob asked many times a second (text measuring, the text log): read again only when
+// 20 ms have passed since the last read.
+struct ZarKnobFlag {
+  const char* name;
+  std::atomic<long long> next{0};
+  std::atomic<bool> on{false};
+};
+bool zar_knob_flag(ZarKnobFlag& flag);
 // Whether the knob's value, a list of words, holds word.
 bool zar_knob_has(const char* name, const char* word);
 

@@ -1,14 +1,51 @@
 // Text on a DC: measuring, wrapping as GetMultiLinesTextSize does, and DrawTextW's formats.
 // Counted text is read for exactly its count (subtitle texts are not NUL-terminated).
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "zarnof_dc.h"
 #include "zarnof_font.h"
+#include "zarnof_state.h"
 #include "zarnof_text.h"
 
 namespace {
+
+// The knob text_log: every drawn line that shows (some of it inside the DC's clip) is appended
+// to board/zarnof.text.log as "x y colour text" (client position, COLORREF in hex), so a test
+// reads what a window wrote where.
+ZarKnobFlag g_textLog{"text_log"};
+
+void log_text(const ZarDc& d, int x, int y, int w, int h, const std::u32string& text) {
+  char path[512];
+  if (!zar_knob_flag(g_textLog)) return;
+  RECT drawn{x + d.origin.x, y + d.origin.y, x + w + d.origin.x, y + h + d.origin.y};
+  bool shows = false;
+  for (RECT r : d.clip) shows = shows || zar_rect_clip(&r, drawn);
+  if (!shows || zar_root_file("board/zarnof.text.log", path, sizeof path) != 0) return;
+  std::u16string units;
+  for (char32_t c : text) {
+    if (c >= 0x10000) {
+      units += (char16_t)(0xD800 + ((c - 0x10000) >> 10));
+      units += (char16_t)(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      units += (char16_t)c;
+    }
+  }
+  char head[48];
+  snprintf(head, sizeof head, "%d %d %06X ", x, y, (unsigned)d.text & 0xFFFFFF);
+  std::string line = head + zar_utf16_to_8(units.data(), units.size()) + "\n";
+  int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  if (write(fd, line.data(), line.size()) != (ssize_t)line.size()) {
+    // a short log line is only a diagnostic loss
+  }
+  close(fd);
+}
 
 std::u32string decode(LPCWSTR text, int count) {
   std::u32string out;
@@ -130,6 +167,7 @@ int draw_text(HDC dc, const std::u32string& text, LPRECT rect, UINT format) {
                    [&](uint16_t* row, int x0, int x1, int) { std::fill(row + x0, row + x1, bk); });
     }
     draw_line(d, px, ascent, x, y, lines[i]);
+    log_text(d, x, y, lw, px, lines[i]);
   }
   return total;
 }
