@@ -22,14 +22,14 @@ constexpr LPCWSTR contcZarExplorerFileSpec = u"*.*";
 constexpr LPCWSTR contcZarMusicFileSpec = u"*.mp3;*.wma";
 constexpr LPCWSTR contcZarVideoFileSpec = u"*.avi;*.wmv;*.rmvb;*.rm";
 constexpr LPCWSTR contcZarPhotoFileSpec = u"*.jpg;*.gif;*.bmp";
-constexpr UINT conFolderIcon = 1974, conOtherIcon = 1979;
+constexpr UINT conFolderIcon = FILEDLG_FOLDER, conOtherIcon = FILEDLG_OTHER;
 struct FileIcon {
   LPCWSTR spec;
   UINT image;
 };
 constexpr FileIcon conFileIcons[] = {
-    {contcZarMusicFileSpec, 1977}, {contcZarVideoFileSpec, 1980}, {contcZarPhotoFileSpec, 1978}};
-constexpr UINT conBackground = 1966;
+    {contcZarMusicFileSpec, FILEDLG_MUSIC}, {contcZarVideoFileSpec, FILEDLG_VIDEO}, {contcZarPhotoFileSpec, FILEDLG_PHOTO}};
+constexpr UINT conBackground = FILEDLG_BACKGROUND;
 enum : UINT { CMD_BACK = 1, CMD_CLOSE = 3 };
 constexpr UINT conDlgKeys[] = {18, 38, 40, 176, 177, 179, 180, 250};
 
@@ -234,9 +234,9 @@ HWND dlg_open(OPENFILENAMEW* ofn, bool hooked) {
   s->list = ctrl_create_child(hwnd, u"SysListView32", u"file list", 0x50000003, {180, 56, 770, 428}, 1, inst);
   s->toolbar = ctrl_create_child(hwnd, u"ToolbarWindow32", u"file tool", 0x50000000, {0, 0, 180, 480}, 2, inst);
   TBBUTTON buttons[2] = {};
-  buttons[0].iBitmap = 1993;
+  buttons[0].iBitmap = FILEDLG_BACK;
   buttons[0].idCommand = CMD_BACK;
-  buttons[1].iBitmap = 1992;
+  buttons[1].iBitmap = FILEDLG_CLOSE;
   buttons[1].idCommand = CMD_CLOSE;
   SendMessageW(s->toolbar, TB_ADDBUTTONS, 2, (LPARAM)buttons);
   ctrl_toolbar_layout(s->toolbar, inst, 180, 160, {50, 0, 123, 165}, {15, 337, 140, 462});

@@ -237,14 +237,22 @@ TEST_F(VideoProgram, TheDialogLeavesThePanelToItsChoiceAndComesBackAsItWas) {
   EXPECT_EQ(wait_exit(10000), 0);
 }
 
-TEST_F(VideoProgram, AMissingFileIsSaidBeforeTheDialogOpens) {
+// A missing file on the command line: said before the dialog opens, the box going on a key or
+// by itself.
+class VideoMissingFile : public VideoProgram, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(VideoMissingFile, IsSaidBeforeTheDialogOpens) {
   start("D:\\missing.avi");
   auto box = [] { return FindWindowW(u"ZarMessageBox", nullptr); };
   ASSERT_TRUE(until([&] { return IsWindowVisible(box()) != 0; }));
   EXPECT_NE(test_read_file("/board/zarnof.msgbox.log").find("cannot be played"), std::string::npos);
   EXPECT_FALSE(IsWindow(FindWindowW(u"GetFileName", nullptr)));
-  zar_input_key(13, TRUE);
-  zar_input_key(13, FALSE);
+  if (GetParam()) {
+    zar_input_key(13, TRUE);
+    zar_input_key(13, FALSE);
+  } else {
+    zar_clock_advance(VIDEO_BOX_MS + 500);
+  }
   ASSERT_TRUE(until([] { return IsWindowVisible(FindWindowW(u"GetFileName", nullptr)) != 0; }));
   EXPECT_FALSE(IsWindow(box()));
   zar_input_touch(ZAR_TOUCH_DOWN, 70, 400);
@@ -252,7 +260,14 @@ TEST_F(VideoProgram, AMissingFileIsSaidBeforeTheDialogOpens) {
   EXPECT_EQ(wait_exit(10000), 0);
 }
 
-TEST_F(VideoProgram, AFileThatCannotPlayIsSaidThenTheListMovesOnAndTheControlsHide) {
+INSTANTIATE_TEST_SUITE_P(KeyOrTimedOut, VideoMissingFile, ::testing::Bool());
+
+// A file the server cannot play: the box says so and goes on a tap of its button or by itself,
+// the list moves on and the controls hide again.
+class VideoCannotPlay : public VideoProgram, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(VideoCannotPlay, IsSaidThenTheListMovesOnAndTheControlsHide) {
+  bool tapped = GetParam();
   for (const char* f : {"/nand2/v/a.avi", "/nand2/v/b.avi"}) ASSERT_TRUE(test_write_file(f, "x"));
   rules("1 fail 0 a.avi\n1 ends 600000\n");
   start("D:\\v\\a.avi");
@@ -261,15 +276,23 @@ TEST_F(VideoProgram, AFileThatCannotPlayIsSaidThenTheListMovesOnAndTheControlsHi
   // Its button is there to tap, above the video.
   HWND ok = GetDlgItem(box(), IDOK);
   ASSERT_TRUE(IsWindowVisible(ok));
-  RECT r{};
-  GetWindowRect(ok, &r);
-  zar_input_touch(ZAR_TOUCH_DOWN, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
-  zar_input_touch(ZAR_TOUCH_UP, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  if (tapped) {
+    RECT r{};
+    GetWindowRect(ok, &r);
+    zar_input_touch(ZAR_TOUCH_DOWN, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    zar_input_touch(ZAR_TOUCH_UP, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  } else {
+    usleep(300000);
+    EXPECT_TRUE(IsWindow(box()));  // up until its time is over
+    zar_clock_advance(VIDEO_BOX_MS + 500);
+  }
   ASSERT_TRUE(until([] { return logged("1 0 /nand2/v/b.avi"); }));
   EXPECT_FALSE(IsWindow(box()));
   EXPECT_TRUE(until([] { return !controls_shown(); }, 20000));
   close_window();
 }
+
+INSTANTIATE_TEST_SUITE_P(TappedOrTimedOut, VideoCannotPlay, ::testing::Bool());
 
 RECT rect_of(int id) {
   RECT r{};
