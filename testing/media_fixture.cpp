@@ -29,6 +29,13 @@ namespace {
   "-f lavfi -i color=c=black:s=160x120:r=25:d=12,geq=lum=20+18*floor(T):cb=128:cr=128,format=yuv420p" \
   " -f lavfi -i sine=frequency=440:sample_rate=44100:duration=12"
 
+// A white frame and a 40 ms burst of 1 kHz 480 ms into every second (half way between the key
+// frames, so a seek's first picture is dark), over black and silence, 10 s.
+#define SOC_AVSYNC_SRC \
+  "-f lavfi -i color=c=black:s=320x240:r=25:d=10,drawbox=x=0:y=0:w=iw:h=ih:color=white:t=fill:" \
+  "enable=eq(mod(n\\,25)\\,12) -f lavfi -i aevalsrc=if(between(mod(t\\,1)\\,0.48\\,0.519)\\," \
+  "0.5*sin(2*PI*1000*t)\\,0):s=44100:c=stereo:d=10"
+
 constexpr soc_media_recipe_t conMediaRecipes[] = {
     {"h264_aac.mkv", SOC_EXACT " " SOC_X264 " -c:a aac -b:a 64k -f matroska", SOC_V2 " " SOC_A2, false},
     {"mpeg4_two_audio.mkv",
@@ -109,6 +116,9 @@ constexpr soc_media_recipe_t conMediaRecipes[] = {
     {"seek_mpeg2.ts", SOC_EXACT " -c:v mpeg2video -g 25 -c:a mp2 -f mpegts", SOC_SEEK_SRC, false},
     {"seek_flv1.flv", SOC_EXACT " -c:v flv -g 25 -c:a libmp3lame -ar 44100 -flvflags add_keyframe_index -f flv",
      SOC_SEEK_SRC, false},
+    // The panel's flashes against the card's clicks measure the A/V offset.
+    {"avsync_h264.mp4", SOC_EXACT " " SOC_X264 " -c:a aac -b:a 64k -f mp4", SOC_AVSYNC_SRC, false},
+    {"avsync_mpeg4_pcm.avi", SOC_EXACT " -c:v mpeg4 -g 25 -c:a pcm_s16le -f avi", SOC_AVSYNC_SRC, false},
     // 20 minutes of tiny video and a tone: a stream read alone for long while the other is not.
     {"long_two_streams.mkv", SOC_EXACT " -c:v mpeg4 -g 50 -c:a mp2 -b:a 32k -f matroska",
      "-f lavfi -i testsrc=size=32x32:rate=5:duration=1200 -f lavfi -i sine=frequency=440:sample_rate=16000:duration=1200",
