@@ -12,6 +12,8 @@
 #include <sstream>
 #include <vector>
 
+#include "media_amr.h"
+
 extern char** environ;
 
 namespace {
@@ -148,6 +150,10 @@ constexpr soc_media_recipe_t conMediaRecipes[] = {
     {"tone.ogg", SOC_EXACT " -c:a libvorbis -f ogg", SOC_A2, false},
     {"theora_vorbis.ogg", SOC_EXACT " -c:v libtheora -g 25 -c:a libvorbis -f ogg", SOC_V2 " " SOC_A2, false},
     {"rv20_ac3.rm", SOC_EXACT " -c:v rv20 -g 25 -c:a ac3 -f rm", SOC_V2 " " SOC_A2, false},
+    {"rv10_ac3.rm", SOC_EXACT " -c:v rv10 -g 25 -c:a ac3 -f rm", SOC_V2 " " SOC_A2, false},
+    // AMR sound as phones record it ("@amrnb" and "@amrwb" are raw AMR files media_amr makes).
+    {"h263_amrnb.3gp", SOC_EXACT " -c:v h263 -g 25 -c:a copy -f 3gp", SOC_V2 " -i @amrnb", false},
+    {"h263_amrwb.3gp", SOC_EXACT " -c:v h263 -g 25 -c:a copy -f 3gp", SOC_V2 " -i @amrwb", false},
     {"bench_720p.ts", "-fflags +bitexact -map_metadata -1 -c:v mpeg2video -b:v 4M -g 25 -c:a mp2 -f mpegts",
      "-f lavfi -i testsrc=size=1280x720:rate=25:duration=60 -f lavfi -i sine=frequency=440:sample_rate=44100:duration=60",
      false},
@@ -172,10 +178,21 @@ std::vector<std::string> split(const char* s) {
   return out;
 }
 
+// An input word "@amrnb" or "@amrwb": the raw AMR file beside the sample, made first.
+bool amr_input(const std::string& path, std::string* word) {
+  if (*word != "@amrnb" && *word != "@amrwb") return true;
+  bool wide = *word == "@amrwb";
+  *word = path + (wide ? ".src.awb" : ".src.amr");
+  return soc_media_write_amr(*word, wide, 2);
+}
+
 bool make_sample(const soc_media_recipe_t& r, const std::string& path) {
   std::string tmp = path + ".part" + std::to_string(getpid());
   std::vector<std::string> args = {"ffmpeg", "-nostdin", "-y", "-loglevel", "error"};
-  for (auto& w : split(r.inputs)) args.push_back(w);
+  for (auto& w : split(r.inputs)) {
+    if (!amr_input(tmp, &w)) return false;
+    args.push_back(w);
+  }
   for (auto& w : split(r.args)) args.push_back(w);
   args.push_back(r.to_pipe ? "pipe:1" : tmp);
   std::vector<char*> argv;
