@@ -125,6 +125,12 @@ constexpr soc_media_recipe_t conMediaRecipes[] = {
     {"long_two_streams.mkv", SOC_EXACT " -c:v mpeg4 -g 50 -c:a mp2 -b:a 32k -f matroska",
      "-f lavfi -i testsrc=size=32x32:rate=5:duration=1200 -f lavfi -i sine=frequency=440:sample_rate=16000:duration=1200",
      false},
+    // Two hours of tiny video, a tone and a subtitle track with a cue every second.
+    {"long_2h_subtitles.mkv",
+     SOC_EXACT " -map 0:v -map 1:a -map 2:s -c:v mpeg4 -g 50 -c:a mp2 -b:a 32k -c:s srt -f matroska",
+     "-f lavfi -i testsrc=size=32x32:rate=5:duration=7200 -f lavfi -i sine=frequency=440:sample_rate=16000:duration=7200"
+     " -i @srt_2h",
+     false},
     {"h264_opus.mkv", SOC_EXACT " " SOC_X264 " -c:a libopus -f matroska", SOC_V2 " " SOC_A2B, false},
     {"bench_1080p.h264", "-fflags +bitexact -map_metadata -1 -c:v libx264 -preset ultrafast -bf 2 -g 50 -pix_fmt yuv420p -f h264",
      "-f lavfi -i testsrc=size=1920x1080:rate=25:duration=60", false},
@@ -178,8 +184,23 @@ std::vector<std::string> split(const char* s) {
   return out;
 }
 
-// An input word "@amrnb" or "@amrwb": the raw AMR file beside the sample, made first.
-bool amr_input(const std::string& path, std::string* word) {
+// Two hours of SRT, a cue every second.
+bool write_srt_2h(const std::string& path) {
+  FILE* f = fopen(path.c_str(), "w");
+  if (!f) return false;
+  for (int s = 0; s < 7200; ++s)
+    fprintf(f, "%d\n%02d:%02d:%02d,000 --> %02d:%02d:%02d,800\nLine %d\n\n", s + 1, s / 3600, s / 60 % 60, s % 60,
+            s / 3600, s / 60 % 60, s % 60, s);
+  return fclose(f) == 0;
+}
+
+// Input words made before ffmpeg runs, beside the sample: "@amrnb" and "@amrwb" raw AMR files,
+// "@srt_2h" a subtitle file.
+bool made_input(const std::string& path, std::string* word) {
+  if (*word == "@srt_2h") {
+    *word = path + ".src.srt";
+    return write_srt_2h(*word);
+  }
   if (*word != "@amrnb" && *word != "@amrwb") return true;
   bool wide = *word == "@amrwb";
   *word = path + (wide ? ".src.awb" : ".src.amr");
@@ -189,8 +210,17 @@ bool amr_input(const std::string& path, std::string* word) {
 bool make_sample(const soc_media_recipe_t& r, const std::string& path) {
   std::string tmp = path + ".part" + std::to_string(getpid());
   std::vector<std::string> args = {"ffmpeg", "-nostdin", "-y", "-loglevel", "error"};
+  std::vector<std::string> made;
+  struct remove_made {
+    std::vector<std::string>& files;
+    ~remove_made() {
+      for (const std::string& f : files) unlink(f.c_str());
+    }
+  } cleanup{made};
   for (auto& w : split(r.inputs)) {
-    if (!amr_input(tmp, &w)) return false;
+    std::string before = w;
+    if (!made_input(tmp, &w)) return false;
+    if (w != before) made.push_back(w);
     args.push_back(w);
   }
   for (auto& w : split(r.args)) args.push_back(w);
