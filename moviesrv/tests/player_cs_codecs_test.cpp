@@ -9,6 +9,7 @@
 #include "board/board.h"
 #include "board/board_fb.h"
 #include "cs_front_end.h"
+#include "cs_panel.h"
 #include "media_fixture.h"
 #include "sound_fixture.h"
 #include "test_support.h"
@@ -20,17 +21,6 @@ struct codec_case {
   bool picture;  // the panel shows the video
   bool sound;    // the card plays the sound
 };
-
-// Pixels of the panel brighter than the black around a picture.
-size_t lit_pixels() {
-  uint32_t w = 0, h = 0;
-  if (!board_lcdc_canvas(BOARD_LCDC_LCD, &w, &h)) return 0;
-  std::vector<uint8_t> rgb(size_t{w} * h * 3);
-  if (!board_lcdc_compose(BOARD_LCDC_LCD, rgb.data(), w, h)) return 0;
-  size_t lit = 0;
-  for (size_t i = 0; i + 2 < rgb.size(); i += 3) lit += rgb[i] > 40 || rgb[i + 1] > 40 || rgb[i + 2] > 40;
-  return lit;
-}
 
 size_t played_bytes(const std::string& recording) {
   size_t bytes = 0;
@@ -51,7 +41,7 @@ TEST_P(PlayerCsCodecs, PictureAndSoundComeOutWhereTheCodecIsTheDevices) {
   uint32_t played = fe.post(CS_CMD_PLAY, 0, file.c_str(), 10000);
   bool picture = false;
   if (played == CS_EXE_DONE) {
-    picture = test_within(1500, [] { return lit_pixels() > 1000; });
+    picture = test_within(1500, [] { return cs_lit_pixels() > 1000; });
     test_within(4000, [&] { return cs_load(info.end_of_file) == 1; });
   }
   // Half a second of 16-bit stereo at the card's rate (8 kHz mono sound is widened by the sink).
@@ -71,10 +61,7 @@ INSTANTIATE_TEST_SUITE_P(Samples, PlayerCsCodecs,
                                            codec_case{"h263_amrwb.3gp", true, true},
                                            codec_case{"wmv2_wma.asf", true, true}),
                          [](const testing::TestParamInfo<codec_case>& i) {
-                           std::string n = i.param.file;
-                           for (char& ch : n)
-                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return n;
+                           return test_param_name(i.param.file);
                          });
 
 }  // namespace
