@@ -136,7 +136,8 @@ TEST_P(PlayerCsAvSync, FlashesMeetTheirClicksFromTheStartAfterAPauseAndAfterASee
 }
 
 // H.264 with AAC in MP4 (the decoder's priming samples trimmed by the edit list), MPEG-4 with
-// plain PCM in AVI. After a seek in the MP4 the sound runs 80 to 90 ms ahead of its picture:
+// plain PCM in AVI. After a seek in MP4 with H.264 B-frames (stamps in decode order) the picture
+// runs 60 to 90 ms behind its sound (MPEG-4 video in MP4, or H.264 in Matroska, does not):
 // held to three frames there.
 INSTANTIATE_TEST_SUITE_P(Samples, PlayerCsAvSync,
                          ::testing::Values(avsync_case{"avsync_h264.mp4", 3 * conFrameNs},
