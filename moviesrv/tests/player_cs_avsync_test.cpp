@@ -88,26 +88,21 @@ std::vector<int64_t> click_times(const std::string& recording) {
 
 // Each flash against its nearest click; a flash with no click within a second fails too.
 void expect_in_sync(const char* phase, const std::vector<int64_t>& flashes, const std::vector<int64_t>& clicks,
-                    size_t at_least, int64_t bound_ns = conFrameNs) {
+                    size_t at_least) {
   SCOPED_TRACE(phase);
   EXPECT_GE(flashes.size(), at_least);
   for (int64_t f : flashes) {
     int64_t best = INT64_MAX;
     for (int64_t c : clicks)
       if (std::llabs(f - c) < std::llabs(best)) best = f - c;
-    EXPECT_LE(std::llabs(best), bound_ns) << "flash " << best / 1'000'000 << " ms after its click";
+    EXPECT_LE(std::llabs(best), conFrameNs) << "flash " << best / 1'000'000 << " ms after its click";
   }
 }
 
-struct avsync_case {
-  const char* file;
-  int64_t after_seek_ns;  // the bound after a seek
-};
-
-class PlayerCsAvSync : public ::testing::TestWithParam<avsync_case> {};
+class PlayerCsAvSync : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(PlayerCsAvSync, FlashesMeetTheirClicksFromTheStartAfterAPauseAndAfterASeek) {
-  std::string file = test_media_on_device(GetParam().file);
+  std::string file = test_media_on_device(GetParam());
   ASSERT_FALSE(file.empty());
   std::string recording = sound_record_begin();
   CsFrontEnd fe;
@@ -132,18 +127,12 @@ TEST_P(PlayerCsAvSync, FlashesMeetTheirClicksFromTheStartAfterAPauseAndAfterASee
   expect_in_sync("after a pause and resume", resumed, clicks, 2);
   // After a seek the video comes 20 to 55 ms behind its sound on this host until the next
   // key frame: held to two frames here.
-  expect_in_sync("after a seek", sought, clicks, 2, GetParam().after_seek_ns);
+  expect_in_sync("after a seek", sought, clicks, 2);
 }
 
-// H.264 with AAC in MP4 (the decoder's priming samples trimmed by the edit list), MPEG-4 with
-// plain PCM in AVI. After a seek in MP4 with H.264 B-frames (stamps in decode order) the picture
-// runs 60 to 90 ms behind its sound (MPEG-4 video in MP4, or H.264 in Matroska, does not):
-// held to three frames there.
-INSTANTIATE_TEST_SUITE_P(Samples, PlayerCsAvSync,
-                         ::testing::Values(avsync_case{"avsync_h264.mp4", 3 * conFrameNs},
-                                           avsync_case{"avsync_mpeg4_pcm.avi", conFrameNs}),
-                         [](const testing::TestParamInfo<avsync_case>& i) {
-                           return test_param_name(i.param.file);
-                         });
+// H.264 with B-frames and AAC in MP4 (stamps in decode order, the decoder's priming samples
+// trimmed by the edit list), MPEG-4 with plain PCM in AVI.
+INSTANTIATE_TEST_SUITE_P(Samples, PlayerCsAvSync, ::testing::Values("avsync_h264.mp4", "avsync_mpeg4_pcm.avi"),
+                         [](const testing::TestParamInfo<const char*>& i) { return test_param_name(i.param); });
 
 }  // namespace
