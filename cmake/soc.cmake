@@ -47,7 +47,8 @@ function(soc_add_window_program name)
 endfunction()
 
 # soc_add_resources(PROGRAM LIST [DIR dir])
-# The program's resource file (build/programs/PROGRAM.res, or DIR/PROGRAM.res) from its list.
+# The program's resource file (build/programs/PROGRAM.res, or DIR/PROGRAM.res) from its list;
+# the lists it includes and the pictures it draws from are dependencies (zarres' depfile).
 function(soc_add_resources name list)
   cmake_parse_arguments(R "" "DIR" "" ${ARGN})
   if(NOT R_DIR)
@@ -56,7 +57,8 @@ function(soc_add_resources name list)
   get_filename_component(list_abs ${list} ABSOLUTE)
   add_custom_command(OUTPUT ${R_DIR}/${name}.res
                      COMMAND ${CMAKE_COMMAND} -E make_directory ${R_DIR}
-                     COMMAND zarres ${list_abs} ${R_DIR}/${name}.res
+                     COMMAND zarres ${list_abs} ${R_DIR}/${name}.res ${R_DIR}/${name}.res.d
+                     DEPFILE ${R_DIR}/${name}.res.d
                      DEPENDS zarres ${list_abs} VERBATIM)
   add_custom_target(${name}_res ALL DEPENDS ${R_DIR}/${name}.res)
   set_property(GLOBAL APPEND PROPERTY SOC_DEVICE_TARGETS ${name}_res)

@@ -12,6 +12,8 @@
 #include <sstream>
 #include <vector>
 
+#include "media_amr.h"
+
 extern char** environ;
 
 namespace {
@@ -28,6 +30,13 @@ namespace {
 #define SOC_SEEK_SRC \
   "-f lavfi -i color=c=black:s=160x120:r=25:d=12,geq=lum=20+18*floor(T):cb=128:cr=128,format=yuv420p" \
   " -f lavfi -i sine=frequency=440:sample_rate=44100:duration=12"
+
+// A white frame and a 40 ms burst of 1 kHz 480 ms into every second (half way between the key
+// frames, so a seek's first picture is dark), over black and silence, 10 s.
+#define SOC_AVSYNC_SRC \
+  "-f lavfi -i color=c=black:s=320x240:r=25:d=10,drawbox=x=0:y=0:w=iw:h=ih:color=white:t=fill:" \
+  "enable=eq(mod(n\\,25)\\,12) -f lavfi -i aevalsrc=if(between(mod(t\\,1)\\,0.48\\,0.519)\\," \
+  "0.5*sin(2*PI*1000*t)\\,0):s=44100:c=stereo:d=10"
 
 constexpr soc_media_recipe_t conMediaRecipes[] = {
     {"h264_aac.mkv", SOC_EXACT " " SOC_X264 " -c:a aac -b:a 64k -f matroska", SOC_V2 " " SOC_A2, false},
@@ -118,9 +127,18 @@ constexpr soc_media_recipe_t conMediaRecipes[] = {
     {"seek_mpeg2.ts", SOC_EXACT " -c:v mpeg2video -g 25 -c:a mp2 -f mpegts", SOC_SEEK_SRC, false},
     {"seek_flv1.flv", SOC_EXACT " -c:v flv -g 25 -c:a libmp3lame -ar 44100 -flvflags add_keyframe_index -f flv",
      SOC_SEEK_SRC, false},
+    // The panel's flashes against the card's clicks measure the A/V offset.
+    {"avsync_h264.mp4", SOC_EXACT " " SOC_X264 " -c:a aac -b:a 64k -f mp4", SOC_AVSYNC_SRC, false},
+    {"avsync_mpeg4_pcm.avi", SOC_EXACT " -c:v mpeg4 -g 25 -c:a pcm_s16le -f avi", SOC_AVSYNC_SRC, false},
     // 20 minutes of tiny video and a tone: a stream read alone for long while the other is not.
     {"long_two_streams.mkv", SOC_EXACT " -c:v mpeg4 -g 50 -c:a mp2 -b:a 32k -f matroska",
      "-f lavfi -i testsrc=size=32x32:rate=5:duration=1200 -f lavfi -i sine=frequency=440:sample_rate=16000:duration=1200",
+     false},
+    // Two hours of tiny video, a tone and a subtitle track with a cue every second.
+    {"long_2h_subtitles.mkv",
+     SOC_EXACT " -map 0:v -map 1:a -map 2:s -c:v mpeg4 -g 50 -c:a mp2 -b:a 32k -c:s srt -f matroska",
+     "-f lavfi -i testsrc=size=32x32:rate=5:duration=7200 -f lavfi -i sine=frequency=440:sample_rate=16000:duration=7200"
+     " -i @srt_2h",
      false},
     {"h264_opus.mkv", SOC_EXACT " " SOC_X264 " -c:a libopus -f matroska", SOC_V2 " " SOC_A2B, false},
     {"bench_1080p.h264", "-fflags +bitexact -map_metadata -1 -c:v libx264 -preset ultrafast -bf 2 -g 50 -pix_fmt yuv420p -f h264",
@@ -149,6 +167,10 @@ constexpr soc_media_recipe_t conMediaRecipes[] = {
     {"tone.ogg", SOC_EXACT " -c:a libvorbis -f ogg", SOC_A2, false},
     {"theora_vorbis.ogg", SOC_EXACT " -c:v libtheora -g 25 -c:a libvorbis -f ogg", SOC_V2 " " SOC_A2, false},
     {"rv20_ac3.rm", SOC_EXACT " -c:v rv20 -g 25 -c:a ac3 -f rm", SOC_V2 " " SOC_A2, false},
+    {"rv10_ac3.rm", SOC_EXACT " -c:v rv10 -g 25 -c:a ac3 -f rm", SOC_V2 " " SOC_A2, false},
+    // AMR sound as phones record it ("@amrnb" and "@amrwb" are raw AMR files media_amr makes).
+    {"h263_amrnb.3gp", SOC_EXACT " -c:v h263 -g 25 -c:a copy -f 3gp", SOC_V2 " -i @amrnb", false},
+    {"h263_amrwb.3gp", SOC_EXACT " -c:v h263 -g 25 -c:a copy -f 3gp", SOC_V2 " -i @amrwb", false},
     {"bench_720p.ts", "-fflags +bitexact -map_metadata -1 -c:v mpeg2video -b:v 4M -g 25 -c:a mp2 -f mpegts",
      "-f lavfi -i testsrc=size=1280x720:rate=25:duration=60 -f lavfi -i sine=frequency=440:sample_rate=44100:duration=60",
      false},
@@ -206,10 +228,45 @@ bool run_tool(std::vector<std::string> args, const char* out_fd_path, const char
   return true;
 }
 
+// Two hours of SRT, a cue every second.
+bool write_srt_2h(const std::string& path) {
+  FILE* f = fopen(path.c_str(), "w");
+  if (!f) return false;
+  for (int s = 0; s < 7200; ++s)
+    fprintf(f, "%d\n%02d:%02d:%02d,000 --> %02d:%02d:%02d,800\nLine %d\n\n", s + 1, s / 3600, s / 60 % 60, s % 60,
+            s / 3600, s / 60 % 60, s % 60, s);
+  return fclose(f) == 0;
+}
+
+// Input words made before ffmpeg runs, beside the sample: "@amrnb" and "@amrwb" raw AMR files,
+// "@srt_2h" a subtitle file.
+bool made_input(const std::string& path, std::string* word) {
+  if (*word == "@srt_2h") {
+    *word = path + ".src.srt";
+    return write_srt_2h(*word);
+  }
+  if (*word != "@amrnb" && *word != "@amrwb") return true;
+  bool wide = *word == "@amrwb";
+  *word = path + (wide ? ".src.awb" : ".src.amr");
+  return soc_media_write_amr(*word, wide, 2);
+}
+
 bool make_sample(const soc_media_recipe_t& r, const std::string& path) {
   std::string tmp = path + ".part" + std::to_string(getpid());
   std::vector<std::string> args = {"ffmpeg", "-nostdin", "-y", "-loglevel", "error"};
-  for (auto& w : split(r.inputs)) args.push_back(w);
+  std::vector<std::string> made;
+  struct remove_made {
+    std::vector<std::string>& files;
+    ~remove_made() {
+      for (const std::string& f : files) unlink(f.c_str());
+    }
+  } cleanup{made};
+  for (auto& w : split(r.inputs)) {
+    std::string before = w;
+    if (!made_input(tmp, &w)) return false;
+    if (w != before) made.push_back(w);
+    args.push_back(w);
+  }
   for (auto& w : split(r.args)) args.push_back(w);
   args.push_back(r.to_pipe ? "pipe:1" : tmp);
   if (!run_tool(args, r.to_pipe ? tmp.c_str() : nullptr, r.name)) {

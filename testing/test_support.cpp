@@ -2,6 +2,7 @@
 // the board's routing unchanged.
 #include "test_support.h"
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -117,4 +118,11 @@ std::string test_media_on_device(const char* name, size_t cut, const char* as) {
   std::string src = soc_test_media(name);
   std::string dev = std::string("/nand2/") + (cut ? "cut_" : "") + (as ? as : name);
   return !src.empty() && copy_file(src.c_str(), test_root_path(dev.c_str()).c_str(), cut) ? dev : "";
+}
+
+std::string test_param_name(const std::string& file) {
+  std::string n = file;
+  for (char& c : n)
+    if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+  return n;
 }

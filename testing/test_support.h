@@ -35,3 +35,5 @@ bool test_within(int ms, const std::function<bool()>& done, int poll_ms = 5);
 // name; with cut, only its first cut bytes, as /nand2/cut_<name>) and returns that device path;
 // "" when it cannot.
 std::string test_media_on_device(const char* name, size_t cut = 0, const char* as = nullptr);
+// A sample's file name as a test name: every character but letters and digits becomes '_'.
+std::string test_param_name(const std::string& file);

@@ -24,7 +24,7 @@ constexpr DWORD conOfnFlags = 0x3000220;
 void say_cannot_play(HINSTANCE instance) {
   char16_t text[VIDEO_STRING_MAX + 1] = {0};
   LoadStringW(instance, IDS_CANNOT_PLAY, text, VIDEO_STRING_MAX + 1);
-  MessageBoxW(0, text, nullptr, MB_ICONHAND | 0x200000);
+  VideoTimedMessageBox(0, text, MB_ICONHAND | 0x200000);
 }
 
 bool names_a_file(const std::u16string& line) {

@@ -201,6 +201,24 @@ void RedrawFront() {
   zarglFlushLayer(2);
 }
 
+namespace {
+
+// The box this process shows goes as if its button were tapped.
+void close_own_box(HWND, UINT, UINT_PTR, DWORD) {
+  HWND box = FindWindowW(u"ZarMessageBox", nullptr);
+  DWORD pid = 0;
+  if (box && GetWindowThreadProcessId(box, &pid) && pid == GetCurrentProcessId()) PostMessageW(box, WM_CLOSE, 0, 0);
+}
+
+}  // namespace
+
+int VideoTimedMessageBox(HWND owner, LPCWSTR text, UINT type) {
+  UINT_PTR timer = SetTimer(0, 0, VIDEO_BOX_MS, close_own_box);
+  int result = MessageBoxW(owner, text, nullptr, type);
+  if (timer) KillTimer(0, timer);
+  return result;
+}
+
 int VideoMessageBox(HWND window, UINT string, UINT type) {
   char16_t text[VIDEO_STRING_MAX + 1] = {0};
   LoadStringW(g_VideoUI.hInstance, string, text, VIDEO_STRING_MAX + 1);
@@ -212,7 +230,7 @@ int VideoMessageBox(HWND window, UINT string, UINT type) {
     zarglEnterHDMI_MessageBox((int)w, (int)h);
   }
   if (!g_VideoUI.bOverlayShown) ShowUI(1, 0);
-  int result = MessageBoxW(window, text, nullptr, type | 0x200000);
+  int result = VideoTimedMessageBox(window, text, type | 0x200000);
   if (tv) zarglLeaveHDMI_MessageBox();
   RedrawFront();
   RestartInputClock();

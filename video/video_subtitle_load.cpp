@@ -39,13 +39,39 @@ char16_t* multibyte_text(UINT codePage, const char* data, uint32_t size, int32_t
   return text;
 }
 
+// Strict UTF-8 (no overlong forms, surrogates or code points past U+10FFFF) with at least one
+// character beyond ASCII: text without a mark that an 8-bit page would misread.
+bool is_utf8_beyond_ascii(const unsigned char* data, uint32_t size) {
+  bool beyond = false;
+  for (uint32_t i = 0; i < size;) {
+    unsigned char c = data[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    int n = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : -1;
+    if (n < 0 || i + (uint32_t)n >= size) return false;
+    uint32_t cp = c & (0x3F >> n);
+    for (int k = 1; k <= n; ++k) {
+      if ((data[i + k] & 0xC0) != 0x80) return false;
+      cp = cp << 6 | (data[i + k] & 0x3F);
+    }
+    constexpr uint32_t conLeast[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < conLeast[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    beyond = true;
+    i += (uint32_t)n + 1;
+  }
+  return beyond;
+}
+
 char16_t* convert_text(const unsigned char* data, uint32_t size, int32_t* length) {
   if (data[0] == 0xFF && data[1] == 0xFE) return utf16_text(data, size, false, length);
   if (data[0] == 0xFE && data[1] == 0xFF) return utf16_text(data, size, true, length);
   if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF)
     return size == 3 ? static_cast<char16_t*>(calloc(1, sizeof(char16_t)))
                      : multibyte_text(CP_UTF8, reinterpret_cast<const char*>(data) + 3, size - 3, length);
-  return multibyte_text(CP_ACP, reinterpret_cast<const char*>(data), size, length);
+  UINT page = is_utf8_beyond_ascii(data, size) ? CP_UTF8 : CP_ACP;
+  return multibyte_text(page, reinterpret_cast<const char*>(data), size, length);
 }
 
 }  // namespace

@@ -110,6 +110,12 @@ int32_t subtitle_filter_text(char16_t* text, int32_t length, char16_t open, char
       ++i;
       continue;
     }
+    // Every line end, CR LF, LF or a lone CR, is one line break.
+    if (text[i] == u'\r') {
+      if (i + 1 < length && text[i + 1] == u'\n') ++i;
+      text[out++] = u'\n';
+      continue;
+    }
     text[out++] = text[i];
   }
   subtitle_trim_right(text, &out);

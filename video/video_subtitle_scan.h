@@ -27,7 +27,8 @@ bool subtitle_skip_past_blank_line(SubtitleScan& s);
 // '.' (or ',' when commaFraction). false when no digit is there.
 bool subtitle_read_time(SubtitleScan& s, bool commaFraction, uint32_t* ms);
 // The drawn text in place: groups from open to the next close go (a group left open is text),
-// with ssaBreaks "\\N" and "\\n" become line breaks, and trailing blanks and line ends are cut.
+// with ssaBreaks "\\N" and "\\n" become line breaks, every line end (CR LF, LF, lone CR) becomes
+// one LF, and trailing blanks and line ends are cut.
 // Returns the new length.
 int32_t subtitle_filter_text(char16_t* text, int32_t length, char16_t open, char16_t close, bool ssaBreaks);
 // Reads a decimal number; false when no digit is there.

@@ -1,9 +1,8 @@
-// SAMI subtitles: a sync with text, ended by a sync whose content is the &nbsp; entity.
+// SAMI subtitles: a sync with text, ended by the next sync (the one whose content is the &nbsp;
+// entity that clears the screen, or the next cue's).
 #include "video_subtitle_scan.h"
 
 namespace {
-
-enum SmiState { SMI_BEFORE_SYNC, SMI_AFTER_SYNC, SMI_IN_TEXT, SMI_AFTER_TEXT, SMI_AFTER_END };
 
 struct SmiTag {
   bool sync = false;
@@ -44,54 +43,62 @@ bool read_nbsp(SubtitleScan& s) {
   return true;
 }
 
+// A tag whose first word is BR (<BR>, <br/>, <br />).
+bool is_break(const char16_t* lt, const char16_t* end) {
+  SubtitleScan t{const_cast<char16_t*>(lt) + 1, const_cast<char16_t*>(end)};
+  subtitle_skip_blanks(t);
+  if (!subtitle_equal_nocase(t.p, t.end, "BR", 2)) return false;
+  char16_t c = t.p + 2 < t.end ? t.p[2] : u'>';
+  return c == u'>' || c == u'/' || subtitle_is_blank(c);
+}
+
+// One entry: a sync, its content up to the next sync, that sync's start as the end. The content
+// is the drawn text in place: <BR> a line break, other tags skipped, &nbsp a blank, every line
+// end one LF. A sync whose content is blank (the &nbsp that clears the screen) gives no entry,
+// and the next sync begins the next one, so cues that follow each other are all kept.
 bool parse_smi_entry(SubtitleClass* store, SubtitleScan& s) {
-  SmiState state = SMI_BEFORE_SYNC;
-  uint32_t start = 0, end = 0;
+  bool inSync = false;
+  uint32_t start = 0;
   char16_t* text = nullptr;
-  int32_t length = 0;
+  char16_t* out = nullptr;
   while (!subtitle_at_end(s)) {
     char16_t c = *s.p;
     if (c == u'<') {
       char16_t* lt = s.p;
       SmiTag tag = read_tag(s);
       if (tag.sync && !tag.hasStart) return false;
-      switch (state) {
-        case SMI_BEFORE_SYNC:
-        case SMI_AFTER_SYNC:
-          if (tag.sync) {
-            start = tag.start;
-            state = SMI_AFTER_SYNC;
-          }
-          break;
-        case SMI_IN_TEXT:
-          length = (int32_t)(lt - text);
-          subtitle_trim_right(text, &length);
-          state = SMI_AFTER_TEXT;
-          if (tag.sync) {
-            end = tag.start;
-            state = SMI_AFTER_END;
-          }
-          break;
-        case SMI_AFTER_TEXT:
-          if (tag.sync) {
-            end = tag.start;
-            state = SMI_AFTER_END;
-          }
-          break;
-        case SMI_AFTER_END:
-          break;
+      if (tag.sync) {
+        int32_t length = inSync ? (int32_t)(out - text) : 0;
+        if (inSync) subtitle_trim_right(text, &length);
+        // A cue that would end before it starts is dropped; the sync begins the next.
+        if (length > 0 && tag.start >= start) {
+          s.p = lt;  // the next entry begins at this sync
+          return subtitle_store_append(store, start, tag.start, text, length) != nullptr;
+        }
+        inSync = true;
+        start = tag.start;
+        text = out = s.p;
+      } else if (inSync && is_break(lt, s.p) && out != text) {
+        *out++ = u'\n';
       }
       continue;
     }
+    if (!inSync) {
+      ++s.p;
+      continue;
+    }
     if (c == u'&' && read_nbsp(s)) {
-      if (state != SMI_AFTER_END) return false;
-      return subtitle_store_append(store, start, end, text, length) != nullptr;
+      c = u' ';
+    } else if (c == u'\r') {
+      ++s.p;
+      if (!subtitle_at_end(s) && *s.p == u'\n') ++s.p;
+      c = u'\n';
+    } else {
+      ++s.p;
     }
-    if (state == SMI_AFTER_SYNC && c > u' ') {
-      text = s.p;
-      state = SMI_IN_TEXT;
-    }
-    ++s.p;
+    // Leading blanks and line ends are no text.
+    if (out == text && (subtitle_is_blank(c) || c == u'\n')) continue;
+    *out++ = c;
   }
   return false;
 }

@@ -13,6 +13,8 @@ inline constexpr DWORD VIDEO_LIST_SIZE = 0xC3000;  // wide characters
 inline constexpr UINT VIDEO_TIMER_ID = 10;
 inline constexpr UINT VIDEO_TIMER_MS = 400;
 inline constexpr DWORD VIDEO_HIDE_MS = 6000;
+// A message box of the player closes by itself after this long if no tap or key came first.
+inline constexpr UINT VIDEO_BOX_MS = 4000;
 inline constexpr const char* VIDEO_OPTIONS_PATH = "c:\\settings\\video.conf";
 
 // Child ids.
@@ -116,6 +118,8 @@ void PaintChildWindows();
 // Paints again what the overlay shows (controls or subtitles) after its layer was blanked.
 void RepaintOverlay();
 int VideoMessageBox(HWND window, UINT string, UINT type);
+// MessageBoxW that closes by itself after VIDEO_BOX_MS, answered as its first button.
+int VideoTimedMessageBox(HWND owner, LPCWSTR text, UINT type);
 void OnPlay();
 bool VideoOnLCD();
 bool VideoOnHDMI();

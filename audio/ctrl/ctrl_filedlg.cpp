@@ -22,14 +22,14 @@ constexpr LPCWSTR contcZarExplorerFileSpec = u"*.*";
 constexpr LPCWSTR contcZarMusicFileSpec = u"*.mp3;*.wma";
 constexpr LPCWSTR contcZarVideoFileSpec = u"*.avi;*.wmv;*.rmvb;*.rm";
 constexpr LPCWSTR contcZarPhotoFileSpec = u"*.jpg;*.gif;*.bmp";
-constexpr UINT conFolderIcon = 1974, conOtherIcon = 1979;
+constexpr UINT conFolderIcon = FILEDLG_FOLDER, conOtherIcon = FILEDLG_OTHER;
 struct FileIcon {
   LPCWSTR spec;
   UINT image;
 };
 constexpr FileIcon conFileIcons[] = {
-    {contcZarMusicFileSpec, 1977}, {contcZarVideoFileSpec, 1980}, {contcZarPhotoFileSpec, 1978}};
-constexpr UINT conBackground = 1966;
+    {contcZarMusicFileSpec, FILEDLG_MUSIC}, {contcZarVideoFileSpec, FILEDLG_VIDEO}, {contcZarPhotoFileSpec, FILEDLG_PHOTO}};
+constexpr UINT conBackground = FILEDLG_BACKGROUND;
 enum : UINT { CMD_BACK = 1, CMD_CLOSE = 3 };
 constexpr UINT conDlgKeys[] = {18, 38, 40, 176, 177, 179, 180, 250};
 
@@ -223,7 +223,7 @@ HWND dlg_open(OPENFILENAMEW* ofn, bool hooked) {
   s->hooked = hooked;
   s->list = ctrl_create_child(hwnd, u"SysListView32", u"file list", 0x50000003, {180, 56, 770, 428}, 1, inst);
   s->toolbar = ctrl_create_child(hwnd, u"ToolbarWindow32", u"file tool", 0x50000000, {0, 0, 180, 480}, 2, inst);
-  const int images[2] = {1993, 1992}, commands[2] = {CMD_BACK, CMD_CLOSE};
+  const int images[2] = {FILEDLG_BACK, FILEDLG_CLOSE}, commands[2] = {CMD_BACK, CMD_CLOSE};
   ctrl_toolbar_buttons(s->toolbar, images, commands, 2);
   ctrl_toolbar_layout(s->toolbar, inst, 180, 160, {50, 0, 123, 165}, {15, 337, 140, 462});
 

@@ -115,7 +115,10 @@ cdk_pic_record_t* disp_pop(cdk_disp_table_t* t, int32_t n) {
   } else {
     result = t->record[0];
   }
-  if (t->ring_mode && result) {
+  // A picture the table does not hold was decoded before the last reset (held for reordering
+  // across a seek): it takes no stamp from the ring, or every later picture would carry the
+  // stamp of one shown after it.
+  if (t->ring_mode && result && found >= 0) {
     result->timestamp = result->temporal_ref = t->ring[t->ring_read];
     t->ring_read = (t->ring_read + 1) % CDK_DISP_SLOTS;
   }

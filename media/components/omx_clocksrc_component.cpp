@@ -414,7 +414,11 @@ OMX_ERRORTYPE omx_clocksrc_component_SetConfig(OMX_HANDLETYPE component, OMX_IND
       p->refClock = *static_cast<OMX_TIME_CONFIG_ACTIVEREFCLOCKTYPE*>(config);
       return OMX_ErrorNone;
     case OMX_IndexConfigTimeCurrentAudioReference:
+      return set_reference(p, static_cast<OMX_TIME_CONFIG_TIMESTAMPTYPE*>(config));
     case OMX_IndexConfigTimeCurrentVideoReference:
+      // With the sound as the reference clock, the picture follows it: a video reference
+      // arriving after the sound's (after a seek) would move the clock off what is heard.
+      if (p->refClock.eClock == OMX_TIME_RefClockAudio && !p->noAudio) return OMX_ErrorNone;
       return set_reference(p, static_cast<OMX_TIME_CONFIG_TIMESTAMPTYPE*>(config));
     case OMX_IndexConfigTimeMediaTimeRequest:
       return audio_request(p, static_cast<OMX_TIME_CONFIG_MEDIATIMEREQUESTTYPE*>(config));

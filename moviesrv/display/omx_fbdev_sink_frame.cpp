@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/ioctl.h>
+#include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -66,6 +67,17 @@ int64_t now_us() {
   timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
   return int64_t{t.tv_sec} * 1000000 + t.tv_nsec / 1000;
+}
+
+// The clock answers a frame up to 50 ms before it is due, with the wall time (gettimeofday
+// scale) at which it is; the panel shows what it is given at once, so the frame waits for it.
+constexpr int64_t conMaxDueWaitUs = 50000;
+void wait_until_due(const OMX_TIME_MEDIATIMETYPE& answer) {
+  if (answer.eUpdateType != OMX_TIME_UpdateRequestFulfillment || answer.nWallTimeAtMediaTime <= 0) return;
+  timeval tv;
+  gettimeofday(&tv, nullptr);
+  int64_t early = answer.nWallTimeAtMediaTime - (int64_t(tv.tv_sec) * 1000000 + tv.tv_usec);
+  if (early > 0) usleep(useconds_t(early < conMaxDueWaitUs ? early : conMaxDueWaitUs));
 }
 
 uint32_t le32(const uint8_t* b) { return b[0] | b[1] << 8 | b[2] << 16 | (uint32_t)b[3] << 24; }
@@ -186,7 +198,9 @@ int omx_fbdev_sink_component_ClockPortHandleFunction(omx_fbdev_sink_component_Pr
     clock_set(p, OMX_INDEXTYPE(OMX_IndexVendorConfigClockSyncWithSpeed), &r);
   }
   if (leaving(p)) return 1;
-  give_back(p, take_clock_buffer(p));
+  OMX_BUFFERHEADERTYPE* answer = take_clock_buffer(p);
+  if (answer && answer->pBuffer) wait_until_due(*reinterpret_cast<const OMX_TIME_MEDIATIMETYPE*>(answer->pBuffer));
+  give_back(p, answer);
   return 1;
 }
 

@@ -11,23 +11,14 @@
 #include "board/board.h"
 #include "board/board_fb.h"
 #include "cs_front_end.h"
+#include "cs_panel.h"
 #include "media_fixture.h"
 #include "sound_fixture.h"
 #include "test_support.h"
 
 namespace {
 
-// Pixels of the composed panel that are not black.
-size_t lit_pixels() {
-  uint32_t w = 0, h = 0;
-  if (!board_lcdc_canvas(BOARD_LCDC_LCD, &w, &h)) return 0;
-  std::vector<uint8_t> rgb(3u * 1920 * 1080);
-  if (!board_lcdc_compose(BOARD_LCDC_LCD, rgb.data(), w, h)) return 0;
-  size_t lit = 0;
-  for (size_t i = 0; i + 2 < size_t(w) * h * 3; i += 3)
-    if (rgb[i] > 40 || rgb[i + 1] > 40 || rgb[i + 2] > 40) ++lit;
-  return lit;
-}
+size_t lit_pixels() { return cs_lit_pixels(); }
 
 TEST(PlayerCsPlay, PlaysPausesResumesAndEnds) {
   std::string file = test_media_on_device("h264_aac_640x480.mp4");

@@ -84,10 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Containers, PlayerCsSeek,
                                            seek_case{"seek_mpeg4.avi", true}, seek_case{"seek_mpeg2.ts", true},
                                            seek_case{"seek_flv1.flv", true}),
                          [](const testing::TestParamInfo<seek_case>& i) {
-                           std::string n = i.param.file;
-                           for (char& c : n)
-                             if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return n;
+                           return test_param_name(i.param.file);
                          });
 
 }  // namespace

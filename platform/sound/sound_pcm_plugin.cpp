@@ -49,6 +49,7 @@ struct card {
   timespec anchor{};    // when the first frame since the anchor was due
   uint64_t anchored_frames = 0;
   bool no_pace = false;  // the knob, read when the card opens
+  snd_pcm_uframes_t last_appl = 0;  // the application pointer at the last playback transfer
 };
 
 int64_t ns_of(const timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
@@ -170,7 +171,12 @@ snd_pcm_sframes_t card_transfer(snd_pcm_ioplug_t* io, const snd_pcm_channel_area
                                 snd_pcm_uframes_t offset, snd_pcm_uframes_t size) {
   auto* c = static_cast<card*>(io->private_data);
   char* base = static_cast<char*>(areas[0].addr) + (areas[0].first + offset * areas[0].step) / 8;
-  return io->stream == SND_PCM_STREAM_PLAYBACK ? card_playback(c, base, size) : card_capture(c, base, size);
+  if (io->stream != SND_PCM_STREAM_PLAYBACK) return card_capture(c, base, size);
+  // snd_pcm_reset sets the pointers back without a callback: what the card still held is
+  // dropped, as a card's buffer is, and the next frames play at once.
+  if (io->appl_ptr < c->last_appl) c->anchored = false;
+  c->last_appl = io->appl_ptr;
+  return card_playback(c, base, size);
 }
 
 // Playback consumes at once in transfer (which blocks), so the hardware pointer is the

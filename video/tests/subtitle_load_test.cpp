@@ -28,6 +28,8 @@ TEST(SubtitleLoad, EveryEncodingGivesTheSameEntries) {
   std::u16string text = subtitle_utf16(conSrt);
   std::vector<std::string> files = {
       subtitle_utf16_bytes(text, false), subtitle_utf16_bytes(text, true), std::string("\xEF\xBB\xBF") + conSrt,
+      // valid UTF-8 with non-ASCII bytes and no mark is read as UTF-8
+      conSrt,
       // 8-bit in the configured page (CP936): "é" has no single byte there, so use plain text
   };
   std::vector<SubtitleRow> reference = load_srt(files[0]);

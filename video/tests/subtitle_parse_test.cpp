@@ -66,8 +66,28 @@ const ParseCase conParseCases[] = {
      {}},
     {"smi_sync_nbsp", SubtitleSMI_Init,
      "<SAMI><BODY>\n<SYNC Start=1000><P Class=ENCC>Hello there\n<SYNC Start = 3000><P Class=ENCC>&nbsp;\n"
-     "<sync start=4000><p>Second<br>ignored\n<sync start=6000><p>&NBSP\n</BODY></SAMI>\n",
-     {{1000, 3000, "Hello there"}, {4000, 6000, "Second"}}},
+     "<sync start=4000><p>Second<br>line\n<sync start=6000><p>&NBSP\n</BODY></SAMI>\n",
+     {{1000, 3000, "Hello there"}, {4000, 6000, "Second\nline"}}},
+    {"smi_tags_inside_a_cue_are_skipped", SubtitleSMI_Init,
+     "<SAMI><HEAD><STYLE>P { color: white }</STYLE></HEAD><BODY>\n"
+     "<SYNC Start=1000><P><font color=\"yellow\">Yellow</font> words <i>after</i> tags<BR/>and <b>more</b>\n"
+     "<SYNC Start=2000><P>&nbsp;</BODY></SAMI>\n",
+     {{1000, 2000, "Yellow words after tags\nand more"}}},
+    {"smi_back_to_back_syncs_and_cues", SubtitleSMI_Init,
+     // An empty sync, then cues that follow each other without a clearing sync between them, and
+     // syncs all on one line.
+     "<SYNC Start=500>\n<SYNC Start=1000><P>One\n<SYNC Start=2000><P>Two\n<SYNC Start=3000><P>&nbsp;\n"
+     "<SYNC Start=4000><P>&nbsp;<SYNC Start=5000><P>Three<SYNC Start=6000><P>&nbsp;<SYNC Start=7000><P>Four"
+     "<SYNC Start=8000>&nbsp;\n",
+     {{1000, 2000, "One"}, {2000, 3000, "Two"}, {5000, 6000, "Three"}, {7000, 8000, "Four"}}},
+    {"smi_line_ends_and_a_cue_ending_before_it_starts", SubtitleSMI_Init,
+     "<SYNC Start=1000><P>first\rsecond\r<SYNC Start=2000>&nbsp;\r<SYNC Start=5000><P>late\r"
+     "<SYNC Start=4000><P>kept\r<SYNC Start=4500>&nbsp;\r",
+     {{1000, 2000, "first\nsecond"}, {4000, 4500, "kept"}}},
+    {"srt_lone_cr_and_crlf_line_ends_break_lines", SubtitleSRT_Init,
+     "1\r00:00:01,000 --> 00:00:02,000\rline one\rline two\r\r"
+     "2\r\n00:00:03,000 --> 00:00:04,000\r\nthree\r\nfour\r\n",
+     {{1000, 2000, "line one\nline two"}, {3000, 4000, "three\nfour"}}},
 };
 
 void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }

@@ -6,10 +6,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "board/board.h"
+#include "board/board_fb.h"
 #include "board/board_knob.h"
 #include "test_support.h"
 #include "video_window.h"
@@ -152,14 +155,104 @@ TEST_F(VideoProgram, WithoutFilesTheDialogChoosesAndStaysUntilLeft) {
   EXPECT_EQ(wait_exit(10000), 0);
 }
 
-TEST_F(VideoProgram, AMissingFileIsSaidBeforeTheDialogOpens) {
+// The composed LCD panel, RGB.
+std::vector<uint8_t> panel() {
+  uint32_t w = 0, h = 0;
+  board_lcdc_canvas(BOARD_LCDC_LCD, &w, &h);
+  std::vector<uint8_t> rgb(size_t{w} * h * 3);
+  if (!board_lcdc_compose(BOARD_LCDC_LCD, rgb.data(), w, h)) rgb.clear();
+  return rgb;
+}
+
+// The panel once it stands still (two looks 300 ms apart alike).
+std::vector<uint8_t> settled_panel() {
+  std::vector<uint8_t> last = panel(), now;
+  test_within(5000, [&] {
+    usleep(300000);
+    now = panel();
+    bool same = now == last;
+    last = now;
+    return same;
+  });
+  return last;
+}
+
+// A colour as the 5:6:5 layers hold it and the panel shows it again.
+constexpr uint32_t q(uint32_t rgb) {
+  uint32_t r = rgb >> 19, g = (rgb >> 10) & 63, b = (rgb >> 3) & 31;
+  return (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
+}
+
+uint32_t pixel_at(const std::vector<uint8_t>& rgb, int x, int y) {
+  const uint8_t* p = &rgb[(size_t(y) * ZAR_SCREEN_W + x) * 3];
+  return uint32_t{p[0]} << 16 | p[1] << 8 | p[2];
+}
+
+TEST_F(VideoProgram, TheDialogLeavesThePanelToItsChoiceAndComesBackAsItWas) {
+  ASSERT_TRUE(test_write_file("/nand2/a.avi", "x"));
+  rules("1 ends 600000\n");
+  start("");
+  auto dialog = [] { return FindWindowW(u"GetFileName", nullptr); };
+  ASSERT_TRUE(until([&] { return IsWindowVisible(dialog()) != 0; }));
+  std::vector<uint8_t> before = settled_panel();
+  ASSERT_FALSE(before.empty());
+  // Its own background (PNG 1966 from (140,5)) and the row's video icon (40x40 at (188,66)).
+  constexpr uint32_t conBackground = q(0x1C2533);
+  EXPECT_EQ(pixel_at(before, 160, 460), conBackground);
+  EXPECT_EQ(pixel_at(before, 790, 20), conBackground);
+  int icon = 0;
+  for (int y = 66; y < 106; ++y)
+    for (int x = 188; x < 228; ++x) icon += pixel_at(before, x, y) != conBackground;
+  EXPECT_GT(icon, 400) << "no icon on the row";
+
+  zar_input_touch(ZAR_TOUCH_DOWN, 400, 86);
+  zar_input_touch(ZAR_TOUCH_UP, 400, 86);
+  ASSERT_TRUE(until([] { return logged("1 0 /nand2/a.avi") && controls_shown(); }));
+  std::vector<uint8_t> playing = settled_panel();
+  // Nothing of the dialog between the overlay's strips: neither its background nor the bright
+  // parts of its row (icon, name) and of its back button.
+  for (int y = 70; y < 340; y += 6)
+    for (int x = 150; x < 700; x += 6) ASSERT_NE(pixel_at(playing, x, y), conBackground) << x << "," << y;
+  int bright = 0, kept = 0;
+  for (RECT r : {RECT{188, 66, 300, 106}, RECT{60, 66, 110, 110}})
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) {
+        uint32_t v = pixel_at(before, x, y);
+        if ((v >> 16) + ((v >> 8) & 255) + (v & 255) < 3 * 160) continue;
+        ++bright;
+        kept += pixel_at(playing, x, y) == v;
+      }
+  EXPECT_GT(bright, 100);
+  EXPECT_EQ(kept, 0) << "the dialog shows through the video";
+
+  PostMessageW(FindWindowW(u"Video", u"Video"), WM_CLOSE, 0, 0);
+  ASSERT_TRUE(until([&] { return FindWindowW(u"Video", u"Video") == 0 && IsWindowVisible(dialog()) != 0; }));
+  std::vector<uint8_t> after = settled_panel();
+  size_t differ = 0;
+  for (size_t i = 0; i < after.size() && i < before.size(); i += 3) differ += memcmp(&after[i], &before[i], 3) != 0;
+  EXPECT_EQ(after.size(), before.size());
+  EXPECT_EQ(differ, 0u) << "the dialog came back changed, first at " << pixel_at(after, 10, 10);
+  zar_input_touch(ZAR_TOUCH_DOWN, 70, 400);
+  zar_input_touch(ZAR_TOUCH_UP, 70, 400);
+  EXPECT_EQ(wait_exit(10000), 0);
+}
+
+// A missing file on the command line: said before the dialog opens, the box going on a key or
+// by itself.
+class VideoMissingFile : public VideoProgram, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(VideoMissingFile, IsSaidBeforeTheDialogOpens) {
   start("D:\\missing.avi");
   auto box = [] { return FindWindowW(u"ZarMessageBox", nullptr); };
   ASSERT_TRUE(until([&] { return IsWindowVisible(box()) != 0; }));
   EXPECT_NE(test_read_file("/board/zarnof.msgbox.log").find("cannot be played"), std::string::npos);
   EXPECT_FALSE(IsWindow(FindWindowW(u"GetFileName", nullptr)));
-  zar_input_key(13, TRUE);
-  zar_input_key(13, FALSE);
+  if (GetParam()) {
+    zar_input_key(13, TRUE);
+    zar_input_key(13, FALSE);
+  } else {
+    zar_clock_advance(VIDEO_BOX_MS + 500);
+  }
   ASSERT_TRUE(until([] { return IsWindowVisible(FindWindowW(u"GetFileName", nullptr)) != 0; }));
   EXPECT_FALSE(IsWindow(box()));
   zar_input_touch(ZAR_TOUCH_DOWN, 70, 400);
@@ -167,7 +260,14 @@ TEST_F(VideoProgram, AMissingFileIsSaidBeforeTheDialogOpens) {
   EXPECT_EQ(wait_exit(10000), 0);
 }
 
-TEST_F(VideoProgram, AFileThatCannotPlayIsSaidThenTheListMovesOnAndTheControlsHide) {
+INSTANTIATE_TEST_SUITE_P(KeyOrTimedOut, VideoMissingFile, ::testing::Bool());
+
+// A file the server cannot play: the box says so and goes on a tap of its button or by itself,
+// the list moves on and the controls hide again.
+class VideoCannotPlay : public VideoProgram, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(VideoCannotPlay, IsSaidThenTheListMovesOnAndTheControlsHide) {
+  bool tapped = GetParam();
   for (const char* f : {"/nand2/v/a.avi", "/nand2/v/b.avi"}) ASSERT_TRUE(test_write_file(f, "x"));
   rules("1 fail 0 a.avi\n1 ends 600000\n");
   start("D:\\v\\a.avi");
@@ -176,15 +276,23 @@ TEST_F(VideoProgram, AFileThatCannotPlayIsSaidThenTheListMovesOnAndTheControlsHi
   // Its button is there to tap, above the video.
   HWND ok = GetDlgItem(box(), IDOK);
   ASSERT_TRUE(IsWindowVisible(ok));
-  RECT r{};
-  GetWindowRect(ok, &r);
-  zar_input_touch(ZAR_TOUCH_DOWN, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
-  zar_input_touch(ZAR_TOUCH_UP, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  if (tapped) {
+    RECT r{};
+    GetWindowRect(ok, &r);
+    zar_input_touch(ZAR_TOUCH_DOWN, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    zar_input_touch(ZAR_TOUCH_UP, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  } else {
+    usleep(300000);
+    EXPECT_TRUE(IsWindow(box()));  // up until its time is over
+    zar_clock_advance(VIDEO_BOX_MS + 500);
+  }
   ASSERT_TRUE(until([] { return logged("1 0 /nand2/v/b.avi"); }));
   EXPECT_FALSE(IsWindow(box()));
   EXPECT_TRUE(until([] { return !controls_shown(); }, 20000));
   close_window();
 }
+
+INSTANTIATE_TEST_SUITE_P(TappedOrTimedOut, VideoCannotPlay, ::testing::Bool());
 
 RECT rect_of(int id) {
   RECT r{};

@@ -108,6 +108,23 @@ TEST(CdkDispOrder, RingModeHandsOutInputOrder) {
   EXPECT_EQ(out, (std::vector<int32_t>{0, 40, 80, 120}));
 }
 
+TEST(CdkDispOrder, RingPicturesHeldAcrossAResetTakeNoNewStamp) {
+  disp_fixture_t d(STD_H264, 1);
+  d.push(4, 6080);
+  d.push(6, 6120);
+  // A seek: the table starts again while the decoder still holds 4 and 6 for reordering.
+  cdk_disp_ctrl_t c = {0, STD_H264, 1};
+  disp_pic_info(CDK_DISP_RESET, &d.table, d.store, &c);
+  d.push(1, 7000);
+  d.push(5, 7040);
+  d.push(2, 7080);
+  d.pop(4);
+  d.pop(6);
+  std::vector<int32_t> out;
+  for (int idx : {1, 2, 5}) out.push_back(d.pop(idx)->timestamp);
+  EXPECT_EQ(out, (std::vector<int32_t>{7000, 7040, 7080}));
+}
+
 TEST(CdkDispOrder, FrameTypeForSkipping) {
   struct row_t {
     int codec, type, structure, expected;

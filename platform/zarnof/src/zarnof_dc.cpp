@@ -101,6 +101,24 @@ ZarArea zar_area_of(HWND hwnd) {
   return a;
 }
 
+std::vector<ZarArea> zar_areas_of(HWND hwnd) {
+  std::vector<ZarArea> out{zar_area_of(hwnd)};
+  ZarLock s;
+  ZarWinEntry* top = s ? zar_win_find(s.get(), hwnd) : nullptr;
+  if (!top) return out;
+  std::vector<HWND> todo{hwnd};
+  while (!todo.empty()) {
+    HWND parent = todo.back();
+    todo.pop_back();
+    for (auto& c : s->wins) {
+      if (!c.hwnd || c.parent != parent) continue;
+      todo.push_back(c.hwnd);
+      if ((c.layer & 1) != (top->layer & 1)) out.push_back({c.layer & 1, window_clip(s.get(), &c, true)});
+    }
+  }
+  return out;
+}
+
 void zar_area_vacate(const ZarArea& a, HWND gone) {
   if (a.region.empty()) return;
   ZarDc d;

@@ -43,6 +43,9 @@ struct ZarArea {
 };
 ZarArea zar_area_of(HWND hwnd);
 void zar_area_vacate(const ZarArea& area, HWND gone);
+// The window's area and those of its descendants on the other layer (a hidden window's children
+// leave their layer too).
+std::vector<ZarArea> zar_areas_of(HWND hwnd);
 
 // Region helpers on lists of disjoint rectangles.
 bool zar_rect_clip(RECT* r, const RECT& by);

@@ -487,8 +487,8 @@ int GetClassNameW(HWND hwnd, LPWSTR name, int max) { return entry_text(hwnd, fal
 
 BOOL ShowWindow(HWND hwnd, int cmd) {
   bool was, show = cmd != SW_HIDE;
-  ZarArea area;
-  if (!show) area = zar_area_of(hwnd);
+  std::vector<ZarArea> areas;
+  if (!show) areas = zar_areas_of(hwnd);
   {
     ZarLock s;
     ZarWinEntry* w = s ? zar_win_find(s.get(), hwnd) : nullptr;
@@ -505,8 +505,19 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
       w->style &= ~WS_VISIBLE;
     }
   }
-  if (show && !was) zar_invalidate(hwnd, nullptr);
-  if (!show && was) zar_area_vacate(area, hwnd);
+  if (show && !was) {
+    // The window and what it holds paint again, children on the other layer as well.
+    std::vector<HWND> shown{hwnd};
+    {
+      ZarLock s;
+      for (size_t i = 0; s && i < shown.size(); ++i)
+        for (auto& c : s->wins)
+          if (c.hwnd && c.parent == shown[i] && (c.style & WS_VISIBLE)) shown.push_back(c.hwnd);
+    }
+    for (HWND h : shown) zar_invalidate(h, nullptr);
+  }
+  if (!show && was)
+    for (const ZarArea& a : areas) zar_area_vacate(a, hwnd);
   return was ? TRUE : FALSE;
 }
 

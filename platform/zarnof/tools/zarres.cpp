@@ -6,15 +6,27 @@
 //   png ID WxH RRGGBBAA         a PNG of one colour (alpha AA) with a darker frame
 //   bitmap ID file PICTURE.png  a PNG turned into a bitmap
 //   png ID file PICTURE.png     a PNG file as it is
+//   include LIST                the entries of another list (the pictures programs share)
+//   bitmap ID WxH RRGGBB image SOURCE [OPTION...]    a symbol drawn at that size over the colour
+//   png ID WxH RRGGBBAA image SOURCE [OPTION...]     (the same as a PNG with alpha)
+// An image's SOURCE is "icon:NAME", an icon of the theme (zarres_icon_path), or an SVG or PNG
+// file. Options: size=N (the symbol's square, default three quarters of the smaller side),
+// tint=RRGGBB (a one-colour icon drawn in that colour), rotate=DEG (turned clockwise), left=X
+// (the square's left edge instead of centred),
+// pressed=ID (a second picture ID, the same over a background a third lighter: the pressed or
+// focused form of a button or row).
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "zarnof/zarnof_resfile.h"
+#include "zarres_image.h"
 
 namespace {
 
@@ -117,74 +129,181 @@ std::vector<uint8_t> utf16_of(const std::string& s) {
   return out;
 }
 
-bool picture(const std::string& kind, const std::string& spec, const std::string& arg, const std::string& dir,
-             std::vector<uint8_t>* out) {
+bool size_of(const std::string& spec, int* w, int* h) {
+  return sscanf(spec.c_str(), "%dx%d", w, h) == 2 && *w > 0 && *h > 0 && *w <= (int)ZAR_RES_MAX_SIDE &&
+         *h <= (int)ZAR_RES_MAX_SIDE;
+}
+
+// The words of an image entry after "image": its source and options, into img (and the id of the
+// pressed form, 0 when none).
+bool image_options(const std::vector<std::string>& words, const std::string& dir, ZarresImage* img, unsigned* pressed,
+                   std::vector<std::string>* deps, std::string* error) {
+  if (words.size() < 4 || words[2] != "image") return false;
+  img->source = zarres_source_path(words[3], dir);
+  if (img->source.empty()) {
+    *error = "no icon " + words[3].substr(5) + " in the icon theme";
+    return false;
+  }
+  deps->push_back(img->source);
+  for (size_t i = 4; i < words.size(); ++i) {
+    const std::string& o = words[i];
+    size_t eq = o.find('=');
+    std::string key = o.substr(0, eq), value = eq == std::string::npos ? "" : o.substr(eq + 1);
+    char* end = nullptr;
+    long n = strtol(value.c_str(), &end, key == "tint" ? 16 : 10);
+    if (value.empty() || *end) {
+      *error = "bad option " + o;
+      return false;
+    }
+    if (key == "size") img->side = (int)n;
+    else if (key == "tint") img->tinted = true, img->tint = (uint32_t)n;
+    else if (key == "rotate") img->rotate = (int)n;
+    else if (key == "left") img->left = (int)n;
+    else if (key == "pressed") *pressed = (unsigned)n;
+    else {
+      *error = "unknown option " + o;
+      return false;
+    }
+  }
+  return img->side >= 0 && img->side <= (int)ZAR_RES_MAX_SIDE;
+}
+
+// A picture entry ("bitmap" or "png" with its words after the id): one item, two with a
+// pressed form.
+bool picture(const std::string& kind, unsigned id, const std::vector<std::string>& words, const std::string& dir,
+             std::vector<Item>* out, std::vector<std::string>* deps, std::string* error) {
+  if (words.size() < 2) return false;
+  bool is_png = kind == "png";
+  uint32_t kind_code = is_png ? ZAR_RES_PNG : ZAR_RES_BITMAP;
+  auto encode = [&](int w, int h, const std::vector<uint32_t>& px, unsigned at) {
+    Item it{{at, kind_code, 0, 0}, is_png ? png_of(w, h, px) : bitmap_of(w, h, px)};
+    if (it.data.empty()) return false;
+    out->push_back(std::move(it));
+    return true;
+  };
   int w = 0, h = 0;
   std::vector<uint32_t> px;
-  if (spec == "file") {
+  if (words[0] == "file") {
     std::vector<uint8_t> file;
-    std::string path = arg.empty() || arg[0] == '/' ? arg : dir + "/" + arg;
+    std::string path = words[1][0] == '/' ? words[1] : dir + "/" + words[1];
+    deps->push_back(path);
     if (!read_file(path, &file)) return false;
-    if (kind == "png") {
-      *out = file;
+    if (is_png) {
+      out->push_back({{id, kind_code, 0, 0}, file});
       return true;
     }
-    if (!decode_png(file, &w, &h, &px)) return false;
-  } else {
-    if (sscanf(spec.c_str(), "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0 || w > (int)ZAR_RES_MAX_SIDE ||
-        h > (int)ZAR_RES_MAX_SIDE)
-      return false;
-    uint32_t colour = (uint32_t)strtoul(arg.c_str(), nullptr, 16);
-    px = synth(w, h, kind == "png" ? colour : (colour << 8 | 0xFF));
+    return decode_png(file, &w, &h, &px) && encode(w, h, px, id);
   }
-  *out = kind == "png" ? png_of(w, h, px) : bitmap_of(w, h, px);
-  return !out->empty();
+  if (!size_of(words[0], &w, &h)) return false;
+  uint32_t colour = (uint32_t)strtoul(words[1].c_str(), nullptr, 16);
+  uint32_t rgba = is_png ? colour : (colour << 8 | 0xFF);
+  if (words.size() == 2) return encode(w, h, synth(w, h, rgba), id);
+  ZarresImage img;
+  img.w = w;
+  img.h = h;
+  img.background = rgba;
+  unsigned pressed = 0;
+  if (!image_options(words, dir, &img, &pressed, deps, error)) return false;
+  px = zarres_render(img, error);
+  if (px.empty() || !encode(w, h, px, id)) return false;
+  if (!pressed) return true;
+  img.background = zarres_lighter(rgba);
+  px = zarres_render(img, error);
+  return !px.empty() && encode(w, h, px, pressed);
+}
+
+std::vector<std::string> words_of(const std::string& s) {
+  std::vector<std::string> out;
+  for (size_t i = 0; (i = s.find_first_not_of(" \t", i)) != std::string::npos;) {
+    size_t end = s.find_first_of(" \t", i);
+    out.push_back(s.substr(i, end == std::string::npos ? std::string::npos : end - i));
+    i = end == std::string::npos ? s.size() : end;
+  }
+  return out;
+}
+
+
+// Reads a list and the lists it includes ("include LIST", from its folder) into items; the files
+// read go to deps.
+bool read_list(const std::string& list, int depth, std::vector<Item>* items, std::vector<std::string>* deps) {
+  FILE* in = fopen(list.c_str(), "r");
+  if (!in || depth > 8) {
+    fprintf(stderr, "%s: %s\n", list.c_str(), in ? "included too deep" : strerror(errno));
+    if (in) fclose(in);
+    return false;
+  }
+  deps->push_back(list);
+  std::string dir = list.find('/') == std::string::npos ? "." : list.substr(0, list.rfind('/'));
+  char line[4096];
+  bool ok = true;
+  for (int no = 1; ok && fgets(line, sizeof line, in); ++no) {
+    std::string l = line;
+    while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
+    size_t start = l.find_first_not_of(" \t");
+    if (start == std::string::npos || l[start] == '#') continue;
+    std::vector<std::string> words = words_of(l);
+    if (words[0] == "include" && words.size() == 2) {
+      ok = read_list(words[1][0] == '/' ? words[1] : dir + "/" + words[1], depth + 1, items, deps);
+      continue;
+    }
+    char kind[32];
+    unsigned id;
+    int used = 0;
+    if (sscanf(l.c_str(), "%31s %u %n", kind, &id, &used) < 2) {
+      fprintf(stderr, "%s:%d: bad line\n", list.c_str(), no);
+      ok = false;
+      continue;
+    }
+    std::string k = kind, error;
+    if (k.rfind("string", 0) == 0) {
+      unsigned lang = k.size() > 7 && k[6] == ':' ? (unsigned)atoi(k.c_str() + 7) : 0;
+      items->push_back({{id, ZAR_RES_STRING | lang << 16, 0, 0}, utf16_of(l.substr((size_t)used))});
+    } else if (!((k == "bitmap" || k == "png") &&
+                 picture(k, id, words_of(l.substr((size_t)used)), dir, items, deps, &error))) {
+      fprintf(stderr, "%s:%d: bad resource%s%s\n", list.c_str(), no, error.empty() ? "" : ": ", error.c_str());
+      ok = false;
+    }
+  }
+  fclose(in);
+  return ok;
+}
+
+// One picture per id and one string per id and language: a second would never be found.
+bool unique(const std::vector<Item>& items, const char* list) {
+  std::set<std::pair<uint32_t, uint32_t>> seen;
+  for (const Item& it : items) {
+    bool picture = (it.e.kind & 0xFFFF) != ZAR_RES_STRING;
+    if (!seen.insert({it.e.id, picture ? 0xFFFFFFFF : it.e.kind}).second) {
+      fprintf(stderr, "%s: %s %u given twice\n", list, picture ? "picture" : "string", it.e.id);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool write_deps(const char* path, const char* target, const std::vector<std::string>& deps) {
+  FILE* f = fopen(path, "w");
+  if (!f) return false;
+  fprintf(f, "%s:", target);
+  for (const std::string& d : deps) fprintf(f, " \\\n  %s", d.c_str());
+  fprintf(f, "\n");
+  return fclose(f) == 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    fprintf(stderr, "usage: zarres LIST OUT.res\n");
+  if (argc != 3 && argc != 4) {
+    fprintf(stderr, "usage: zarres LIST OUT.res [DEPFILE]\n");
     return 2;
   }
-  FILE* in = fopen(argv[1], "r");
-  if (!in) {
-    perror(argv[1]);
+  std::vector<Item> items;
+  std::vector<std::string> deps;
+  if (!read_list(argv[1], 0, &items, &deps) || !unique(items, argv[1])) return 1;
+  if (argc == 4 && !write_deps(argv[3], argv[2], deps)) {
+    perror(argv[3]);
     return 1;
   }
-  std::string dir = argv[1];
-  dir = dir.find('/') == std::string::npos ? "." : dir.substr(0, dir.rfind('/'));
-  std::vector<Item> items;
-  char line[4096];
-  for (int no = 1; fgets(line, sizeof line, in); ++no) {
-    std::string l = line;
-    while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
-    size_t start = l.find_first_not_of(" \t");
-    if (start == std::string::npos || l[start] == '#') continue;
-    char kind[32], spec[64] = "", arg[1024] = "";
-    unsigned id;
-    int used = 0;
-    if (sscanf(l.c_str(), "%31s %u %n", kind, &id, &used) < 2) {
-      fprintf(stderr, "%s:%d: bad line\n", argv[1], no);
-      return 1;
-    }
-    Item it{{id, 0, 0, 0}, {}};
-    std::string k = kind;
-    if (k.rfind("string", 0) == 0) {
-      unsigned lang = k.size() > 7 && k[6] == ':' ? (unsigned)atoi(k.c_str() + 7) : 0;
-      it.e.kind = ZAR_RES_STRING | lang << 16;
-      it.data = utf16_of(l.substr((size_t)used));
-    } else if ((k == "bitmap" || k == "png") && sscanf(l.c_str() + used, "%63s %1023s", spec, arg) == 2 &&
-               picture(k, spec, arg, dir, &it.data)) {
-      it.e.kind = k == "png" ? ZAR_RES_PNG : ZAR_RES_BITMAP;
-    } else {
-      fprintf(stderr, "%s:%d: bad resource\n", argv[1], no);
-      return 1;
-    }
-    items.push_back(std::move(it));
-  }
-  fclose(in);
   std::vector<uint8_t> out;
   put32(out, ZAR_RES_MAGIC);
   put32(out, ZAR_RES_VERSION);
