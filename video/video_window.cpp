@@ -5,6 +5,7 @@
 #include "player_cs_log.h"
 #include "player_video.h"
 #include "player_video_ui.h"
+#include "soc_ui_window.h"
 #include "video_subtitle.h"
 #include "video_window.h"
 
@@ -42,17 +43,6 @@ constexpr int conToolbarLast = ID_REPEAT;
 
 UINT repeat_image(uint32_t mode) { return mode == 1 ? IDB_REPEAT_1 : mode == 2 ? IDB_REPEAT_2 : IDB_REPEAT_0; }
 UINT screen_image(uint32_t mode) { return mode == CS_SCREEN_FULL ? IDB_SCREEN_FULL : IDB_SCREEN_FIT; }
-
-// Class style 3, stock object 0 as the background.
-void register_class(const char16_t* name, WNDPROC proc, HINSTANCE instance) {
-  WNDCLASSW wc{};
-  wc.style = 3;
-  wc.lpfnWndProc = proc;
-  wc.hInstance = instance;
-  wc.hbrBackground = GetStockObject(WHITE_BRUSH);
-  wc.lpszClassName = name;
-  RegisterClassW(&wc);
-}
 
 void show_toolbar(bool show) {
   for (int id = conToolbarFirst; id <= conToolbarLast; ++id)
@@ -367,7 +357,7 @@ void OnPlay() {
 }
 
 int CreateChildWindow(HWND main, HINSTANCE instance) {
-  register_class(u"Front", WndFrontProc, instance);
+  soc_ui_register_class(u"Front", WndFrontProc, instance);
   constexpr DWORD style = WS_CHILD | WS_VISIBLE;
   HWND front = CreateWindowExW(0, u"Front", u"Front", style, 0, 0, 800, 480, main, ID_FRONT, instance, nullptr);
   if (!front) return 0;
@@ -425,7 +415,7 @@ int Video(HINSTANCE instance, HINSTANCE, int show) {
   g_VideoUI.hInstance = instance;
   LoadOptions();
 
-  register_class(u"Video", WndProc, instance);
+  soc_ui_register_class(u"Video", WndProc, instance);
   HWND main = CreateWindowExW(0, u"Video", u"Video", 0xCF0000, 0, 0, 800, 480, 0, 0, instance, nullptr);
   if (!main) {
     CS_ERR("CreateWindow failed \n");
