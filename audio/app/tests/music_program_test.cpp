@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "board/board_chip.h"
 #include "board/board_fb.h"
 #include "sound_fixture.h"
 #include "test_support.h"
@@ -33,6 +34,9 @@ constexpr uint32_t conDigit[10] = {0x5A3F3F, 0x7D8AAE, 0xA0367C, 0xC2834A, 0x44C
 // The ones digit of the seconds of a clock display at x (hh:mm:ss, 9 px digits).
 constexpr int conNowSecondsX = 185 + 66 + 4, conTotalSecondsX = 688 + 66 + 4, conDigitY = 338 + 7;
 constexpr int conNowTensX = conNowSecondsX - 10, conTotalTensX = conTotalSecondsX - 10;
+// The volume number (4 digit places from x + 10, 10 apart): its tens place.
+constexpr int conVolumeTensX = 185 + 30 + 4;
+constexpr DWORD conTickMs = 250;
 constexpr RECT conName{200, 55, 550, 80};
 constexpr RECT conLyrics{185, 128, 553, 270};
 constexpr int conModeButtonX = 500, conModeButtonY = 300;
@@ -243,6 +247,45 @@ TEST_F(MusicProgram, PlayModeFromTheSettingsPopupKeptAcrossARestart) {
   std::string marks = test_read_file("/nand2/AUDIOBOOKMARK.BIN");
   ASSERT_EQ(marks.size(), 2u * 272);
   EXPECT_EQ(marks.substr(272, 12), std::string("a\0.\0m\0p\0\x33\0\0\0", 12));
+}
+
+TEST_F(MusicProgram, VolumeKeysDeviceChangesAndSuspend) {
+  music("tone_12s.mp3", "a.mp3");
+  music("tone_12s.mp3", "b.mp3");
+  start({"D:\\a.mp3"});
+  ASSERT_TRUE(until([] { return main_window() && digit_at(conTotalTensX, 1); }));
+
+  // Volume keys act on their release: 90 up one, then down two; the bar and its number shown.
+  for (UINT k : {38u, 40u, 40u}) key(k);
+  ASSERT_TRUE(until([] { return GetSystemMetrics(SM_ZAR_VOLUME) == 89; }, 3000));
+  EXPECT_GT(GetSystemMetrics(SM_ZAR_HWVOLUME), 0);
+  EXPECT_LE(GetSystemMetrics(SM_ZAR_HWVOLUME), 126);
+  ASSERT_TRUE(until([] { return digit_at(conVolumeTensX, 8) && digit_at(conVolumeTensX + 10, 9); }, 3000));
+  // 40 ticks of the device clock later the position bar and the time are back in front.
+  for (int i = 0; i < 44 && digit_at(conVolumeTensX, 8); ++i) {
+    zar_clock_advance(conTickMs);
+    usleep(20000);
+  }
+  EXPECT_TRUE(until([] { return !digit_at(conVolumeTensX, 8); }, 3000)) << "volume bar still shown";
+
+  // A medium removed pauses, one arriving resumes.
+  PostMessageW(main_window(), WM_DEVICECHANGE, 0x8004, 0);
+  ASSERT_TRUE(until([] { return GetTimingtaskStaus(ZAR_TASK_PLAYBACK) == ZAR_TASK_SUSPEND; }, 3000));
+  PostMessageW(main_window(), WM_DEVICECHANGE, 0x8000, 98);
+  ASSERT_TRUE(until([] { return GetTimingtaskStaus(ZAR_TASK_PLAYBACK) == ZAR_TASK_RESTART; }, 3000));
+
+  // The suspend notice sets the audio clock preset and core voltage 0; the next track again.
+  board_chip_state* chip = board_chip();
+  ASSERT_NE(chip, nullptr);
+  uint32_t sets = chip->voltage_sets.load();
+  PostMessageW(main_window(), WM_POWERBROADCAST, 4, 0);
+  ASSERT_TRUE(until([&] { return chip->voltage_sets.load() > sets; }, 3000));
+  EXPECT_EQ(chip->core_voltage.load(), 0);
+  sets = chip->voltage_sets.load();
+  key(34);
+  ASSERT_TRUE(until([&] { return chip->voltage_sets.load() > sets; }, 5000)) << "set again at the next start";
+  close_and_wait();
+  EXPECT_NE(test_read_file("/nand1/settings/audio.conf").find("\nVolume=89\n"), std::string::npos);
 }
 
 }  // namespace
