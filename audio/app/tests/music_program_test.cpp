@@ -288,4 +288,38 @@ TEST_F(MusicProgram, VolumeKeysDeviceChangesAndSuspend) {
   EXPECT_NE(test_read_file("/nand1/settings/audio.conf").find("\nVolume=89\n"), std::string::npos);
 }
 
+// Two 2-second tracks in each play mode: how many opens reach the card, and whether the player
+// comes to rest (the power-off task running again) after them.
+TEST_F(MusicProgram, PlayModesEndToEnd) {
+  music("tagged_v23.mp3", "a.mp3");
+  music("tone.mp3", "b.mp3");
+  struct Case {
+    int mode;
+    size_t opens;  // at least, for a mode that does not stop
+    bool stops;
+  };
+  const Case cases[] = {{0, 1, true}, {2, 2, true}, {3, 3, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    std::string conf = "DspMode=0 \nEqMode=0 \nPlyMode=" + std::to_string(c.mode) + " \nVolume=90\n";
+    ASSERT_TRUE(test_write_file("/nand1/settings/audio.conf", conf));
+    std::string rec = sound_record_begin();
+    start({"D:\\a.mp3"});
+    ASSERT_TRUE(until([] { return main_window() != 0; }));
+    if (c.stops) {
+      ASSERT_TRUE(until([&] { return sound_record_read(rec).size() >= c.opens; }, 8000));
+      ASSERT_TRUE(until([] { return GetTimingtaskStaus(ZAR_TASK_AUTOPOWEROFF) == ZAR_TASK_RESTART &&
+                                    GetTimingtaskStaus(ZAR_TASK_PLAYBACK) == ZAR_TASK_RESTART; }, 8000));
+      usleep(1500000);  // nothing more starts
+      EXPECT_EQ(sound_record_read(rec).size(), c.opens);
+    } else {
+      EXPECT_TRUE(until([&] { return sound_record_read(rec).size() >= c.opens; }, 12000)) << "the first again";
+    }
+    // Every open played a whole track: none skipped.
+    std::vector<sound_segment> segs = sound_record_read(rec);
+    for (size_t i = 0; i + 1 < segs.size(); ++i) EXPECT_GE(segs[i].data.size(), conTwoSecondsBytes * 9 / 10) << i;
+    close_and_wait();
+  }
+}
+
 }  // namespace
