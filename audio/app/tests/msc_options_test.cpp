@@ -1,6 +1,7 @@
 // The options file and its bookmark texts, and the index digits, in one process on a fresh
 // device root.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -88,6 +89,21 @@ TEST_F(Options, NoBookmarksWithoutAnOptionsFileAtStart) {
   EXPECT_EQ(test_read_file("/nand1/settings/audio.conf").substr(0, 40),
             std::string("DspMode=0 \nEqMode=0 \nPlyMode=3 \nVolume=90\n").substr(0, 40));
   EXPECT_EQ(access(test_root_path("/nand2/AUDIOBOOKMARK.BIN").c_str(), F_OK), -1);
+}
+
+TEST_F(Options, AFileThatCannotBeWrittenLosesTheRunButNothingOld) {
+  ASSERT_TRUE(test_write_file("/nand1/settings/audio.conf", conGolden));
+  std::string old_marks(2 * 272, '\0');
+  old_marks[0] = 'x';
+  ASSERT_TRUE(test_write_file("/nand2/AUDIOBOOKMARK.BIN", old_marks));
+  LoadOptions();
+  g_MusicInfo.volume = 3;
+  memcpy(g_MusicInfo.last_track, u"new", 8);
+  // The save's temporary cannot be made: a folder stands in its place.
+  ASSERT_EQ(mkdir(test_root_path("/nand1/settings/audio.conf.new").c_str(), 0755), 0);
+  SaveOptions();
+  EXPECT_EQ(test_read_file("/nand1/settings/audio.conf"), conGolden);
+  EXPECT_EQ(test_read_file("/nand2/AUDIOBOOKMARK.BIN"), old_marks) << "the texts are not written either";
 }
 
 TEST(IndexDigits, AtMostFourDigitsWithoutLeadingZeros) {
