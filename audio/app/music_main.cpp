@@ -25,7 +25,6 @@ namespace {
 constexpr DWORD conChildStyle = 0x50000000;
 constexpr DWORD conRecordSize = 80;
 constexpr DWORD conExplorerFlags = 0x3000220;
-constexpr DWORD conResultUnits = 0xc3000;
 
 const CtrlClassEntry WndClass[] = {{u"Mainwindow", WndProc}, {nullptr, nullptr}};
 
@@ -132,17 +131,13 @@ void music_create_children(HWND main) {
 }
 
 void msc_loadfromexplorer(const char* cmdline) {
-  auto* buffer = static_cast<char16_t*>(malloc(MSC_FILL_BUFFER_BYTES));
-  if (!buffer) {
-    SOC_ERR("alloc failed \n");
-    return;
-  }
-  memset(buffer, 0, conResultUnits);
+  char16_t* buffer = music_result_buffer();
+  if (!buffer) return;
   OPENFILENAMEW ofn{};
   ofn.lStructSize = conRecordSize;
   ofn.lpstrFilter = contcMusicFileSpec;
   ofn.lpstrFile = buffer;
-  ofn.nMaxFile = conResultUnits;
+  ofn.nMaxFile = conMusicResultUnits;
   ofn.Flags = conExplorerFlags;
   // The line reaches the dialog's path lookup only, which takes it as one path on the device.
   std::u16string line(ENTRY_CMDLINE_SIZE, 0);

@@ -25,7 +25,6 @@ constexpr WPARAM conPowerSuspend = 4;
 constexpr WPARAM conDeviceRemoved = 0x8004, conDeviceArrived = 0x8000;
 constexpr LPARAM conDeviceArrivedKind = 98;
 constexpr int conSpectrumBands = 11, conSpectrumCap = 10, conSecondChannelBar = 23;
-constexpr UINT conResultUnits = 0xc3000;
 
 MusicWindowState* state_of(HWND hwnd) { return reinterpret_cast<MusicWindowState*>(GetWindowLongW(hwnd, GWL_USERDATA)); }
 
@@ -55,7 +54,7 @@ void step_track(HWND hwnd, int32_t result) {
   else PostMessageW(hwnd, WM_COMMAND, CMD_PLAY, 0);
 }
 
-void show_track(const MusicWindowState* s) {
+void show_track() {
   const char16_t* name = MSC_ProCmd_Get_FileName();
   MSC_GUI_Set_FileName(name ? name : u"");
   const char16_t* artist = MSC_ProCmd_Get_Artist();
@@ -67,14 +66,13 @@ void show_track(const MusicWindowState* s) {
   MSC_GUI_Lrc_SetFile(path ? path : u"");
   MSC_GUI_Set_TotalTime(MSC_ProCmd_Get_TotalTime());
   MSC_GUI_Set_NowTime(0);
-  (void)s;
 }
 
 void play_current(HWND hwnd, MusicWindowState* s) {
   if (MSC_ProCmd_Play_Track(MusicPlayDone) < 0) return;  // the file is gone
   start_timer(hwnd);
   apply_eq();
-  show_track(s);
+  show_track();
   ctlFreqSpecrum(g_hFreq, SpectrumCallBack);
   consel_audio_setextramode(2);
   ctlBtnReset(g_hPPBotton);
@@ -115,12 +113,8 @@ void track_ended(HWND hwnd, MusicWindowState* s) {
 }
 
 void open_browser(HWND hwnd) {
-  auto* buffer = static_cast<char16_t*>(malloc(MSC_FILL_BUFFER_BYTES));
-  if (!buffer) {
-    SOC_ERR("alloc failed \n");
-    return;
-  }
-  memset(buffer, 0, conResultUnits);
+  char16_t* buffer = music_result_buffer();
+  if (!buffer) return;
   int r = MSC_GUI_Show_Menu(buffer);
   if (r > 0) {
     MSC_ProCmd_FillTracklist(buffer, g_MusicInfo.play_mode);
@@ -197,8 +191,7 @@ void on_command(HWND hwnd, MusicWindowState* s, int command, LPARAM lParam) {
   }
 }
 
-void on_timer(HWND hwnd, MusicWindowState* s) {
-  (void)hwnd;
+void on_timer(MusicWindowState* s) {
   int32_t now = std::min(MSC_ProCmd_Get_NowTime(), MSC_ProCmd_Get_TotalTime());
   MSC_GUI_Set_NowTime(now);
   MSC_GUI_Update_Freq();
@@ -325,6 +318,13 @@ void paint(HWND hwnd) {
 
 }  // namespace
 
+char16_t* music_result_buffer() {
+  auto* buffer = static_cast<char16_t*>(malloc(MSC_FILL_BUFFER_BYTES));
+  if (!buffer) SOC_ERR("alloc failed \n");
+  else memset(buffer, 0, conMusicResultUnits);
+  return buffer;
+}
+
 void MusicPlayDone(ConselAudio*, uint32_t, OMX_Audio_Dec_AppPriv*) {
   PostMessageW(g_hMainWnd, WM_COMMAND, CMD_TRACK_END, 0);
 }
@@ -352,7 +352,7 @@ int MSC_GUI_Show_Menu(char16_t* buffer) {
   ofn.lStructSize = 80;
   ofn.lpstrFilter = filter;
   ofn.lpstrFile = buffer;
-  ofn.nMaxFile = conResultUnits;
+  ofn.nMaxFile = conMusicResultUnits;
   ofn.lpstrInitialDir = u"D:\\";
   ofn.Flags = OFN_ALLOWMULTISELECT;
   return OpenMedia(&ofn);
@@ -386,7 +386,7 @@ LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND: on_command(hwnd, s, LOWORD(wParam), lParam); return 0;
     case WM_NOTIFY: on_notify(hwnd, reinterpret_cast<const NMHDR*>(lParam)); return 0;
     case WM_TIMER:
-      if (wParam == conMusicTimer) on_timer(hwnd, s);
+      if (wParam == conMusicTimer) on_timer(s);
       return 0;
     case WM_KEYDOWN: on_key_down(hwnd, wParam); return 0;
     case WM_KEYUP: on_key_up(wParam); return 0;

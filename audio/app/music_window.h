@@ -57,6 +57,7 @@ inline constexpr UINT_PTR conMusicTimer = 1;
 inline constexpr UINT conMusicTimerMs = 250;
 inline constexpr uint32_t conVolumeShownTicks = 40;
 inline constexpr int conMusicMaxVolume = 100;
+inline constexpr DWORD conMusicResultUnits = 0xc3000;  // the dialogs' result buffer, in units
 
 // The window's state block at window long -21.
 struct MusicWindowState {
@@ -78,6 +79,9 @@ void MusicPlayDone(ConselAudio* player, uint32_t code, OMX_Audio_Dec_AppPriv* en
 // The spectrum control's data callback: 45 bar heights.
 void SpectrumCallBack(int32_t* heights, int bars);
 extern const char16_t contcMusicFileSpec[69];
+// A dialogs' result buffer (MSC_FILL_BUFFER_BYTES, its first 0xc3000 bytes zeroed), for free();
+// null when memory is short.
+char16_t* music_result_buffer();
 // Creates the 23 children of the main window in their order.
 void music_create_children(HWND main);
 // Opens the files of the command line, or the media browser when it names none.
