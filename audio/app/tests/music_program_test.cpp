@@ -1,7 +1,7 @@
 // The music program on a device root: two tracks of one folder played in order into the
 // recording card with the title, the time digits and the lyrics on the panel, pause, next and a
 // seek by drag; the media browser first without files and its root ending the program; a play
-// mode chosen in the settings popup kept byte-exact across a restart.
+// mode and equaliser chosen in the settings popup kept byte-exact across a restart.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,6 +41,8 @@ constexpr RECT conName{200, 55, 550, 80};
 constexpr RECT conLyrics{185, 128, 553, 270};
 constexpr int conModeButtonX = 500, conModeButtonY = 300;
 constexpr uint32_t conModeRandomColour = 0x6A8C93;  // image 2046
+constexpr int conEqButtonX = 230;
+constexpr uint32_t conEqUserColour = 0xA55396;  // image 2020
 
 class Panel {
  public:
@@ -225,14 +227,29 @@ TEST_F(MusicProgram, PlayModeFromTheSettingsPopupKeptAcrossARestart) {
   tap(400, row_y(4));  // random
   ASSERT_TRUE(until([&] { return Panel().at(kMarkX, row_y(4)) == white; }, 3000));
   EXPECT_NE(Panel().at(kMarkX, row_y(3)), white);
-  tap(70, 80);   // back to the top
+  tap(70, 80);  // back to the top
+  // Equaliser row 5 applies the user bands without the dialog; the user-equaliser row opens it.
+  ASSERT_TRUE(until([&] { return Panel().at(kMarkX, row_y(3)) != white; }, 3000));
+  tap(400, row_y(2));
+  ASSERT_TRUE(until([&] { return Panel().at(kMarkX, row_y(0)) == white; }, 3000)) << "equaliser 0 marked";
+  tap(400, row_y(5));
+  ASSERT_TRUE(until([&] { return Panel().at(kMarkX, row_y(5)) == white; }, 3000));
+  usleep(300000);
+  EXPECT_EQ(FindWindowW(u"OpenUserEQ", nullptr), 0u);
+  tap(70, 80);
+  usleep(300000);
+  tap(400, row_y(3));
+  ASSERT_TRUE(until([] { return IsWindowVisible(FindWindowW(u"OpenUserEQ", nullptr)) != 0; }, 3000));
+  tap(611 + 43, 371 + 17);  // CANCEL
+  ASSERT_TRUE(until([] { return FindWindowW(u"OpenUserEQ", nullptr) == 0; }, 3000));
   usleep(200000);
   tap(50, 400);  // back at the top closes the menu
   ASSERT_TRUE(until([] { return FindWindowW(u"Umenu", nullptr) == 0; }, 3000));
   ASSERT_TRUE(until([] { return near(Panel().at(conModeButtonX, conModeButtonY), rgb(conModeRandomColour)); }, 3000));
+  EXPECT_TRUE(near(Panel().at(conEqButtonX, conModeButtonY), rgb(conEqUserColour)));
   close_and_wait();
   const std::string want =
-      "DspMode=0 \nEqMode=0 \nPlyMode=4 \nVolume=90\n"
+      "DspMode=0 \nEqMode=5 \nPlyMode=4 \nVolume=90\n"
       "UserEQ=6 \nUserEQ=6 \nUserEQ=6 \nUserEQ=6 \nUserEQ=6 \n"
       "savemode=0 \nsavepath=0 \nsavesubindex=0 \nsaveindex=1\n";
   EXPECT_EQ(test_read_file("/nand1/settings/audio.conf"), want);
@@ -241,6 +258,7 @@ TEST_F(MusicProgram, PlayModeFromTheSettingsPopupKeptAcrossARestart) {
   start({"D:\\a.mp3"});
   ASSERT_TRUE(until([] { return main_window() && digit_at(conTotalTensX, 1); }));
   EXPECT_TRUE(near(Panel().at(conModeButtonX, conModeButtonY), rgb(conModeRandomColour)));
+  EXPECT_TRUE(near(Panel().at(conEqButtonX, conModeButtonY), rgb(conEqUserColour)));
   close_and_wait();
   EXPECT_EQ(test_read_file("/nand1/settings/audio.conf"), want);
   // The options file existed at this start: the two texts are in the bookmarks.
