@@ -52,3 +52,18 @@ for folder in "$root/nand2/picture" "$root/mnt/SD/pictures"; do
   mkdir -p "$folder"
   for spec in "${pictures[@]}"; do set -- $spec; cp -f "$cache/$2" "$folder/"; done
 done
+# Two short music tracks with tags (ID3v2.3) and lyrics files beside them in D:\music.
+tracks=("a 440 Morning Sample_Band First_Light" "b 660 Evening Sample_Band First_Light")
+for spec in "${tracks[@]}"; do
+  set -- $spec
+  if [ ! -s "$cache/$1.mp3" ]; then
+    ffmpeg -v error -y -f lavfi -i "sine=frequency=$2:sample_rate=44100:duration=12" -ac 2 -c:a libmp3lame \
+      -b:a 128k -id3v2_version 3 -metadata title="$3" -metadata artist="${4//_/ }" -metadata album="${5//_/ }" \
+      "$cache/$1.tmp.mp3"
+    mv "$cache/$1.tmp.mp3" "$cache/$1.mp3"
+  fi
+  printf '[ti:%s]\r\n[00:00.50]%s, the first line\r\n[00:04.00]%s, the second line\r\n[00:08.00]%s, the last line\r\n' \
+    "$3" "$3" "$3" "$3" > "$cache/$1.lrc"
+done
+mkdir -p "$root/nand2/music"
+cp -f "$cache"/a.mp3 "$cache"/b.mp3 "$cache"/a.lrc "$cache"/b.lrc "$root/nand2/music/"

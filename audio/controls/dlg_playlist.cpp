@@ -3,7 +3,7 @@
 #include "ctl_state.h"
 #include "dlg_dialogs.h"
 #include "msc_playlist.h"
-#include "msc_procmd_calls.h"
+#include "msc_procmd.h"
 #include "zarnof/zarnof_controls.h"
 
 namespace {

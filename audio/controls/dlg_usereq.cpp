@@ -5,7 +5,7 @@
 #include "ctl_state.h"
 #include "dlg_dialogs.h"
 #include "msc_gui_state.h"
-#include "msc_procmd_calls.h"
+#include "msc_procmd.h"
 
 namespace {
 

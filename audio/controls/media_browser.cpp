@@ -7,7 +7,7 @@
 #include "ctrl_filedlg.h"
 #include "media_state.h"
 #include "msc_gui_state.h"
-#include "msc_procmd_calls.h"
+#include "msc_procmd.h"
 #include "soc_log.h"
 #include "zarnof/zarnof_controls.h"
 

@@ -2,7 +2,7 @@
 // window thread waits in the wait box's loop (the list is filled by sends to it).
 #include "media_state.h"
 #include "msc_gui_state.h"
-#include "msc_procmd_calls.h"
+#include "msc_procmd.h"
 #include "soc_log.h"
 #include "zarnof/zarnof_controls.h"
 

@@ -2,7 +2,7 @@
 // library that replaces the old one only once it has been written whole.
 #include "media_state.h"
 #include "msc_gui_state.h"
-#include "msc_procmd_calls.h"
+#include "msc_procmd.h"
 #include "soc_log.h"
 
 namespace {

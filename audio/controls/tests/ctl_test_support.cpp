@@ -11,7 +11,7 @@
 
 #include "ctl_controls.h"
 #include "msc_gui_state.h"
-#include "msc_procmd_calls.h"
+#include "msc_procmd.h"
 
 CmdRecord g_cmd;
 
