@@ -15,6 +15,7 @@
 #include "board/board_mem.h"
 #include "board/board_scaler.h"
 #include "board/board_viqe.h"
+#include "scaler_job.h"
 #include "ycbcr.h"
 
 namespace {
@@ -55,21 +56,13 @@ int with_state(F f) {
 
 // ---- the picture ----
 
-enum chroma_kind { PLANAR_420, PLANAR_422, INTERLEAVED_420 };
-
-struct picture {
-  uint32_t planes[3];
-  uint32_t width, height;     // pixels read
-  uint32_t luma_stride, chroma_stride;
-  chroma_kind chroma;
-};
-
-struct target {
-  uint32_t format;
-  uint32_t planes[3];
-  uint32_t width, height;
-  uint32_t luma_stride, chroma_stride;
-};
+using picture = scaler_picture;
+using target = scaler_target;
+constexpr scaler_chroma PLANAR_420 = SCALER_PLANAR_420, PLANAR_422 = SCALER_PLANAR_422,
+                        INTERLEAVED_420 = SCALER_INTERLEAVED_420;
+// Control bit 24, set by the video start sequence: the channel filters; without it it takes the
+// nearest source pixel.
+constexpr uint32_t conControlFilter = 0x01000000u;
 
 bool ram(uint64_t phys, uint64_t bytes) {
   auto in = [&](uint64_t base, uint64_t size) { return phys >= base && phys + bytes <= base + size; };
@@ -228,7 +221,7 @@ void drain_completion(int ch) {
     }
 }
 
-void run_job(int ch, volatile uint32_t* regs) {
+void run_job(int ch, volatile uint32_t* regs, bool filter) {
   if (board_knob_on("scaler", "stall")) return;
   picture p{};
   target t{};
@@ -239,12 +232,12 @@ void run_job(int ch, volatile uint32_t* regs) {
   if (ok && (p.width == 0 || p.height == 0 || t.width == 0 || t.height == 0 || (ratio & 0xFFFF) == 0 || (ratio >> 16) == 0))
     ok = false, why = "empty picture or ratio";
   if (ok && !memory_holds(p, t)) ok = false, why = "a plane outside physical memory";
-  if (ok) {
+  if (ok && !(filter && scaler_filter_job(p, t, ratio))) {
     if (p.chroma == INTERLEAVED_420)
       scale_rows<true>(p, t, ratio);
     else
       scale_rows<false>(p, t, ratio);
-  } else {
+  } else if (!ok) {
     fprintf(stderr, "board: scaler channel %d refused a job: %s (src %08x %ux%u, dst %08x %ux%u)\n", ch, why,
             p.planes[0], p.width, p.height, t.planes[0], t.width, t.height);
   }
@@ -272,7 +265,7 @@ void channel_write(uint32_t phys, uint32_t value, volatile uint32_t* reg) {
   }
   *reg = value;
   if (offset == CONTROL && (value & 3) == 3 && channel_running(Ch))
-    run_job(Ch, reg - CONTROL / 4);
+    run_job(Ch, reg - CONTROL / 4, (value & conControlFilter) != 0);
 }
 
 constexpr board_reg_window conScaler0 = {"scaler0", conChannelBase[0], 0x1000, nullptr, channel_write<0>};
