@@ -47,16 +47,19 @@ OMX_BUFFERHEADERTYPE* take_queued(base_port_Record* port) {
   return static_cast<OMX_BUFFERHEADERTYPE*>(dequeue(port->bufferQueue));
 }
 
-void flush_handshake(omx_clocksrc_component_Private* p, OMX_BUFFERHEADERTYPE** in_hand) {
+void flush_handshake(omx_clocksrc_component_Private* p) {
+  OMX_BUFFERHEADERTYPE** in_hand = p->inHand;
   pthread_mutex_lock(&p->flushMutex);
   while (any_flushing(p)) {
     pthread_mutex_unlock(&p->flushMutex);
+    pthread_mutex_lock(&p->handMutex);
     for (OMX_U32 i = 0; i < CLOCKSRC_PORTS; ++i) {
       if (p->ports[i]->bFlushing && in_hand[i]) {
         p->ports[i]->ReturnBufferFunction(p->ports[i], in_hand[i]);
         in_hand[i] = nullptr;
       }
     }
+    pthread_mutex_unlock(&p->handMutex);
     tsem_up(p->flushAllSem);
     tsem_down(p->flushDoneSem);
     pthread_mutex_lock(&p->flushMutex);
@@ -142,10 +145,13 @@ void set_thread_running(omx_clocksrc_component_Private* p, bool running) {
 void* omx_clocksrc_BufferMgmtFunction(void* arg) {
   auto* component = static_cast<OMX_COMPONENTTYPE*>(arg);
   auto* p = omx_component_private<omx_clocksrc_component_Private>(component);
-  OMX_BUFFERHEADERTYPE* in_hand[CLOCKSRC_PORTS] = {};
+  OMX_BUFFERHEADERTYPE** in_hand = p->inHand;
+  pthread_mutex_lock(&p->handMutex);
+  for (OMX_U32 i = 0; i < CLOCKSRC_PORTS; ++i) in_hand[i] = nullptr;
+  pthread_mutex_unlock(&p->handMutex);
   set_thread_running(p, true);
   while (runs(p)) {
-    flush_handshake(p, in_hand);
+    flush_handshake(p);
     if (!omx_tsem_down_ms(p->eventSem, conEventWaitMs)) {
       if (leaving(p)) break;
       continue;
@@ -154,8 +160,10 @@ void* omx_clocksrc_BufferMgmtFunction(void* arg) {
     uint64_t pass = ++p->passBegun;
     pthread_mutex_unlock(&p->passMutex);
 
+    pthread_mutex_lock(&p->handMutex);
     if (p->transientState == TRANSIENT_PAUSE_TO_EXECUTING) resume_from_pause(p, in_hand);
     bool go_on = !leaving(p) && deliver_pending(p, component, in_hand);
+    pthread_mutex_unlock(&p->handMutex);
 
     pthread_mutex_lock(&p->passMutex);
     p->passEnded = pass;
@@ -165,6 +173,24 @@ void* omx_clocksrc_BufferMgmtFunction(void* arg) {
   }
   set_thread_running(p, false);
   return nullptr;
+}
+
+bool omx_clocksrc_deliver_here(omx_clocksrc_component_Private* p, OMX_U32 i) {
+  if (i >= CLOCKSRC_PORTS || pthread_mutex_trylock(&p->handMutex) != 0) return false;
+  base_port_Record* port = p->ports[i];
+  bool done = false;
+  if (p->state == OMX_StateExecuting && p->transientState == TRANSIENT_NONE && !any_flushing(p) && pending(port)) {
+    if (!p->inHand[i] && omx_tsem_count(port->queueSem) > 0) p->inHand[i] = take_queued(port);
+    if (OMX_BUFFERHEADERTYPE* header = p->inHand[i]) {
+      p->inHand[i] = nullptr;
+      header->nOutputPortIndex = i;
+      p->BufferMgmtCallback(p->hComponent, header);
+      port->ReturnBufferFunction(port, header);
+      done = true;
+    }
+  }
+  pthread_mutex_unlock(&p->handMutex);
+  return done;
 }
 
 // A buffer coming back to a port whose update was left pending (the client kept it past the

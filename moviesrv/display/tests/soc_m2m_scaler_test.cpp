@@ -107,7 +107,7 @@ TEST_F(ScalerTest, ScalesBothFrameLayoutsThroughTheViqe) {
 }
 
 // A 1080p frame of one-pixel lines shrunk to the panel through the frame path: the channel
-// filters as libswscale's bilinear shrink does; the nearest pixel it used to take aliases the
+// filters as libswscale's area shrink does; the nearest pixel it used to take aliases the
 // lines into a picture far from it.
 TEST_F(ScalerTest, FineLinesShrunkToThePanelMatchLibswscale) {
   constexpr int w = 1920, h = 1088, dw = 800, dh = 480;
@@ -116,7 +116,7 @@ TEST_F(ScalerTest, FineLinesShrunkToThePanelMatchLibswscale) {
     for (int c = 0; c < w; ++c) y[r * w + c] = (uint8_t)((r < h / 2 ? c % 3 : r % 3) == 0 ? 235 : 16 + c / 16);
   for (int i = 0; i < w * h / 2; ++i) y[w * h + i] = (uint8_t)(i % 4 < 2 ? 90 + (i & 1) * 60 : 160 - (i & 1) * 40);
   std::vector<uint8_t> want(dw * dh * 2), nearest(dw * dh * 2);
-  for (auto [flags, out] : {std::pair{SWS_BILINEAR, want.data()}, std::pair{SWS_POINT, nearest.data()}}) {
+  for (auto [flags, out] : {std::pair{SWS_AREA, want.data()}, std::pair{SWS_POINT, nearest.data()}}) {
     SwsContext* sws = sws_getContext(w, h - 8, AV_PIX_FMT_NV12, dw, dh, AV_PIX_FMT_YUYV422, flags, nullptr, nullptr, nullptr);
     ASSERT_NE(sws, nullptr);
     const uint8_t* src[4] = {y, y + w * h, nullptr, nullptr};

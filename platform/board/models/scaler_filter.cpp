@@ -45,7 +45,8 @@ uint32_t scaler_span(uint32_t have, uint32_t out, uint32_t ratio) {
 
 bool scaler_filter_job(const scaler_picture& p, const scaler_target& t, uint32_t ratio) {
   uint32_t sw = scaler_span(p.width, t.width, ratio & 0xFFFF), sh = scaler_span(p.height, t.height, ratio >> 16);
-  int flags = (sw > t.width || sh > t.height) && sw >= t.width && sh >= t.height ? SWS_BILINEAR : SWS_BICUBIC;
+  if (sw == t.width && sh == t.height) return false;
+  int flags = (sw > t.width || sh > t.height) && sw >= t.width && sh >= t.height ? SWS_AREA : SWS_BICUBIC;
   // Growing: the Mitchell-Netravali cubic (B = C = 1/3), which rings far less at hard edges than
   // libswscale's default cubic.
   double mitchell[2] = {1.0 / 3, 1.0 / 3};

@@ -26,6 +26,6 @@ struct scaler_target {
 uint32_t scaler_span(uint32_t have, uint32_t out, uint32_t ratio);
 
 // Filtered scaling of the ratio's span of the picture into the target with libswscale: area
-// style (bilinear with the filter widened to the ratio) when both axes shrink, cubic
-// otherwise. False when libswscale refuses the conversion.
+// averaging when both axes shrink, cubic otherwise. False when the span is the target's size
+// (nothing to filter: the caller copies) or libswscale refuses the conversion.
 bool scaler_filter_job(const scaler_picture& p, const scaler_target& t, uint32_t ratio);

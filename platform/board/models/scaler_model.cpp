@@ -206,6 +206,38 @@ void scale_rows(const picture& p, const target& t, uint32_t ratio) {
   }
 }
 
+// A 1:1 job from luma and interleaved CbCr into 4:2:2 interleaved (the video path's copy): each
+// output row is the luma row and the CbCr row interleaved byte by byte.
+using bytes16 = uint8_t __attribute__((vector_size(16)));
+constexpr bytes16 conLow = {0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23};
+constexpr bytes16 conHigh = {8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31};
+
+bool copy_interleaved(const picture& p, const target& t, uint32_t ratio) {
+  if (ratio != (256u | 256u << 16) || p.chroma != INTERLEAVED_420 || t.format != 0) return false;
+  const uint8_t *sy = mem(p.planes[0]), *suv = mem(p.planes[1]);
+  uint8_t* dy = mem(t.planes[0]);
+  uint32_t w = std::min(t.width, p.width) & ~1u, rows = std::min(t.height, p.height);
+  for (uint32_t r = 0; r < rows; ++r) {
+    const uint8_t* y = sy + uint64_t{r} * p.luma_stride;
+    const uint8_t* uv = suv + uint64_t{r / 2} * p.chroma_stride;
+    uint8_t* out = dy + uint64_t{r} * t.luma_stride;
+    uint32_t k = 0;
+    for (; k + 16 <= w; k += 16) {
+      bytes16 a, b;
+      memcpy(&a, y + k, 16);
+      memcpy(&b, uv + k, 16);
+      bytes16 lo = __builtin_shuffle(a, b, conLow), hi = __builtin_shuffle(a, b, conHigh);
+      memcpy(out + 2 * k, &lo, 16);
+      memcpy(out + 2 * k + 16, &hi, 16);
+    }
+    for (; k < w; ++k) {
+      out[2 * k] = y[k];
+      out[2 * k + 1] = uv[k];
+    }
+  }
+  return w == t.width && rows == t.height;
+}
+
 void signal_completion(int ch) {
   std::lock_guard<std::mutex> hold(g_fd_lock);
   uint64_t one = 1;
@@ -232,7 +264,7 @@ void run_job(int ch, volatile uint32_t* regs, bool filter) {
   if (ok && (p.width == 0 || p.height == 0 || t.width == 0 || t.height == 0 || (ratio & 0xFFFF) == 0 || (ratio >> 16) == 0))
     ok = false, why = "empty picture or ratio";
   if (ok && !memory_holds(p, t)) ok = false, why = "a plane outside physical memory";
-  if (ok && !(filter && scaler_filter_job(p, t, ratio))) {
+  if (ok && !(filter && scaler_filter_job(p, t, ratio)) && !copy_interleaved(p, t, ratio)) {
     if (p.chroma == INTERLEAVED_420)
       scale_rows<true>(p, t, ratio);
     else
