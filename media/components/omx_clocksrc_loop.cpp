@@ -36,6 +36,14 @@ bool pending(base_port_Record* port) {
          t == OMX_TIME_UpdateClockStateChanged;
 }
 
+// pending() under the lock the requests post their updates with.
+bool pending_now(omx_clocksrc_component_Private* p, base_port_Record* port) {
+  pthread_mutex_lock(&p->updateMutex);
+  bool r = pending(port);
+  pthread_mutex_unlock(&p->updateMutex);
+  return r;
+}
+
 bool any_flushing(const omx_clocksrc_component_Private* p) {
   for (OMX_U32 i = 0; i < CLOCKSRC_PORTS; ++i)
     if (p->ports[i]->bFlushing) return true;
@@ -103,7 +111,7 @@ void wait_for_buffer(omx_clocksrc_component_Private* p, base_port_Record* port) 
 bool deliver_pending(omx_clocksrc_component_Private* p, OMX_COMPONENTTYPE* component, OMX_BUFFERHEADERTYPE** in_hand) {
   for (OMX_U32 i = 0; i < CLOCKSRC_PORTS; ++i) {
     base_port_Record* port = p->ports[i];
-    if (!pending(port)) continue;
+    if (!pending_now(p, port)) continue;
     if (!in_hand[i] && omx_tsem_count(port->queueSem) == 0) {
       if (below_idle(p)) return false;
       if (base_port_enabled(port)) wait_for_buffer(p, port);
@@ -179,7 +187,7 @@ bool omx_clocksrc_deliver_here(omx_clocksrc_component_Private* p, OMX_U32 i) {
   if (i >= CLOCKSRC_PORTS || pthread_mutex_trylock(&p->handMutex) != 0) return false;
   base_port_Record* port = p->ports[i];
   bool done = false;
-  if (p->state == OMX_StateExecuting && p->transientState == TRANSIENT_NONE && !any_flushing(p) && pending(port)) {
+  if (p->state == OMX_StateExecuting && p->transientState == TRANSIENT_NONE && !any_flushing(p) && pending_now(p, port)) {
     if (!p->inHand[i] && omx_tsem_count(port->queueSem) > 0) p->inHand[i] = take_queued(port);
     if (OMX_BUFFERHEADERTYPE* header = p->inHand[i]) {
       p->inHand[i] = nullptr;

@@ -8,17 +8,10 @@
 #include <unistd.h>
 
 #include "board/board.h"
+#include "board_test_child.h"
 #include "test_support.h"
 
 namespace {
-
-template <typename F>
-int in_child(F body) {
-  pid_t child = fork();
-  if (child == 0) _exit(body());
-  int status = test_wait(child, 10000);
-  return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : 99;
-}
 
 std::string state_path(const char* name) { return std::string(board_root()) + "/board/" + name; }
 
@@ -60,7 +53,7 @@ TEST(BoardHeld, AStateFileRemovedUnderTheDescriptorIsOpenedAgain) {
   ASSERT_EQ(pwrite(fd, "old", 3, 0), 3);
   board_state_unlock(fd);
   ASSERT_EQ(unlink(state_path("gone.state").c_str()), 0);
-  EXPECT_EQ(in_child([] {
+  EXPECT_EQ(board_test_in_child([] {
               int own = board_state_lock("gone.state");
               bool ok = own >= 0 && pwrite(own, "new", 3, 0) == 3;
               board_state_unlock(own);
