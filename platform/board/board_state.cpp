@@ -20,6 +20,19 @@ namespace {
 std::mutex g_held_lock;
 // Never freed: a thread may still use an entry it found while another one looks up.
 std::vector<board_held_file*> g_held;
+// The root the held files lie in. A process that moves to another root (a test binary makes
+// one per test) closes the files of the old one, so descriptors do not pile up.
+std::string g_held_root;
+
+void retire_held() {
+  for (board_held_file* h : g_held) {
+    if (!h->use.try_lock()) continue;  // in use: keeps its descriptor
+    if (h->fd >= 0) __real_close(h->fd);
+    h->fd = -1;
+    h->use.unlock();
+  }
+  g_held.clear();
+}
 
 __attribute__((constructor)) void held_fork_rules() {
   pthread_atfork([] { g_held_lock.lock(); }, [] { g_held_lock.unlock(); },
@@ -46,6 +59,10 @@ board_held_file* board_held(const char* rel, int flags) {
   }
   if (board_root_path(rel, path, sizeof path) != 0) return nullptr;
   std::lock_guard<std::mutex> hold(g_held_lock);
+  if (g_held_root != board_root()) {
+    retire_held();
+    g_held_root = board_root();
+  }
   for (board_held_file* h : g_held)
     if (h->flags == flags && h->path == path) return h;
   auto* h = new board_held_file;

@@ -2,6 +2,8 @@
 // removed under the held descriptor is the one a later lock opens again.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <chrono>
 #include <string>
 #include <thread>
@@ -66,4 +68,25 @@ TEST(BoardHeld, AStateFileRemovedUnderTheDescriptorIsOpenedAgain) {
   EXPECT_EQ(pread(fd, got, 3, 0), 3);
   EXPECT_STREQ(got, "new");
   board_state_unlock(fd);
+}
+
+// A process that moves from root to root (a test binary makes one per test) keeps no
+// descriptors of the roots it left.
+TEST(BoardHeld, MovingToAnotherRootClosesTheFilesOfTheOldOne) {
+  auto open_fds = [] {
+    int n = 0;
+    for (int fd = 0; fd < 4096; ++fd) n += fcntl(fd, F_GETFD) != -1;
+    return n;
+  };
+  std::string home = board_root();
+  board_state_unlock(board_state_lock("count.state"));
+  int before = open_fds();
+  for (int i = 0; i < 20; ++i) {
+    std::string other = home + "/other" + std::to_string(i);
+    ASSERT_EQ(board_root_create(other.c_str()), 0);
+    board_state_unlock(board_state_lock("count.state"));
+  }
+  ASSERT_EQ(board_root_create(home.c_str()), 0);
+  board_state_unlock(board_state_lock("count.state"));
+  EXPECT_LE(open_fds(), before + 2);
 }
