@@ -24,6 +24,7 @@ extern "C" {
 
 #include "bench_av_direct.h"
 #include "board/board.h"
+#include "bench_root.h"
 #include "cdk/cdk_core.h"
 #include "cdk/cdk_detect.h"
 #include "cdk/cdk_service.h"
@@ -90,8 +91,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no sample file\n");
     return 1;
   }
-  char dir[] = "/tmp/dmx_bench.XXXXXX";
-  if (!mkdtemp(dir) || board_root_create(dir) != 0) {
+  BenchRoot root("/tmp/dmx_bench.XXXXXX");
+  if (!root.ok()) {
     std::fprintf(stderr, "no device root\n");
     return 1;
   }

@@ -1,7 +1,8 @@
 // Reads every frame of a one-minute 720p file through the container front and through
 // libavformat directly, and prints both times and their ratio (target: at most 1.2), then the
 // time of a seek with the frame after it. The argument is a file path or a sample's name
-// (bench_720p.mp4 by default; bench_720p.ts is a transport stream without an index).
+// (bench_720p.mp4 by default; bench_720p.ts is a transport stream without an index, read with
+// its video and audio interleaved by time as a player reads it).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -62,15 +63,30 @@ run_t front_read(const std::string& path, cdk_service_table_t* table) {
   cdmx_info_t info;
   std::memset(&info, 0, sizeof info);
   front(CDMX_GET_INFO, 0, nullptr, &info);
-  // Frames of any type in file order; the transport-stream front keeps to one type, so there
-  // the video to its end, then the audio (the audio waits in the kit's queue meanwhile).
+  // Frames of any type in file order; the transport-stream front keeps to one type per call,
+  // so there the reads go as a player's demuxer asks: the stream that is behind in time next,
+  // until both have ended.
   static uint8_t buffer[1 << 21];  // the program-stream and ASF fronts write frames into it
   bool by_type = get_input_container_type(path.c_str()) == CONTAINER_TYPE_TS;
-  for (int wanted : {by_type ? CDMX_TYPE_VIDEO : CDMX_TYPE_ANY, by_type ? CDMX_TYPE_AUDIO : -1}) {
-    if (wanted < 0) break;
-    cdmx_input_t in = {buffer, sizeof buffer, wanted, {0, 0}};
+  if (!by_type) {
+    cdmx_input_t in = {buffer, sizeof buffer, CDMX_TYPE_ANY, {0, 0}};
     cdmx_output_t out = {};
     while (front(CDMX_GETSTREAM, 0, &in, &out) == 0) {
+      ++r.frames;
+      r.bytes += out.length;
+    }
+  } else {
+    bool ended[2] = {!info.video_fourcc, info.audio_tag == 0};
+    int64_t at[2] = {0, 0};
+    while (!ended[0] || !ended[1]) {
+      int k = ended[0] ? 1 : ended[1] ? 0 : at[1] < at[0] ? 1 : 0;
+      cdmx_input_t in = {buffer, sizeof buffer, k == 0 ? CDMX_TYPE_VIDEO : CDMX_TYPE_AUDIO, {0, 0}};
+      cdmx_output_t out = {};
+      if (front(CDMX_GETSTREAM, 0, &in, &out) != 0) {
+        ended[k] = true;
+        continue;
+      }
+      at[k] = out.timestamp;
       ++r.frames;
       r.bytes += out.length;
     }

@@ -1,27 +1,41 @@
 // The playback server end to end, driven through the shared block as the video front end
-// drives it, in a fresh device root of its own on the test sound card:
+// drives it, in a fresh device root of its own on the test sound card (removed at the end):
 //  (b) time from posting the play command to the first picture in the video layer (the
-//      renderer's first window request to the LCD controller), for the
-//      short 176x144 and the one-minute 720p H.264/AAC samples;
-//  (a) CPU time of the server playing the one-minute 720p file to its end on a card that does
-//      not pace (the media clock then runs as fast as the sound is written), against
-//      `ffmpeg -i FILE -vf scale=800:480 -f null -` on the same file;
+//      renderer's first window request to the LCD controller) for the 176x144, 720p High
+//      (B-frames) and 1080p samples, the median of five, on the host's cores and with the
+//      server held to one core;
+//  (a) CPU time of a fresh server playing each of the 480p, 720p High and 1080p samples to its
+//      end, against ffmpeg decoding and scaling the same file in one thread
+//      (-threads 1 -filter_threads 1) to the size the renderer drew, in the model's scaling mode
+//      (area for a shrink, cubic otherwise) and the 4:2:2 layout of the video layer: seven alternating pairs, the median
+//      ratio; and once against ffmpeg's default scaler;
 //  (c) a 20-second 1080p H.264/AAC file played in real time on the pacing test card: the
 //      pictures the renderer put into the video layer against the video frames in the file
 //      (the renderer draws late frames too, so every frame not drawn was dropped upstream),
 //      and the wall time against the file's length (a late picture stretches the play).
+// MOVIESRV_BENCH_SERVER=PATH runs another build of the server (a before-and-after comparison).
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+namespace {
+const char* bench_server() {
+  const char* s = getenv("MOVIESRV_BENCH_SERVER");
+  return s && *s ? s : MOVIESRV_BUILT;
+}
+}  // namespace
+#define MOVIESRV_PROGRAM bench_server()
+
 #include "board/board.h"
 #include "board/board_fb.h"
+#include "bench_root.h"
 #include "cs_front_end.h"
 #include "media_fixture.h"
 #include "sound/sound.h"
@@ -31,19 +45,31 @@ extern char** environ;
 
 namespace {
 
+constexpr int conFirstFrameRuns = 5;
+constexpr int conCpuPairs = 7;
+
 double children_cpu() {
   rusage u{};
   getrusage(RUSAGE_CHILDREN, &u);
   return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// Pictures the renderer put into the video layer: its frame path sets the layer's window
-// before pointing the layer at the picture (the display path's open sets no window).
-size_t video_layer_flips() {
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? -1 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Pictures the renderer put into the video layer (its frame path sets the layer's window before
+// pointing the layer at the picture; the display path's open sets no window), and the size of
+// the last window.
+size_t video_layer_flips(uint32_t* w = nullptr, uint32_t* h = nullptr) {
   static std::vector<board_lcdc_request> log(1u << 16);
   size_t n = board_lcdc_log_read(log.data(), log.size()), flips = 0;
   for (size_t i = 0; i < n; ++i)
-    if (log[i].layer == 0 && log[i].request == 27) ++flips;
+    if (log[i].layer == 0 && log[i].request == 27) {
+      ++flips;
+      if (w) *w = log[i].args[2], *h = log[i].args[3];
+    }
   return flips;
 }
 
@@ -58,17 +84,21 @@ double first_frame_ms(CsFrontEnd& fe, const std::string& file) {
       ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
       break;
     }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   fe.wait_answer(10000);
   fe.post(CS_CMD_STOP, 0, nullptr, 10000);
   return ms;
 }
 
-// The host's ffmpeg, started directly (no shell; the device's shell would refuse it).
-double ffmpeg_cpu(const std::string& file) {
+// The host's ffmpeg in one thread, started directly (no shell; the device's shell would refuse
+// it); its CPU seconds or -1.
+double ffmpeg_cpu(const std::string& file, uint32_t w, uint32_t h, const char* flags) {
+  std::string vf = "scale=" + std::to_string(w) + ":" + std::to_string(h) + (flags ? std::string(":flags=") + flags : "") +
+                   ",format=yuyv422";
   double before = children_cpu();
-  const char* argv[] = {"ffmpeg", "-nostdin", "-loglevel", "error", "-i", file.c_str(), "-vf", "scale=800:480",
-                        "-f", "null", "-", nullptr};
+  const char* argv[] = {"ffmpeg", "-nostdin", "-loglevel", "error", "-threads", "1", "-filter_threads", "1", "-i",
+                        file.c_str(), "-vf", vf.c_str(), "-f", "null", "-", nullptr};
   pid_t pid;
   if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) return -1;
   int status = 0;
@@ -124,6 +154,28 @@ bool play_to_end(const std::string& log, const std::string& dev_file, PlayedFile
   return true;
 }
 
+// (a) for one sample; false when a play failed.
+bool cpu_pairs(const std::string& dir, const char* label, const std::string& host_file, const std::string& dev_file,
+               uint32_t sw, uint32_t sh) {
+  std::vector<double> server, ffmpeg, ratio;
+  uint32_t w = 800, h = 480;
+  for (int i = 0; i < conCpuPairs; ++i) {
+    double before = children_cpu();
+    PlayedFile played;
+    if (!play_to_end(dir + "/moviesrv_cpu.log", dev_file, &played)) return false;
+    server.push_back(children_cpu() - before);
+    if (i == 0) video_layer_flips(&w, &h);
+    ffmpeg.push_back(ffmpeg_cpu(host_file, w, h, w <= sw && h <= sh && (w < sw || h < sh) ? "area" : "bicubic"));
+    ratio.push_back(ffmpeg.back() > 0 ? server.back() / ffmpeg.back() : 0);
+  }
+  double plain = ffmpeg_cpu(host_file, w, h, nullptr);
+  printf("%s to its end, drawn %ux%u, %d pairs\n", label, w, h, conCpuPairs);
+  printf("  moviesrv CPU median %6.2f s; ffmpeg one thread, same mode, median %6.2f s\n", median(server), median(ffmpeg));
+  printf("  ratio moviesrv / ffmpeg (same mode), median of pairs: %.2f (target <= 1.10)\n", median(ratio));
+  printf("  ffmpeg one thread, default scaler %6.2f s: ratio %.2f\n", plain, plain > 0 ? median(server) / plain : 0.0);
+  return true;
+}
+
 // (c) One real-time play of the file to its end; false when it did not play.
 bool realtime_play(const std::string& dir, const std::string& host_file, const std::string& dev_file) {
   long frames = ffprobe_frames(host_file);
@@ -139,55 +191,74 @@ bool realtime_play(const std::string& dir, const std::string& host_file, const s
   return true;
 }
 
+struct Sample {
+  const char* name;
+  const char* label;
+  uint32_t width, height;
+  std::string host, dev;
+};
+
+// (b) on a server that runs on the host's cores, or on one of them.
+void first_frames(const std::string& dir, const std::vector<Sample>& samples, bool one_core) {
+  cpu_set_t all, one;
+  sched_getaffinity(0, sizeof all, &all);
+  CPU_ZERO(&one);
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &all)) {
+      CPU_SET(c, &one);
+      break;
+    }
+  if (one_core) sched_setaffinity(0, sizeof one, &one);  // the server inherits it
+  CsFrontEnd fe;
+  fe.start(dir + (one_core ? "/moviesrv_one.log" : "/moviesrv.log"));
+  if (one_core) sched_setaffinity(0, sizeof all, &all);
+  fe.post(CS_CMD_STOP);  // the server is up and answering
+  printf("PLAY post to the first picture in the video layer, %s (median of %d)\n",
+         one_core ? "server on one core" : "server on the host's cores", conFirstFrameRuns);
+  for (const Sample& s : samples) {
+    std::vector<double> runs;
+    for (int i = 0; i < conFirstFrameRuns; ++i) runs.push_back(first_frame_ms(fe, s.dev));
+    printf("  %-24s %7.1f ms  (", s.label, median(runs));
+    for (double r : runs) printf(" %.1f", r);
+    printf(" )\n");
+  }
+  fe.post(CS_CMD_EXIT);
+  fe.reap();
+}
+
 }  // namespace
 
 int main() {
-  char dir[] = "/tmp/moviesrv_play_bench.XXXXXX";
-  if (!mkdtemp(dir) || board_root_create(dir) != 0) {
+  BenchRoot root("/tmp/moviesrv_play_bench.XXXXXX");
+  const std::string& dir = root.dir();
+  if (!root.ok()) {
     perror("moviesrv_play_bench: device root");
     return 1;
   }
   setenv(SOUND_CARD_ENV, "test", 1);
-  std::string small = soc_test_media("h264_aac.mp4");
-  std::string big = soc_test_media("bench_720p.mp4");
-  if (small.empty() || big.empty()) {
-    fprintf(stderr, "moviesrv_play_bench: no sample media\n");
-    return 1;
+  std::vector<Sample> samples = {{"h264_aac.mp4", "176x144 H.264/AAC", 176, 144, "", ""},
+                                 {"bench_480p.mp4", "720x480 H.264/AAC", 720, 480, "", ""},
+                                 {"bench_720p_high.mp4", "1280x720 High, B-frames", 1280, 720, "", ""},
+                                 {"bench_1080p.mp4", "1920x1080 H.264/AAC", 1920, 1080, "", ""}};
+  for (Sample& s : samples) {
+    s.host = soc_test_media(s.name);
+    if (s.host.empty()) {
+      fprintf(stderr, "moviesrv_play_bench: no sample %s\n", s.name);
+      return 1;
+    }
+    s.dev = test_media_on_device(s.name);
   }
-  std::string small_dev = test_media_on_device("h264_aac.mp4", 0, "small.mp4");
-  std::string big_dev = test_media_on_device("bench_720p.mp4");
-  std::string hd = soc_test_media("bench_1080p.mp4");
-  if (hd.empty()) {
-    fprintf(stderr, "moviesrv_play_bench: no 1080p sample\n");
-    return 1;
-  }
-  std::string hd_dev = test_media_on_device("bench_1080p.mp4");
+  printf("server %s\n", bench_server());
+  std::vector<Sample> first = {samples[0], samples[2], samples[3]};
+  first_frames(dir, first, false);
+  first_frames(dir, first, true);
 
-  CsFrontEnd fe;
-  fe.start(std::string(dir) + "/moviesrv.log");
-  fe.post(CS_CMD_STOP);  // the server is up and answering
-  printf("PLAY post to the first picture in the video layer (target < 150 ms)\n");
-  for (int i = 0; i < 3; ++i) {
-    printf("  176x144 H.264/AAC  run %d: %7.1f ms\n", i, first_frame_ms(fe, small_dev));
-    printf("  1280x720 H.264/AAC run %d: %7.1f ms\n", i, first_frame_ms(fe, big_dev));
-  }
-  fe.post(CS_CMD_EXIT);
-  fe.reap();
-
-  // (a) a fresh server plays the whole file; its CPU is counted when it is reaped.
   setenv(SOUND_NO_PACE_ENV, "1", 1);
-  double before = children_cpu();
-  PlayedFile played;
-  if (!play_to_end(std::string(dir) + "/moviesrv2.log", big_dev, &played)) return 1;
-  double server = children_cpu() - before;
-  double ffmpeg = ffmpeg_cpu(big);
-  printf("One-minute 1280x720 H.264/AAC file to its end (%.1f s wall)\n", played.wall_s);
-  printf("  moviesrv CPU       %7.2f s\n", server);
-  printf("  ffmpeg -vf scale=800:480 -f null  %7.2f s\n", ffmpeg);
-  printf("  ratio moviesrv / ffmpeg: %.2f (target <= 1.30)\n", ffmpeg > 0 ? server / ffmpeg : 0.0);
-
+  for (size_t i = 1; i < samples.size(); ++i)
+    if (!cpu_pairs(dir, samples[i].label, samples[i].host, samples[i].dev, samples[i].width, samples[i].height)) {
+      return 1;
+    }
   unsetenv(SOUND_NO_PACE_ENV);
-  if (!realtime_play(dir, hd, hd_dev)) return 1;
-  std::filesystem::remove_all(dir);
-  return 0;
+  bool ok = realtime_play(dir, samples[3].host, samples[3].dev);
+  return ok ? 0 : 1;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "bench_root.h"
 #include "ik_test_jpeg.h"
 #include "player_image.h"
 #include "soc_image_omx_socdec.h"
@@ -111,8 +112,8 @@ double kit_ms(std::vector<uint16_t>& surface, int w, int h) {
 }  // namespace
 
 int main() {
-  char dir[] = "/tmp/picture_engine_bench.XXXXXX";
-  if (!mkdtemp(dir) || board_root_create(dir) != 0) return 1;
+  BenchRoot root("/tmp/picture_engine_bench.XXXXXX");
+  if (!root.ok()) return 1;
   std::vector<uint8_t> jpg = ik_test_jpeg(SW, SH, false, scene);
   FILE* f = SOC_fopen(conPath, "wb");
   if (!f || SOC_fwrite(jpg.data(), 1, jpg.size(), f) != jpg.size()) return 1;

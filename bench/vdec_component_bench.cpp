@@ -1,7 +1,8 @@
 // CPU time of decoding one minute of 1080p H.264 through the video decoder component (access
 // units into its input port, frame descriptors out, each frame released after the next, as the
 // renderer does) against libavcodec decoding the same units directly with one thread. Prints
-// both and their ratio (target: at most 1.15). Runs in a fresh device root of its own.
+// both and their ratio (target: at most 1.15). Runs in a fresh device root of its own and
+// removes it.
 #include <time.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@ extern "C" {
 }
 
 #include "board/board.h"
+#include "bench_root.h"
 #include "cdk/cdk_core.h"
 #include "cdk/cdk_detect.h"
 #include "media_fixture.h"
@@ -32,6 +34,11 @@ double cpu_seconds() {
   timespec t;
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
 }
 
 long direct_decode(const std::vector<std::vector<uint8_t>>& units) {
@@ -175,8 +182,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no sample file\n");
     return 1;
   }
-  char dir[] = "/tmp/vdec_bench.XXXXXX";
-  if (!mkdtemp(dir) || board_root_create(dir) != 0) {
+  BenchRoot root("/tmp/vdec_bench.XXXXXX");
+  if (!root.ok()) {
     std::fprintf(stderr, "no device root\n");
     return 1;
   }
@@ -185,24 +192,27 @@ int main(int argc, char** argv) {
   const std::vector<std::vector<uint8_t>>& units = stream.units;
   const int w = stream.width, h = stream.height;
 
-  // Alternating runs, the best of each: a busy machine slows one run, not the figure.
+  // Seven alternating pairs; the median of each and of the pairs' ratios: a busy machine
+  // slows one run, not the figure.
+  constexpr int conPairs = 7;
   long direct = 0, through = 0;
-  double direct_s = 1e9, comp_s = 1e9;
-  for (int run = 0; run < 2; ++run) {
+  std::vector<double> direct_s, comp_s, ratios;
+  for (int run = 0; run < conPairs; ++run) {
     double t = cpu_seconds();
     direct = direct_decode(units);
-    direct_s = std::min(direct_s, cpu_seconds() - t);
+    direct_s.push_back(cpu_seconds() - t);
     // The component's lines are quiet while it runs.
     soc_log_scope quiet(soc_log_level::off);
     t = cpu_seconds();
     through = component_decode(units, w, h);
-    comp_s = std::min(comp_s, cpu_seconds() - t);
+    comp_s.push_back(cpu_seconds() - t);
+    ratios.push_back(comp_s.back() / direct_s.back());
   }
 
-  std::printf("file: %s (%dx%d, %zu units)\n", path.c_str(), w, h, units.size());
-  std::printf("libavcodec direct:   %ld frames, %.2f s CPU\n", direct, direct_s);
-  std::printf("through component:   %ld frames, %.2f s CPU\n", through, comp_s);
-  const double ratio = comp_s / direct_s;
-  std::printf("ratio component/direct: %.3f (target <= 1.15) %s\n", ratio, ratio <= 1.15 ? "ok" : "OVER");
+  std::printf("file: %s (%dx%d, %zu units), %d pairs\n", path.c_str(), w, h, units.size(), conPairs);
+  std::printf("libavcodec direct:   %ld frames, median %.2f s CPU\n", direct, median(direct_s));
+  std::printf("through component:   %ld frames, median %.2f s CPU\n", through, median(comp_s));
+  const double ratio = median(ratios);
+  std::printf("ratio component/direct, median of pairs: %.3f (target <= 1.15) %s\n", ratio, ratio <= 1.15 ? "ok" : "OVER");
   return through == direct ? 0 : 2;
 }

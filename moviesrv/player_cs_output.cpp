@@ -9,6 +9,7 @@
 
 #include "player_cs.h"
 #include "player_cs_log.h"
+#include "soc_output_gen.h"
 #include "soc_video_omx.h"
 #include "sys/sys_ckc.h"
 #include "sys/sys_volume.h"
@@ -79,6 +80,7 @@ void video_layer_size(int fd, uint32_t width, uint32_t height, bool virtual_too)
     var.yres_virtual = height;
   }
   ioctl(fd, FBIOPUT_VSCREENINFO, &var);
+  soc_output_changed();
 }
 
 void set_video_format(int fd) {

@@ -24,20 +24,26 @@ int g_iCS_TVOutType = 0;
 namespace {
 
 constexpr DWORD conIdleTickMs = 200;
-// The idle sleep looks at the execution state this often, so that a command posted during it
-// is taken at once instead of at the next tick.
-constexpr DWORD conIdlePollMs = 20;
+
 
 // The command in hand, copied out of the block while the semaphore is held: the front end may
 // write the block again once it stops waiting, and what was checked must be what is used.
 CS_CmdInfo g_CS_CmdTaken;
 
-// Sleeps until the next idle tick or until a command is posted; the state is read without the
-// semaphore, as the front end reads it.
+// Sleeps until the next idle tick or until a command is posted: the front end posts under the
+// semaphore, so every post ends with a release, which wakes the sleep. The state is read
+// without the semaphore, as the front end reads it.
 void idle_sleep() {
-  for (DWORD slept = 0; slept < conIdleTickMs; slept += conIdlePollMs) {
-    Sleep(conIdlePollMs);
+  DWORD seen = 0;
+  if (!zar_semaphore_releases(g_hCS_Semaphore, &seen)) {
+    Sleep(conIdleTickMs);
+    return;
+  }
+  DWORD start = GetTickCount();
+  for (DWORD slept = 0; slept < conIdleTickMs; slept = GetTickCount() - start) {
     if (cs_load(g_pCS_CmdInfo->exe_state) == CS_EXE_POSTED) return;
+    zar_semaphore_wait_release(g_hCS_Semaphore, seen, conIdleTickMs - slept);
+    zar_semaphore_releases(g_hCS_Semaphore, &seen);
   }
 }
 

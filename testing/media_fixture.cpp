@@ -181,6 +181,16 @@ constexpr soc_media_recipe_t conMediaRecipes[] = {
      "-fflags +bitexact -map_metadata -1 -c:v libx264 -preset ultrafast -g 50 -pix_fmt yuv420p -c:a aac -b:a 96k -f mp4",
      "-f lavfi -i testsrc=size=1280x720:rate=25:duration=60 -f lavfi -i sine=frequency=440:sample_rate=44100:duration=60",
      false},
+    {"bench_480p.mp4",
+     "-fflags +bitexact -map_metadata -1 -c:v libx264 -preset veryfast -bf 2 -g 50 -pix_fmt yuv420p -c:a aac -b:a 96k"
+     " -f mp4",
+     "-f lavfi -i testsrc=size=720x480:rate=25:duration=10 -f lavfi -i sine=frequency=440:sample_rate=44100:duration=10",
+     false},
+    {"bench_720p_high.mp4",
+     "-fflags +bitexact -map_metadata -1 -c:v libx264 -profile:v high -preset veryfast -bf 3 -g 50 -pix_fmt yuv420p"
+     " -c:a aac -b:a 96k -f mp4",
+     "-f lavfi -i testsrc=size=1280x720:rate=25:duration=10 -f lavfi -i sine=frequency=440:sample_rate=44100:duration=10",
+     false},
     {"bench_1080p.mp4",
      "-fflags +bitexact -map_metadata -1 -c:v libx264 -preset veryfast -bf 2 -g 50 -pix_fmt yuv420p -c:a aac -b:a 128k"
      " -f mp4",

@@ -244,6 +244,7 @@ OMX_ERRORTYPE omx_cdkadec_component_Constructor(OMX_COMPONENTTYPE* c, const char
     port->portDef.nBufferSize = ADEC_PORT_BUFFER_SIZE;
     port->portDef.format.audio.eEncoding = OMX_AUDIO_CodingPCM;
     port->portFormat.eEncoding = OMX_AUDIO_CodingPCM;
+    port->nGatherWake = ADEC_GATHER;
   }
   std::snprintf(p->ports[0]->portDef.format.audio.cMIMEType, 128, "%s", "audio/pcm");
   omx_cdkadec_pcm_defaults(p);

@@ -12,6 +12,8 @@
 
 inline constexpr uint32_t ADEC_HOLD_SIZE = 0x80000;    // holding buffer area
 inline constexpr uint32_t ADEC_PORT_BUFFER_SIZE = 0x40000;
+// Headers that gather on each port before the buffer thread wakes (of four; the peer keeps one).
+inline constexpr OMX_U32 ADEC_GATHER = 3;
 inline constexpr uint32_t ADEC_PCM_SIZE = CDK_ADEC_MAX_PCM_BYTES;
 inline constexpr uint32_t ADEC_CHANNEL_SIZE = 102400;  // each of the left and right buffers
 inline constexpr uint32_t ADEC_ROLE_PCM_DEC = 2;

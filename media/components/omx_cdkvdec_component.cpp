@@ -319,6 +319,7 @@ OMX_ERRORTYPE omx_cdkvdec_component_Constructor(OMX_COMPONENTTYPE* c, const char
     port->portFormat.xFramerate = 30;
   }
   video_port(p, 0)->portDef.nBufferSize = VDEC_INPUT_BUFFER_SIZE;
+  video_port(p, 0)->nGatherWake = VDEC_INPUT_GATHER;
   base_video_port_Record* out = video_port(p, 1);
   out->portDef.nBufferSize = VDEC_OUTPUT_BUFFER_SIZE;
   out->portDef.format.video.eColorFormat = OMX_COLOR_FormatYUV420Planar;

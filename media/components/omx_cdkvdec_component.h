@@ -17,6 +17,9 @@
 #include "cdk/vdec_types.h"
 
 inline constexpr uint32_t VDEC_INPUT_BUFFER_SIZE = 0x100000;
+// Filled headers that gather on the input port before the buffer thread wakes (of four; the
+// demuxer keeps one to fill).
+inline constexpr OMX_U32 VDEC_INPUT_GATHER = 3;
 inline constexpr uint32_t VDEC_OUTPUT_BUFFER_SIZE = 1024;
 inline constexpr uint32_t VDEC_ROLE_MPEG4 = 4;
 inline constexpr int VDEC_RELEASE_RING = 64;

@@ -148,6 +148,11 @@ void deliver(omx_clocksrc_component_Private* p) {
   pthread_mutex_unlock(&p->passMutex);
 }
 
+// A client's request: its answer goes out in its own thread when it can, else by a pass.
+void deliver_to(omx_clocksrc_component_Private* p, OMX_U32 port) {
+  if (!omx_clocksrc_deliver_here(p, port)) deliver(p);
+}
+
 // The clock took a new reference: after a seek, frames are judged against it from now on.
 void segment_anchored(omx_clocksrc_component_Private* p) {
   int seeking = CLOCKSRC_SEGMENT_SEEKING;
@@ -245,7 +250,7 @@ OMX_ERRORTYPE audio_request(omx_clocksrc_component_Private* p, const OMX_TIME_CO
     }
     post_update(p, CLOCKSRC_AUDIO_PORT, timed_fulfilment(r->nMediaTimestamp, wait, now + wait, p->scale.xScale));
   }
-  deliver(p);
+  deliver_to(p, CLOCKSRC_AUDIO_PORT);
   return OMX_ErrorNone;
 }
 
@@ -293,7 +298,7 @@ OMX_ERRORTYPE video_request(omx_clocksrc_component_Private* p, const OMX_TIME_CO
     }
     post_update(p, port, timed_fulfilment(r->nMediaTimestamp, wait, now + wait, p->scale.xScale));
   }
-  deliver(p);
+  deliver_to(p, port);
   return OMX_ErrorNone;
 }
 
@@ -344,7 +349,7 @@ OMX_ERRORTYPE video_request_at_speed(omx_clocksrc_component_Private* p, const OM
     post_update(p, CLOCKSRC_VIDEO_PORT, fulfilment(r->nMediaTimestamp, 1));
   }
   p->lastFrameSpeed = f;
-  deliver(p);
+  deliver_to(p, CLOCKSRC_VIDEO_PORT);
   return OMX_ErrorNone;
 }
 
@@ -566,6 +571,7 @@ OMX_ERRORTYPE omx_clocksrc_component_Constructor(OMX_COMPONENTTYPE* component, c
   pthread_mutex_init(&p->syncMutex, nullptr);
   pthread_mutex_init(&p->updateMutex, nullptr);
   pthread_mutex_init(&p->passMutex, nullptr);
+  pthread_mutex_init(&p->handMutex, nullptr);
   pthread_condattr_t attr;
   pthread_condattr_init(&attr);
   pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
@@ -613,6 +619,7 @@ OMX_ERRORTYPE omx_clocksrc_component_Destructor(OMX_COMPONENTTYPE* component) {
   pthread_mutex_destroy(&p->syncMutex);
   pthread_mutex_destroy(&p->updateMutex);
   pthread_mutex_destroy(&p->passMutex);
+  pthread_mutex_destroy(&p->handMutex);
   pthread_cond_destroy(&p->passCond);
   omx_component_instance_release(g_noClocksrcInstance, p->counted);
   return omx_base_source_Destructor(component);

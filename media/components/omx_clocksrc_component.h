@@ -57,6 +57,11 @@ struct omx_clocksrc_component_Private : omx_base_source_Private {
   uint64_t passBegun;
   uint64_t passEnded;
   bool passThreadRunning;
+  // The buffer each port's client gave back, kept until the next update for it, and the lock of
+  // a delivery: the buffer thread's passes and a requester's own delivery to its port
+  // (omx_clocksrc_deliver_here) take it.
+  pthread_mutex_t handMutex;
+  OMX_BUFFERHEADERTYPE* inHand[CLOCKSRC_PORTS];
   bool counted;  // this instance holds the one-instance count
 };
 
@@ -72,6 +77,10 @@ OMX_ERRORTYPE omx_clocksrc_component_SendCommand(OMX_HANDLETYPE component, OMX_C
                                                  OMX_PTR data);
 
 void* omx_clocksrc_BufferMgmtFunction(void* component);
+// The update pending on port delivered in the requester's thread instead of a pass of the buffer
+// thread, when nothing else is under way (Executing, no flush, no pass running) and the client's
+// buffer is back; false when it was left to the buffer thread.
+bool omx_clocksrc_deliver_here(omx_clocksrc_component_Private* p, OMX_U32 port);
 void omx_clocksrc_component_BufferMgmtCallback(OMX_COMPONENTTYPE* component, OMX_BUFFERHEADERTYPE* header);
 OMX_ERRORTYPE clocksrc_port_FlushProcessingBuffers(base_port_Record* port);
 OMX_ERRORTYPE clocksrc_port_SendBufferFunction(base_port_Record* port, OMX_BUFFERHEADERTYPE* header);

@@ -36,6 +36,14 @@ bool pending(base_port_Record* port) {
          t == OMX_TIME_UpdateClockStateChanged;
 }
 
+// pending() under the lock the requests post their updates with.
+bool pending_now(omx_clocksrc_component_Private* p, base_port_Record* port) {
+  pthread_mutex_lock(&p->updateMutex);
+  bool r = pending(port);
+  pthread_mutex_unlock(&p->updateMutex);
+  return r;
+}
+
 bool any_flushing(const omx_clocksrc_component_Private* p) {
   for (OMX_U32 i = 0; i < CLOCKSRC_PORTS; ++i)
     if (p->ports[i]->bFlushing) return true;
@@ -47,16 +55,19 @@ OMX_BUFFERHEADERTYPE* take_queued(base_port_Record* port) {
   return static_cast<OMX_BUFFERHEADERTYPE*>(dequeue(port->bufferQueue));
 }
 
-void flush_handshake(omx_clocksrc_component_Private* p, OMX_BUFFERHEADERTYPE** in_hand) {
+void flush_handshake(omx_clocksrc_component_Private* p) {
+  OMX_BUFFERHEADERTYPE** in_hand = p->inHand;
   pthread_mutex_lock(&p->flushMutex);
   while (any_flushing(p)) {
     pthread_mutex_unlock(&p->flushMutex);
+    pthread_mutex_lock(&p->handMutex);
     for (OMX_U32 i = 0; i < CLOCKSRC_PORTS; ++i) {
       if (p->ports[i]->bFlushing && in_hand[i]) {
         p->ports[i]->ReturnBufferFunction(p->ports[i], in_hand[i]);
         in_hand[i] = nullptr;
       }
     }
+    pthread_mutex_unlock(&p->handMutex);
     tsem_up(p->flushAllSem);
     tsem_down(p->flushDoneSem);
     pthread_mutex_lock(&p->flushMutex);
@@ -100,7 +111,7 @@ void wait_for_buffer(omx_clocksrc_component_Private* p, base_port_Record* port) 
 bool deliver_pending(omx_clocksrc_component_Private* p, OMX_COMPONENTTYPE* component, OMX_BUFFERHEADERTYPE** in_hand) {
   for (OMX_U32 i = 0; i < CLOCKSRC_PORTS; ++i) {
     base_port_Record* port = p->ports[i];
-    if (!pending(port)) continue;
+    if (!pending_now(p, port)) continue;
     if (!in_hand[i] && omx_tsem_count(port->queueSem) == 0) {
       if (below_idle(p)) return false;
       if (base_port_enabled(port)) wait_for_buffer(p, port);
@@ -142,10 +153,13 @@ void set_thread_running(omx_clocksrc_component_Private* p, bool running) {
 void* omx_clocksrc_BufferMgmtFunction(void* arg) {
   auto* component = static_cast<OMX_COMPONENTTYPE*>(arg);
   auto* p = omx_component_private<omx_clocksrc_component_Private>(component);
-  OMX_BUFFERHEADERTYPE* in_hand[CLOCKSRC_PORTS] = {};
+  OMX_BUFFERHEADERTYPE** in_hand = p->inHand;
+  pthread_mutex_lock(&p->handMutex);
+  for (OMX_U32 i = 0; i < CLOCKSRC_PORTS; ++i) in_hand[i] = nullptr;
+  pthread_mutex_unlock(&p->handMutex);
   set_thread_running(p, true);
   while (runs(p)) {
-    flush_handshake(p, in_hand);
+    flush_handshake(p);
     if (!omx_tsem_down_ms(p->eventSem, conEventWaitMs)) {
       if (leaving(p)) break;
       continue;
@@ -154,8 +168,10 @@ void* omx_clocksrc_BufferMgmtFunction(void* arg) {
     uint64_t pass = ++p->passBegun;
     pthread_mutex_unlock(&p->passMutex);
 
+    pthread_mutex_lock(&p->handMutex);
     if (p->transientState == TRANSIENT_PAUSE_TO_EXECUTING) resume_from_pause(p, in_hand);
     bool go_on = !leaving(p) && deliver_pending(p, component, in_hand);
+    pthread_mutex_unlock(&p->handMutex);
 
     pthread_mutex_lock(&p->passMutex);
     p->passEnded = pass;
@@ -165,6 +181,24 @@ void* omx_clocksrc_BufferMgmtFunction(void* arg) {
   }
   set_thread_running(p, false);
   return nullptr;
+}
+
+bool omx_clocksrc_deliver_here(omx_clocksrc_component_Private* p, OMX_U32 i) {
+  if (i >= CLOCKSRC_PORTS || pthread_mutex_trylock(&p->handMutex) != 0) return false;
+  base_port_Record* port = p->ports[i];
+  bool done = false;
+  if (p->state == OMX_StateExecuting && p->transientState == TRANSIENT_NONE && !any_flushing(p) && pending_now(p, port)) {
+    if (!p->inHand[i] && omx_tsem_count(port->queueSem) > 0) p->inHand[i] = take_queued(port);
+    if (OMX_BUFFERHEADERTYPE* header = p->inHand[i]) {
+      p->inHand[i] = nullptr;
+      header->nOutputPortIndex = i;
+      p->BufferMgmtCallback(p->hComponent, header);
+      port->ReturnBufferFunction(port, header);
+      done = true;
+    }
+  }
+  pthread_mutex_unlock(&p->handMutex);
+  return done;
 }
 
 // A buffer coming back to a port whose update was left pending (the client kept it past the

@@ -6,6 +6,7 @@
 #include "hdmi_api.h"
 #include "hdmi_mode_list.h"
 #include "soc_log.h"
+#include "soc_output_gen.h"
 #include "tc_lcdc.h"
 
 namespace {
@@ -89,7 +90,10 @@ int soc_get_hdmi_resolution(uint32_t* width, uint32_t* height) {
   return 1;
 }
 
-void tc_set_tvout_state(int state) { tvout_state = state; }
+void tc_set_tvout_state(int state) {
+  tvout_state = state;
+  soc_output_changed();
+}
 int tc_get_tvout_state() { return tvout_state; }
 void soc_set_hdmivideoformat(int progressive) { hdmi_videofmt = progressive; }
 int soc_get_hdmivideoformat() { return hdmi_videofmt; }

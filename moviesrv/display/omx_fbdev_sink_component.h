@@ -55,6 +55,7 @@ struct omx_fbdev_sink_component_Private : omx_base_sink_Private {
   uint32_t pan_direction;
   uint32_t software_decoder;
   uint32_t hdmi_active;
+  uint32_t output_generation;  // of the output state last read (soc_output_gen.h); 0 none
   uint32_t output_window_set;
   uint32_t small_picture;
   uint32_t hdmi_width, hdmi_height;

@@ -12,6 +12,7 @@
 #include "omx_fbdev_sink_component.h"
 #include "omx/omx_vendor.h"
 #include "soc_log.h"
+#include "soc_output_gen.h"
 #include "soc_viqe.h"
 #include "tc_lcdc.h"
 
@@ -110,14 +111,19 @@ void draw(omx_fbdev_sink_component_Private* p, const fb_draw_plan& plan, const f
   request(p->fd, TCC_LCDC_SET_ADDR, &a);
 }
 
+// The HDMI state and the screen's size are read again only when the output changed since the
+// last frame (soc_output_gen.h).
 void output_size(omx_fbdev_sink_component_Private* p, uint32_t* OW, uint32_t* OH) {
-  p->hdmi_active = soc_get_hdmi_resolution(&p->hdmi_width, &p->hdmi_height) == 1;
+  uint32_t generation = soc_output_generation();
+  bool fresh = p->output_generation != generation;
+  p->output_generation = generation;
+  if (fresh) p->hdmi_active = soc_get_hdmi_resolution(&p->hdmi_width, &p->hdmi_height) == 1;
   if (p->hdmi_active) {
     *OW = p->output_width = p->hdmi_width;
     *OH = p->output_height = p->hdmi_height;
     return;
   }
-  if (ioctl(p->fd, FBIOGET_VSCREENINFO, &p->vscr_info) != 0)
+  if (fresh && ioctl(p->fd, FBIOGET_VSCREENINFO, &p->vscr_info) != 0)
     fprintf(stderr, "Error during ioctl to get framebuffer parameters!\n");
   if (p->output_window_set) {
     *OW = (p->output_width + 15) & ~15u;

@@ -1,5 +1,6 @@
 // The LCD controller helpers over the frame-buffer devices.
 #include "soc_log.h"
+#include "soc_output_gen.h"
 #include "tc_lcdc.h"
 
 #include <cstdio>
@@ -103,6 +104,7 @@ void tc_lcdc_set_resolution(int fd, uint32_t width, uint32_t height) {
   var.yres = height;
   var.xres_virtual = width;
   ioctl(fd, FBIOPUT_VSCREENINFO, &var);
+  soc_output_changed();
   soc_log_info("PUT VSCREENINFO: xres(%d), yres(%d)\n", width, height);
   print_screen(fd);
 }

@@ -8,6 +8,7 @@
 
 #include "hdmi_api.h"
 #include "soc_log.h"
+#include "soc_output_gen.h"
 
 namespace {
 
@@ -131,11 +132,15 @@ int HDMIClose() {
 
 int HDMIStart() {
   if (g_hdmi_fd < 0) return 0;
+  soc_output_changed();
   request(g_hdmi_fd, HDMI_IOC_STOP);
   return request(g_hdmi_fd, HDMI_IOC_START) ? 1 : 0;
 }
 
-int HDMIStop() { return request(g_hdmi_fd, HDMI_IOC_STOP) ? 1 : 0; }
+int HDMIStop() {
+  soc_output_changed();
+  return request(g_hdmi_fd, HDMI_IOC_STOP) ? 1 : 0;
+}
 
 int HDMISetHDMIMode(int mode) { return set_int(HDMI_IOC_SET_HDMIMODE, mode); }
 int HDMISetPixelLimit(int code) { return set_int(HDMI_IOC_SET_PIXEL_LIMIT, code); }
@@ -194,6 +199,7 @@ int HDMIDefaultPhyConfig() { return phy_config_and_wait(14850, HDMI_CD_24); }
 
 int HDMISetVideoMode(const HDMIVideoParameter* video) {
   if (!video || g_hdmi_fd < 0 || !valid_format(video->resolution)) return 0;
+  soc_output_changed();
   std::array<uint32_t, 11> row = HDMIVideoParams[video->resolution];
   HDMIVideoParameter progressive = *video;
   if (video->resolution == v1920x1080i_60Hz || video->resolution == v1920x1080i_50Hz)

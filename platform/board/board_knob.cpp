@@ -12,6 +12,7 @@
 #include <string_view>
 #include <unistd.h>
 
+#include "board_held.h"
 #include "board_internal.h"
 
 namespace {
@@ -47,13 +48,21 @@ bool value_in(std::string_view text, std::string_view key, std::string_view* val
   return false;
 }
 
+// The knob file as this process last read it: writers replace the file by renaming, never in
+// place, so the file held open changes only by being unlinked, and is then read anew.
 bool read_value(const char* model, const char* name, std::string* out) {
   std::string key = key_of(model, name);
-  char path[PATH_MAX];
-  if (key.empty() || board_root_path(conKnobFile, path, sizeof path) != 0) return false;
-  std::string text = board_read_text(path);
+  board_held_file* h = key.empty() ? nullptr : board_held(conKnobFile, O_RDONLY);
+  if (!h) return false;
+  std::lock_guard<std::mutex> hold(h->use);
+  if (board_held_fresh(h)) {
+    h->text.clear();
+    char buf[4096];
+    ssize_t n;
+    while (h->fd >= 0 && (n = pread(h->fd, buf, sizeof buf, (off_t)h->text.size())) > 0) h->text.append(buf, n);
+  }
   std::string_view v;
-  if (!value_in(text, key, &v)) return false;
+  if (!value_in(h->text, key, &v)) return false;
   out->assign(v);
   return true;
 }

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <ftw.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +36,11 @@ int board_root_create(const char* dir) {
     }
     if (__real_mkdir(path, 0755) != 0 && errno != EEXIST) return -1;
   }
+  // An empty knob file, so that readers hold it open from the start (board_knob.cpp).
+  if (snprintf(path, sizeof path, "%s/board/knobs", dir) < (int)sizeof path) {
+    int fd = __real_open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd >= 0) __real_close(fd);
+  }
   if (setenv(BOARD_ROOT_ENV, dir, 1) != 0) return -1;
   board_models_setup(dir);
   return 0;
@@ -54,27 +58,6 @@ int board_root_path(const char* rel, char* out, size_t out_len) {
     return -1;
   }
   return 0;
-}
-
-int board_state_lock(const char* name) {
-  char path[4096];
-  if (strstr(name, "..") || board_root_path((std::string("board/") + name).c_str(), path, sizeof path) != 0) {
-    if (strstr(name, "..")) errno = EINVAL;
-    return -1;
-  }
-  int fd = __real_open(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) return -1;
-  while (flock(fd, LOCK_EX) != 0) {
-    if (errno != EINTR) {
-      __real_close(fd);
-      return -1;
-    }
-  }
-  return fd;
-}
-
-void board_state_unlock(int fd) {
-  if (fd >= 0) __real_close(fd);  // closing drops the lock
 }
 
 int board_mkdirs(const std::string& host_dir) {

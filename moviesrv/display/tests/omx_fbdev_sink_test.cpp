@@ -169,10 +169,11 @@ TEST_P(RendererModes, BarsLandWhereTheModePutsThem) {
     for (uint32_t row : {c.top + 1, (c.top + c.bottom) / 2, c.bottom - 1})
       EXPECT_TRUE(colour_is(p, (uint32_t)centre, row, conBars[bar])) << "bar " << bar;
   }
-  // A bar edge lies within one 4:2:2 pixel pair of where the scale puts it.
+  // A bar edge lies where the scale puts it, within the reach of the scaler's filter over the
+  // half-width chroma (two 4:2:2 pixel pairs).
   double edge = c.left + 160 * c.scale;
-  EXPECT_TRUE(colour_is(p, (uint32_t)std::floor(edge) - 2, 240, conBars[1]));
-  EXPECT_TRUE(colour_is(p, (uint32_t)std::ceil(edge) + 2, 240, conBars[2]));
+  EXPECT_TRUE(colour_is(p, (uint32_t)std::floor(edge) - 4, 240, conBars[1]));
+  EXPECT_TRUE(colour_is(p, (uint32_t)std::ceil(edge) + 4, 240, conBars[2]));
   // Hardware frames are released one behind; the software decoders' frames are not.
   if (c.planar) {
     EXPECT_TRUE(releases().empty());

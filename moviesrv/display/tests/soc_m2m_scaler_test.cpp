@@ -2,8 +2,16 @@
 // the channel really makes, and the completion wait's failures.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
+
+extern "C" {
+#include <libavutil/pixfmt.h>
+#include <libswscale/swscale.h>
+}
 
 #include "board/board_fb.h"
 #include "board/board_mem.h"
@@ -96,6 +104,39 @@ TEST_F(ScalerTest, ScalesBothFrameLayoutsThroughTheViqe) {
         EXPECT_EQ(p[3], 20 * (bar + 1) + 2);
       }
   }
+}
+
+// A 1080p frame of one-pixel lines shrunk to the panel through the frame path: the channel
+// filters as libswscale's area shrink does; the nearest pixel it used to take aliases the
+// lines into a picture far from it.
+TEST_F(ScalerTest, FineLinesShrunkToThePanelMatchLibswscale) {
+  constexpr int w = 1920, h = 1088, dw = 800, dh = 480;
+  uint8_t* y = at(conFrame, w * h * 3 / 2);
+  for (int r = 0; r < h; ++r)
+    for (int c = 0; c < w; ++c) y[r * w + c] = (uint8_t)((r < h / 2 ? c % 3 : r % 3) == 0 ? 235 : 16 + c / 16);
+  for (int i = 0; i < w * h / 2; ++i) y[w * h + i] = (uint8_t)(i % 4 < 2 ? 90 + (i & 1) * 60 : 160 - (i & 1) * 40);
+  std::vector<uint8_t> want(dw * dh * 2), nearest(dw * dh * 2);
+  for (auto [flags, out] : {std::pair{SWS_AREA, want.data()}, std::pair{SWS_POINT, nearest.data()}}) {
+    SwsContext* sws = sws_getContext(w, h - 8, AV_PIX_FMT_NV12, dw, dh, AV_PIX_FMT_YUYV422, flags, nullptr, nullptr, nullptr);
+    ASSERT_NE(sws, nullptr);
+    const uint8_t* src[4] = {y, y + w * h, nullptr, nullptr};
+    int src_stride[4] = {w, w, 0, 0}, dst_stride[4] = {dw * 2, 0, 0, 0};
+    uint8_t* dst[4] = {out, nullptr, nullptr, nullptr};
+    sws_scale(sws, src, src_stride, 0, h - 8, dst, dst_stride);
+    sws_freeContext(sws);
+  }
+  ASSERT_EQ(SOC_TurnOnVIQE(), 0);
+  SOC_InitalizeVIQE(w, h, 4);
+  SOC_ExecuteVIQE(w, h, dw, dh, conFrame, conFrame + w * h, conFrame + w * h + 1, conFrame, conFrame + w * h,
+                  conFrame + w * h + 1, conDst, 0, 8, w);
+  SOC_DeinitalizeVIQE();
+  auto psnr = [](const uint8_t* a, const uint8_t* b, size_t n) {
+    double se = 0;
+    for (size_t i = 0; i < n; ++i) se += double(a[i] - b[i]) * double(a[i] - b[i]);
+    return se == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 * double(n) / se);
+  };
+  EXPECT_GE(psnr(at(conDst, want.size()), want.data(), want.size()), 45.0);
+  EXPECT_LT(psnr(nearest.data(), want.data(), want.size()), 25.0);
 }
 
 TEST_F(ScalerTest, ThumbnailWritesThreePlanes) {

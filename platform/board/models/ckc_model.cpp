@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "../board_held.h"
 #include "../board_internal.h"
 #include "board/board_ckc.h"
 #include "board/board_knob.h"
@@ -68,11 +69,8 @@ int with_state(Fn fn) {
 }
 
 void log_request(unsigned long code, int result, const ckc_ioctl_record& rec) {
-  int fd = __real_open(root_file("board/ckc.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) return;
   board_ckc_log_entry e{static_cast<uint32_t>(code), result, rec};
-  if (write(fd, &e, sizeof e) != static_cast<ssize_t>(sizeof e)) perror("board: clock log");
-  __real_close(fd);
+  if (*board_root() && board_log_append("board/ckc.log", &e, sizeof e) != 0) perror("board: clock log");
 }
 
 bool id_ok(int32_t id, int count) { return id >= 0 && id < count; }

@@ -24,6 +24,7 @@
 #include "board/board_fb.h"
 #include "board/board_knob.h"
 #include "board/board_mem.h"
+#include "../board_held.h"
 
 namespace {
 
@@ -126,16 +127,11 @@ bool state_read(int fd, board_lcdc_state* s) {
 }
 
 void log_request(int layer, uint32_t request, const uint32_t* args, int count) {
-  char path[PATH_MAX];
-  if (board_root_path("board/lcdc.log", path, sizeof path) != 0) return;
   char line[96];
   int n = snprintf(line, sizeof line, "%d %u", layer, request);
   for (int i = 0; i < 4; ++i) n += snprintf(line + n, sizeof line - n, " %x", i < count ? args[i] : 0u);
   line[n++] = '\n';
-  int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  if (write(fd, line, n) != n) perror("board: lcdc log");
-  close(fd);
+  if (*board_root() && board_log_append("board/lcdc.log", line, n) != 0) perror("board: lcdc log");
 }
 
 int fb_open(const char* path, int flags) {

@@ -15,6 +15,7 @@
 #include "board/board_mem.h"
 #include "board/board_scaler.h"
 #include "board/board_viqe.h"
+#include "scaler_job.h"
 #include "ycbcr.h"
 
 namespace {
@@ -55,21 +56,13 @@ int with_state(F f) {
 
 // ---- the picture ----
 
-enum chroma_kind { PLANAR_420, PLANAR_422, INTERLEAVED_420 };
-
-struct picture {
-  uint32_t planes[3];
-  uint32_t width, height;     // pixels read
-  uint32_t luma_stride, chroma_stride;
-  chroma_kind chroma;
-};
-
-struct target {
-  uint32_t format;
-  uint32_t planes[3];
-  uint32_t width, height;
-  uint32_t luma_stride, chroma_stride;
-};
+using picture = scaler_picture;
+using target = scaler_target;
+constexpr scaler_chroma PLANAR_420 = SCALER_PLANAR_420, PLANAR_422 = SCALER_PLANAR_422,
+                        INTERLEAVED_420 = SCALER_INTERLEAVED_420;
+// Control bit 24, set by the video start sequence: the channel filters; without it it takes the
+// nearest source pixel.
+constexpr uint32_t conControlFilter = 0x01000000u;
 
 bool ram(uint64_t phys, uint64_t bytes) {
   auto in = [&](uint64_t base, uint64_t size) { return phys >= base && phys + bytes <= base + size; };
@@ -213,6 +206,38 @@ void scale_rows(const picture& p, const target& t, uint32_t ratio) {
   }
 }
 
+// A 1:1 job from luma and interleaved CbCr into 4:2:2 interleaved (the video path's copy): each
+// output row is the luma row and the CbCr row interleaved byte by byte.
+using bytes16 = uint8_t __attribute__((vector_size(16)));
+constexpr bytes16 conLow = {0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23};
+constexpr bytes16 conHigh = {8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31};
+
+bool copy_interleaved(const picture& p, const target& t, uint32_t ratio) {
+  if (ratio != (256u | 256u << 16) || p.chroma != INTERLEAVED_420 || t.format != 0) return false;
+  const uint8_t *sy = mem(p.planes[0]), *suv = mem(p.planes[1]);
+  uint8_t* dy = mem(t.planes[0]);
+  uint32_t w = std::min(t.width, p.width) & ~1u, rows = std::min(t.height, p.height);
+  for (uint32_t r = 0; r < rows; ++r) {
+    const uint8_t* y = sy + uint64_t{r} * p.luma_stride;
+    const uint8_t* uv = suv + uint64_t{r / 2} * p.chroma_stride;
+    uint8_t* out = dy + uint64_t{r} * t.luma_stride;
+    uint32_t k = 0;
+    for (; k + 16 <= w; k += 16) {
+      bytes16 a, b;
+      memcpy(&a, y + k, 16);
+      memcpy(&b, uv + k, 16);
+      bytes16 lo = __builtin_shuffle(a, b, conLow), hi = __builtin_shuffle(a, b, conHigh);
+      memcpy(out + 2 * k, &lo, 16);
+      memcpy(out + 2 * k + 16, &hi, 16);
+    }
+    for (; k < w; ++k) {
+      out[2 * k] = y[k];
+      out[2 * k + 1] = uv[k];
+    }
+  }
+  return w == t.width && rows == t.height;
+}
+
 void signal_completion(int ch) {
   std::lock_guard<std::mutex> hold(g_fd_lock);
   uint64_t one = 1;
@@ -228,7 +253,7 @@ void drain_completion(int ch) {
     }
 }
 
-void run_job(int ch, volatile uint32_t* regs) {
+void run_job(int ch, volatile uint32_t* regs, bool filter) {
   if (board_knob_on("scaler", "stall")) return;
   picture p{};
   target t{};
@@ -239,12 +264,12 @@ void run_job(int ch, volatile uint32_t* regs) {
   if (ok && (p.width == 0 || p.height == 0 || t.width == 0 || t.height == 0 || (ratio & 0xFFFF) == 0 || (ratio >> 16) == 0))
     ok = false, why = "empty picture or ratio";
   if (ok && !memory_holds(p, t)) ok = false, why = "a plane outside physical memory";
-  if (ok) {
+  if (ok && !(filter && scaler_filter_job(p, t, ratio)) && !copy_interleaved(p, t, ratio)) {
     if (p.chroma == INTERLEAVED_420)
       scale_rows<true>(p, t, ratio);
     else
       scale_rows<false>(p, t, ratio);
-  } else {
+  } else if (!ok) {
     fprintf(stderr, "board: scaler channel %d refused a job: %s (src %08x %ux%u, dst %08x %ux%u)\n", ch, why,
             p.planes[0], p.width, p.height, t.planes[0], t.width, t.height);
   }
@@ -272,7 +297,7 @@ void channel_write(uint32_t phys, uint32_t value, volatile uint32_t* reg) {
   }
   *reg = value;
   if (offset == CONTROL && (value & 3) == 3 && channel_running(Ch))
-    run_job(Ch, reg - CONTROL / 4);
+    run_job(Ch, reg - CONTROL / 4, (value & conControlFilter) != 0);
 }
 
 constexpr board_reg_window conScaler0 = {"scaler0", conChannelBase[0], 0x1000, nullptr, channel_write<0>};

@@ -11,6 +11,7 @@
 
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
+#include "board_test_child.h"
 #include "test_support.h"
 
 namespace {
@@ -18,15 +19,6 @@ namespace {
 std::string get(const char* model, const char* name) {
   char buf[64];
   return board_knob_get(model, name, buf, sizeof buf) ? buf : "<absent>";
-}
-
-// Runs body in a forked child and returns its exit status (body's result, 99 when killed).
-template <typename F>
-int in_child(F body) {
-  pid_t child = fork();
-  if (child == 0) _exit(body());
-  int status = test_wait(child, 10000);
-  return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : 99;
 }
 
 }  // namespace
@@ -40,7 +32,7 @@ TEST(BoardKnob, SetGetAndClearAreSharedByTheProcessesOfOneRoot) {
   ASSERT_EQ(board_knob_set("test", "mode", "stall"), 0);
   ASSERT_EQ(board_knob_set("other", "mode", "fine"), 0);  // same name, another model
   // Another process sees them, changes one, sets and clears others.
-  EXPECT_EQ(in_child([] {
+  EXPECT_EQ(board_test_in_child([] {
               if (get("test", "mode") != "stall" || get("other", "mode") != "fine") return 1;
               if (board_knob_set("test", "mode", "pollerr") != 0) return 2;
               if (board_knob_set("test", "count", "0x10") != 0 || board_knob_set_on("test", "flag", true) != 0) return 3;
@@ -113,7 +105,7 @@ TEST(BoardKnob, NamesAndValuesThatWouldBreakTheFileAreRefused) {
 TEST(BoardKnob, TwoRootsKeepTheirOwnKnobs) {
   ASSERT_EQ(board_knob_set("test", "mode", "mine"), 0);
   std::string other = std::string(board_root()) + "/other-root";  // removed with this root
-  EXPECT_EQ(in_child([&] {
+  EXPECT_EQ(board_test_in_child([&] {
               if (board_root_create(other.c_str()) != 0) return 1;
               if (get("test", "mode") != "<absent>") return 2;
               return board_knob_set("test", "mode", "theirs") == 0 && get("test", "mode") == "theirs" ? 0 : 3;

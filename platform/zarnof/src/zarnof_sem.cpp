@@ -282,3 +282,20 @@ BOOL ReleaseSemaphore(HANDLE handle, LONG count, LPLONG previous) {
   futex_wake_all(&r->sequence);
   return TRUE;
 }
+
+BOOL zar_semaphore_releases(HANDLE handle, DWORD* out) {
+  std::shared_ptr<void> object = zar_handle_ref(handle, &conSemOps);
+  if (!object || !out) return FALSE;
+  *out = static_cast<sem_object*>(object.get())->record->sequence.load();
+  return TRUE;
+}
+
+BOOL zar_semaphore_wait_release(HANDLE handle, DWORD seen, DWORD milliseconds) {
+  std::shared_ptr<void> object = zar_handle_ref(handle, &conSemOps);
+  if (!object) return FALSE;
+  sem_record* r = static_cast<sem_object*>(object.get())->record;
+  const int64_t deadline = now_ms() + milliseconds;
+  for (int64_t left = milliseconds; r->sequence.load() == seen && left > 0; left = deadline - now_ms())
+    futex_wait(&r->sequence, seen, (long)left);
+  return TRUE;
+}

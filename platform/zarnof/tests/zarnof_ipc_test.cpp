@@ -132,6 +132,35 @@ TEST(ZarnofSemaphore, ReleaseFromAnotherProcessWakesAWaiter) {
   EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_OBJECT_0);
 }
 
+// Watching without taking: a wait for a release ends at another process's release, or at its
+// bound when none comes.
+TEST(ZarnofSemaphore, AWaitForAReleaseEndsAtTheReleaseOrItsBound) {
+  HANDLE s = CreateSemaphoreW(nullptr, 1, 0xFFFF, kSem);
+  DWORD seen = 0, now = 0;
+  ASSERT_TRUE(zar_semaphore_releases(s, &seen));
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_TRUE(zar_semaphore_wait_release(s, seen, 120));
+  EXPECT_GE(ms_since(t0), 110);
+  pid_t pid = fork();
+  if (pid == 0) {
+    usleep(100 * 1000);
+    HANDLE o = OpenSemaphoreW(SEMAPHORE_ALL_ACCESS, FALSE, kSem);
+    _exit(o && WaitForSingleObject(o, 5000) == WAIT_OBJECT_0 && ReleaseSemaphore(o, 1, nullptr) ? 0 : 1);
+  }
+  t0 = std::chrono::steady_clock::now();
+  EXPECT_TRUE(zar_semaphore_wait_release(s, seen, 5000));
+  EXPECT_GE(ms_since(t0), 80);
+  EXPECT_LT(ms_since(t0), 2500);
+  ASSERT_TRUE(zar_semaphore_releases(s, &now));
+  EXPECT_NE(now, seen);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  HANDLE m = CreateShareMemory(kBlock, 964);
+  EXPECT_FALSE(zar_semaphore_releases(m, &now));
+  EXPECT_FALSE(zar_semaphore_wait_release(m, now, 0));
+}
+
 // Used as a lock by several processes at once, the semaphore lets one in at a time and loses
 // no wake-up: a plain increment under it from every process adds up.
 TEST(ZarnofSemaphore, ExcludesAcrossProcesses) {

@@ -13,7 +13,11 @@
 // Source formats of the channel's own registers: 0 and 3 three planes 4:2:0, 2 three planes
 // 4:2:2, 11 luma and interleaved CbCr 4:2:0; of the VIQE: 0 three planes, 4 and 5 interleaved.
 // Destinations: 0 YCbCr 4:2:2 interleaved (Y0 Cb Y1 Cr), 3 three planes 4:2:0, 4 RGB 5:6:5.
-// The source is stepped by the ratio register (8.8 fixed point) from the top-left pixel.
+// The ratio register (8.8 fixed point) gives the span of the source read from the top-left
+// pixel. With control bit 24 set (the video start sequence 0x81000000, 0x01000003) the channel
+// filters as a hardware scaler does, through libswscale: area averaging when both axes shrink,
+// a Mitchell-Netravali cubic otherwise (a 1:1 job is a plain copy); without it (the plain
+// sequences) it takes the nearest source pixel, stepped by the ratio.
 #pragma once
 
 #include <cstdint>

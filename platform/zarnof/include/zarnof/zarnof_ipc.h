@@ -36,6 +36,10 @@ HANDLE OpenSemaphoreW(DWORD access, BOOL inherit, LPCWSTR name);
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 // Gives count counts back; FALSE (nothing changed) when that would pass the maximum.
 BOOL ReleaseSemaphore(HANDLE handle, LONG count, LPLONG previous);
+// Watching a semaphore without taking it: the number of releases so far (any process's), and a
+// wait until that number differs from seen or milliseconds pass. FALSE for another kind of handle.
+BOOL zar_semaphore_releases(HANDLE handle, DWORD* out);
+BOOL zar_semaphore_wait_release(HANDLE handle, DWORD seen, DWORD milliseconds);
 
 // Closes this process's handle of any kind; FALSE for an unknown handle.
 BOOL CloseHandle(HANDLE handle);
