@@ -6,16 +6,13 @@
 // where each hand-over between threads wakes another core, is printed beside it. Each side runs
 // three times and its best run counts: one run's CPU time varies with the machine's load.
 // Runs in a fresh device root of its own.
-#include <dirent.h>
 #include <sched.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -25,6 +22,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "bench_av_direct.h"
 #include "board/board.h"
 #include "cdk/cdk_core.h"
 #include "cdk/cdk_detect.h"
@@ -36,12 +34,6 @@ extern "C" {
 #include "sound/sound.h"
 
 namespace {
-
-double cpu_seconds() {
-  timespec t;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
 
 // The audio packets of the file, read before the clock starts.
 bool read_packets(const std::string& path, std::vector<AVPacket*>* packets, AVCodecParameters** par) {
@@ -63,79 +55,16 @@ bool read_packets(const std::string& path, std::vector<AVPacket*>* packets, AVCo
   return !packets->empty();
 }
 
-// Decodes the packets; returns the samples.
-long long decode_packets(AVCodecContext* ctx, AVFrame* f, const AVPacket* p) {
-  long long samples = 0;
-  avcodec_send_packet(ctx, p);
-  while (avcodec_receive_frame(ctx, f) == 0) {
-    samples += f->nb_samples;
-    av_frame_unref(f);
-  }
-  return samples;
-}
-
-AVCodecContext* open_decoder(const AVCodecParameters* par) {
-  const AVCodec* codec = avcodec_find_decoder(par->codec_id);
-  AVCodecContext* ctx = avcodec_alloc_context3(codec);
-  avcodec_parameters_to_context(ctx, par);
-  ctx->thread_count = 1;
-  avcodec_open2(ctx, codec, nullptr);
-  return ctx;
-}
-
 // libavcodec alone over the packets read beforehand.
 long long direct_decode(const std::vector<AVPacket*>& packets, const AVCodecParameters* par) {
-  AVCodecContext* ctx = open_decoder(par);
+  AVCodecContext* ctx = bench_open_decoder(par);
   AVFrame* f = av_frame_alloc();
   long long samples = 0;
-  for (AVPacket* p : packets) samples += decode_packets(ctx, f, p);
-  samples += decode_packets(ctx, f, nullptr);
+  for (AVPacket* p : packets) samples += bench_decode_packet(ctx, f, p);
+  samples += bench_decode_packet(ctx, f, nullptr);
   av_frame_free(&f);
   avcodec_free_context(&ctx);
   return samples;
-}
-
-// libavformat reading the file and libavcodec decoding its audio track, as a plain player
-// would; the file is opened before the clock starts. Returns the CPU seconds.
-double direct_play(const std::string& path, long long* samples) {
-  AVFormatContext* fmt = nullptr;
-  if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) return -1;
-  avformat_find_stream_info(fmt, nullptr);
-  const int ai = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-  AVCodecContext* ctx = open_decoder(fmt->streams[ai]->codecpar);
-  AVFrame* f = av_frame_alloc();
-  AVPacket* pkt = av_packet_alloc();
-  const double t = cpu_seconds();
-  *samples = 0;
-  while (av_read_frame(fmt, pkt) >= 0) {
-    if (pkt->stream_index == ai) *samples += decode_packets(ctx, f, pkt);
-    av_packet_unref(pkt);
-  }
-  *samples += decode_packets(ctx, f, nullptr);
-  const double used = cpu_seconds() - t;
-  av_packet_free(&pkt);
-  av_frame_free(&f);
-  avcodec_free_context(&ctx);
-  avformat_close_input(&fmt);
-  return used;
-}
-
-// CPU nanoseconds of each named thread of this process (the buffer threads carry their
-// component's name).
-std::map<std::string, long long> thread_cpu() {
-  std::map<std::string, long long> used;
-  DIR* dir = opendir("/proc/self/task");
-  if (!dir) return used;
-  while (dirent* e = readdir(dir)) {
-    if (e->d_name[0] == '.') continue;
-    const std::string task = std::string("/proc/self/task/") + e->d_name;
-    std::ifstream comm(task + "/comm"), stat(task + "/schedstat");
-    std::string name;
-    long long ns = 0;
-    if (std::getline(comm, name) && (stat >> ns)) used[name] += ns;
-  }
-  closedir(dir);
-  return used;
 }
 
 struct figures {
@@ -148,16 +77,7 @@ struct figures {
 void print(const figures& f, const char* where, bool target) {
   std::printf("%s:\n", where);
   std::printf("  libavcodec decoding alone:        %lld samples, %.3f s CPU\n", f.decoded, f.decode_s);
-  std::printf("  libavformat + libavcodec direct:  %lld samples, %.3f s CPU\n", f.direct, f.direct_s);
-  std::printf("  through the graph:                %s, %.3f s CPU\n", f.played ? "played to the end" : "FAILED",
-              f.graph_s);
-  for (const auto& [name, ns] : f.threads)
-    if (ns >= 1000000) std::printf("    %-16s %.3f s\n", name.c_str(), ns / 1e9);
-  const double ratio = f.graph_s / f.direct_s;
-  if (target)
-    std::printf("  ratio graph/direct: %.3f (target <= 1.2) %s\n", ratio, ratio <= 1.2 ? "ok" : "OVER");
-  else
-    std::printf("  ratio graph/direct: %.3f\n", ratio);
+  bench_print_run("graph", f.direct, f.direct_s, f.played, f.graph_s, f.threads, target);
 }
 
 }  // namespace
@@ -187,10 +107,10 @@ int main(int argc, char** argv) {
   auto measure = [&](figures* f) {
     constexpr int kRuns = 3;
     for (int run = 0; run < kRuns; run++) {
-      double t = cpu_seconds();
+      double t = bench_cpu_seconds();
       f->decoded = direct_decode(packets, par);
-      f->decode_s = std::min(f->decode_s, cpu_seconds() - t);
-      f->direct_s = std::min(f->direct_s, direct_play(path, &f->direct));
+      f->decode_s = std::min(f->decode_s, bench_cpu_seconds() - t);
+      f->direct_s = std::min(f->direct_s, bench_direct_play(path, &f->direct));
 
       // The engine's open of the file, then the play; the components' lines go to /dev/null.
       if (!front || front(CDMX_INIT, 0, const_cast<char*>(path.c_str()), &table) < 0 ||
@@ -202,15 +122,13 @@ int main(int argc, char** argv) {
         // is left out: the time runs from Executing to the sink's end of stream.
         dmx_audio_graph g;
         bool ok = g.start(info, container);
-        t = cpu_seconds();
-        const auto before = thread_cpu();
+        t = bench_cpu_seconds();
+        const auto before = bench_thread_cpu();
         ok = ok && g.wait_end(600000);
-        const double used = cpu_seconds() - t;
+        const double used = bench_cpu_seconds() - t;
         if (used < f->graph_s) {
           f->graph_s = used;
-          f->threads = thread_cpu();
-          for (auto& [name, ns] : f->threads)
-            if (auto b = before.find(name); b != before.end()) ns -= b->second;
+          f->threads = bench_thread_cpu_since(before);
         }
         f->played = g.stop() && ok && f->played;
       }

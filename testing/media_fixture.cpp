@@ -69,6 +69,10 @@ constexpr soc_media_recipe_t conMediaRecipes[] = {
 
     {"tone.flac", SOC_EXACT " -c:a flac -f flac", SOC_A2, false},
     {"tone.wav", SOC_EXACT " -c:a pcm_s16le -f wav", SOC_A2, false},
+    {"tone_stereo.wav", SOC_EXACT " -ac 2 -c:a pcm_s16le -f wav", SOC_A2, false},
+    // Raw AC-3 at 48 kHz and raw DTS for the S/PDIF bursts.
+    {"tone_48000.ac3", SOC_EXACT " -ac 2 -b:a 448k -c:a ac3 -f ac3", SOC_A2B, false},
+    {"tone.dts", SOC_EXACT " -ac 2 -c:a dca -strict -2 -f dts", SOC_A2B, false},
     // Other rates, mono and containers of the music player.
     {"tone_22050.aac", SOC_EXACT " -c:a aac -b:a 48k -f adts",
      "-f lavfi -i sine=frequency=440:sample_rate=22050:duration=2", false},
@@ -78,6 +82,11 @@ constexpr soc_media_recipe_t conMediaRecipes[] = {
     {"tone_mono.mp3", SOC_EXACT " -ac 1 -c:a libmp3lame -id3v2_version 0 -write_xing 0 -f mp3", SOC_A2, false},
     {"tone.m4a", SOC_EXACT " -c:a aac -b:a 64k -f ipod", SOC_A2, false},
     {"tone.ac3", SOC_EXACT " -c:a ac3 -f ac3", SOC_A2, false},
+    // The music engine's positions and its benchmark: plain MP3 of 12 s and of 5 minutes.
+    {"tone_12s.mp3", SOC_EXACT " -c:a libmp3lame -id3v2_version 0 -f mp3",
+     "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=12", false},
+    {"bench_5min.mp3", "-fflags +bitexact -map_metadata -1 -ac 2 -c:a libmp3lame -b:a 128k -id3v2_version 0 -f mp3",
+     "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=300", false},
     // Video elementary streams and containers for the video decoders (176x144 unless named).
     {"h264_bf.h264", SOC_EXACT " " SOC_X264 " -f h264", SOC_V2, false},
     {"mpeg2_bf.m2v", SOC_EXACT " -c:v mpeg2video -bf 2 -g 12 -f mpeg2video", SOC_V2, false},
@@ -155,11 +164,44 @@ constexpr soc_media_recipe_t conMediaRecipes[] = {
      false},
 };
 
+// APE files, made by Debian's Java encoder (libjmac-java) from a WAV of the table above: level
+// 3 (high) and 4 (extra high) give frames of 73728 and more samples per channel.
+struct soc_ape_recipe_t {
+  const char* name;
+  const char* wav;
+  const char* level;
+};
+constexpr soc_ape_recipe_t conApeRecipes[] = {
+    {"tone.ape", "tone_stereo.wav", "c3"},
+    {"tone_mono.ape", "tone.wav", "c4"},
+};
+constexpr const char* kApeEncoder = "/usr/share/java/jmac.jar";
+
 std::vector<std::string> split(const char* s) {
   std::vector<std::string> out;
   std::istringstream in(s);
   for (std::string w; in >> w;) out.push_back(w);
   return out;
+}
+
+// Runs the tool with its arguments, its output (when out_fd_path is given) into that file.
+bool run_tool(std::vector<std::string> args, const char* out_fd_path, const char* name) {
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  if (out_fd_path) posix_spawn_file_actions_addopen(&fa, 1, out_fd_path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  else posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  int status = 0;
+  if (rc != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "media fixture: %s failed for %s\n", argv[0], name);
+    return false;
+  }
+  return true;
 }
 
 bool make_sample(const soc_media_recipe_t& r, const std::string& path) {
@@ -168,20 +210,18 @@ bool make_sample(const soc_media_recipe_t& r, const std::string& path) {
   for (auto& w : split(r.inputs)) args.push_back(w);
   for (auto& w : split(r.args)) args.push_back(w);
   args.push_back(r.to_pipe ? "pipe:1" : tmp);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  if (r.to_pipe) posix_spawn_file_actions_addopen(&fa, 1, tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
-  int rc = posix_spawnp(&pid, "ffmpeg", &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  int status = 0;
-  if (rc != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  if (!run_tool(args, r.to_pipe ? tmp.c_str() : nullptr, r.name)) {
     unlink(tmp.c_str());
-    std::fprintf(stderr, "media fixture: ffmpeg failed for %s\n", r.name);
+    return false;
+  }
+  return rename(tmp.c_str(), path.c_str()) == 0;
+}
+
+// The encoder names its output by the extension, so the temporary name keeps ".ape".
+bool make_ape(const soc_ape_recipe_t& r, const std::string& wav, const std::string& path) {
+  std::string tmp = path + ".part" + std::to_string(getpid()) + ".ape";
+  if (!run_tool({"java", "-jar", kApeEncoder, r.level, wav, tmp}, nullptr, r.name)) {
+    unlink(tmp.c_str());
     return false;
   }
   return rename(tmp.c_str(), path.c_str()) == 0;
@@ -211,6 +251,16 @@ std::string soc_test_media(const char* name) {
     int lock = open((dir + "/.lock").c_str(), O_RDWR | O_CREAT, 0644);
     if (lock >= 0) flock(lock, LOCK_EX);
     bool ok = (stat(path.c_str(), &st) == 0 && st.st_size > 0) || make_sample(r, path);
+    if (lock >= 0) close(lock);
+    return ok ? path : "";
+  }
+  for (const soc_ape_recipe_t& r : conApeRecipes) {
+    if (std::strcmp(r.name, name)) continue;
+    std::string wav = soc_test_media(r.wav);  // before the lock, which it takes itself
+    if (wav.empty()) return "";
+    int lock = open((dir + "/.lock").c_str(), O_RDWR | O_CREAT, 0644);
+    if (lock >= 0) flock(lock, LOCK_EX);
+    bool ok = (stat(path.c_str(), &st) == 0 && st.st_size > 0) || make_ape(r, wav, path);
     if (lock >= 0) close(lock);
     return ok ? path : "";
   }

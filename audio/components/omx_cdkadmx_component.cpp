@@ -17,6 +17,7 @@
 #include "omx/omx_vendor.h"
 #include "omx_audio_coding.h"
 #include "soc_log.h"
+#include "sys/soc_measure.h"
 #include "sys/soc_mem.h"
 
 static_assert(sizeof(OMX_TIME_CONFIG_TIMESTAMPTYPE) == 24);
@@ -81,7 +82,39 @@ bool stream_values_sane(const cdmx_info_t& i) {
          i.bits_per_sample >= 0 && i.bits_per_sample <= 32;
 }
 
-OMX_ERRORTYPE get_parameter(OMX_HANDLETYPE c, OMX_INDEXTYPE index, OMX_PTR param) {
+void print_timing() {
+  const omx_cdkadmx_timing& t = admx_performance;
+  soc_log_debug("admx_performance.max_time %11d\n", int(t.max_time));
+  soc_log_debug("admx_performance.average_time %d\n", t.count ? int(t.total_time / t.count) : 0);
+  soc_log_debug("admx_performance.max_time %11d\n", int(t.max_time));
+  soc_log_debug("admx_performance.total_decoding_time_cnt %d\n", int(t.count));
+}
+
+OMX_ERRORTYPE message_handler(OMX_COMPONENTTYPE* c, omx_command_message* m) {
+  omx_cdkadmx_component_Private* p = priv_of(c);
+  if (m->type == OMX_CommandStateSet && p->state == OMX_StateLoaded && m->param == OMX_StateIdle) {
+    OMX_ERRORTYPE err = omx_cdkadmx_component_Initialize(c);
+    if (err != OMX_ErrorNone) {
+      soc_log_error("In %s  ts parser Init Failed Error=%x\n", "omx_cdkadmx_component_MessageHandler", unsigned(err));
+      return err;  // no completion: the engine's wait for Idle runs out
+    }
+  }
+  if (m->type == OMX_CommandStateSet && p->state == OMX_StateIdle && m->param == OMX_StateLoaded) {
+    if (p->measureTime) print_timing();
+    if (p->measureLog) {
+      SOC_fStopMeasure();
+      SOC_fWriteToLog();
+      p->measureLog = 0;
+    }
+  }
+  return omx_base_component_MessageHandler(c, m);
+}
+
+}  // namespace
+
+omx_cdkadmx_timing admx_performance;
+
+OMX_ERRORTYPE omx_cdkadmx_component_GetParameter(OMX_HANDLETYPE c, OMX_INDEXTYPE index, OMX_PTR param) {
   if (param == nullptr) return OMX_ErrorBadParameter;
   omx_cdkadmx_component_Private* p = priv_of(c);
   switch (OMX_U32(index)) {
@@ -112,7 +145,7 @@ OMX_ERRORTYPE get_parameter(OMX_HANDLETYPE c, OMX_INDEXTYPE index, OMX_PTR param
   }
 }
 
-OMX_ERRORTYPE set_parameter(OMX_HANDLETYPE c, OMX_INDEXTYPE index, OMX_PTR param) {
+OMX_ERRORTYPE omx_cdkadmx_component_SetParameter(OMX_HANDLETYPE c, OMX_INDEXTYPE index, OMX_PTR param) {
   if (param == nullptr) return OMX_ErrorBadParameter;
   omx_cdkadmx_component_Private* p = priv_of(c);
   switch (OMX_U32(index)) {
@@ -129,7 +162,7 @@ OMX_ERRORTYPE set_parameter(OMX_HANDLETYPE c, OMX_INDEXTYPE index, OMX_PTR param
   }
 }
 
-OMX_ERRORTYPE get_config(OMX_HANDLETYPE c, OMX_INDEXTYPE index, OMX_PTR config) {
+OMX_ERRORTYPE omx_cdkadmx_component_GetConfig(OMX_HANDLETYPE c, OMX_INDEXTYPE index, OMX_PTR config) {
   if (OMX_U32(index) != OMX_IndexVendorConfigAudioExtraData) return omx_base_component_GetConfig(c, index, config);
   if (config == nullptr) return OMX_ErrorBadParameter;
   OMX_U32 words[3] = {0, 1024, 0};
@@ -137,7 +170,7 @@ OMX_ERRORTYPE get_config(OMX_HANDLETYPE c, OMX_INDEXTYPE index, OMX_PTR config) 
   return OMX_ErrorNone;
 }
 
-OMX_ERRORTYPE set_config(OMX_HANDLETYPE c, OMX_INDEXTYPE index, OMX_PTR config) {
+OMX_ERRORTYPE omx_cdkadmx_component_SetConfig(OMX_HANDLETYPE c, OMX_INDEXTYPE index, OMX_PTR config) {
   omx_cdkadmx_component_Private* p = priv_of(c);
   switch (OMX_U32(index)) {
     case OMX_IndexConfigTimePosition: {
@@ -167,28 +200,21 @@ OMX_ERRORTYPE set_config(OMX_HANDLETYPE c, OMX_INDEXTYPE index, OMX_PTR config) 
       s.countMode = int32_t(a->nBitPerSample);
       return OMX_ErrorNone;
     }
+    case OMX_IndexVendorMeasureStart:
+      SOC_fStartMeasure();
+      admx_performance = {};
+      p->measureLog = 1;
+      p->measureTime = 1;
+      soc_log_debug("OMX_IndexVendorMeasureStart\n");
+      return OMX_ErrorNone;
     default:
       return omx_base_component_SetConfig(c, index, config);
   }
 }
 
-OMX_ERRORTYPE get_extension(OMX_HANDLETYPE, OMX_STRING name, OMX_INDEXTYPE* index) {
+OMX_ERRORTYPE omx_cdkadmx_component_GetExtensionIndex(OMX_HANDLETYPE, OMX_STRING name, OMX_INDEXTYPE* index) {
   return omx_vendor_extension_index(conExtensions, name, index);
 }
-
-OMX_ERRORTYPE message_handler(OMX_COMPONENTTYPE* c, omx_command_message* m) {
-  omx_cdkadmx_component_Private* p = priv_of(c);
-  if (m->type == OMX_CommandStateSet && p->state == OMX_StateLoaded && m->param == OMX_StateIdle) {
-    OMX_ERRORTYPE err = omx_cdkadmx_component_Initialize(c);
-    if (err != OMX_ErrorNone) {
-      soc_log_error("In %s  ts parser Init Failed Error=%x\n", "omx_cdkadmx_component_MessageHandler", unsigned(err));
-      return err;  // no completion: the engine's wait for Idle runs out
-    }
-  }
-  return omx_base_component_MessageHandler(c, m);
-}
-
-}  // namespace
 
 omx_cdkadmx_take omx_cdkadmx_take_settings(omx_cdkadmx_component_Private* p) {
   std::lock_guard<std::mutex> guard(p->shared->lock);
@@ -202,13 +228,22 @@ void omx_cdkadmx_set_counter(omx_cdkadmx_component_Private* p, int32_t counter) 
   p->shared->scan.counter = counter;
 }
 
+void omx_cdkadmx_set_scan(omx_cdkadmx_component_Private* p, const omx_cdkadmx_scan& scan) {
+  std::lock_guard<std::mutex> guard(p->shared->lock);
+  p->shared->scan = scan;
+}
+
 OMX_ERRORTYPE omx_cdkadmx_component_Initialize(OMX_COMPONENTTYPE* c) {
+  return omx_cdkadmx_open(c, true, "omx_cdkadmx_component_Initialize");
+}
+
+OMX_ERRORTYPE omx_cdkadmx_open(OMX_COMPONENTTYPE* c, bool doubleAacRate, const char* function) {
   omx_cdkadmx_component_Private* p = priv_of(c);
   close_front(p);
   p->container = get_input_container_type(p->fileName);
   p->front = p->container ? SOC_CDK_GetDMXFunc(p->container) : nullptr;
   if (!p->front) {
-    soc_log_info("%s %d Not Support this Container Type\n", "omx_cdkadmx_component_Initialize", 831);
+    soc_log_info("%s %d Not Support this Container Type\n", function, 831);
     return OMX_ErrorNotImplemented;
   }
   p->table = cdk_device_service_table();
@@ -236,12 +271,13 @@ OMX_ERRORTYPE omx_cdkadmx_component_Initialize(OMX_COMPONENTTYPE* c) {
   if (coding < 0 || !stream_values_sane(p->info)) {
     omx_base_component_report(p, OMX_EventError, 8, 0, nullptr);
     fprintf(stderr, "Trouble in %s No Audio Coding Type Selected (only MP3 and AAC codecs supported)\n",
-            "omx_cdkadmx_component_Initialize");
+            function);
     close_front(p);
     return OMX_ErrorBadParameter;
   }
-  // AAC below 32000 Hz is announced at twice its rate (the decoder's implicit SBR output).
-  if (p->kitCodec == AUDIO_AAC && p->info.sample_rate < kAacDoubleBelow) p->info.sample_rate *= 2;
+  // AAC below 32000 Hz is announced at twice its rate (the decoder's implicit SBR output); the
+  // engine designs the equaliser for that rate.
+  if (doubleAacRate && p->kitCodec == AUDIO_AAC && p->info.sample_rate < kAacDoubleBelow) p->info.sample_rate *= 2;
   auto* port = static_cast<base_audio_port_Record*>(p->ports[0]);
   port->portDef.format.audio.eEncoding = OMX_AUDIO_CODINGTYPE(coding);
   port->portFormat.eEncoding = OMX_AUDIO_CODINGTYPE(coding);
@@ -258,8 +294,13 @@ OMX_ERRORTYPE omx_cdkadmx_component_Initialize(OMX_COMPONENTTYPE* c) {
 OMX_ERRORTYPE omx_cdkadmx_component_Init(OMX_COMPONENTTYPE* c) { return omx_cdkadmx_component_Constructor(c, kName); }
 
 OMX_ERRORTYPE omx_cdkadmx_component_Constructor(OMX_COMPONENTTYPE* c, const char* name) {
-  auto* p = omx_base_component_private_alloc<omx_cdkadmx_component_Private>(c);
-  if (p == nullptr) return OMX_ErrorInsufficientResources;
+  if (omx_base_component_private_alloc<omx_cdkadmx_component_Private>(c) == nullptr)
+    return OMX_ErrorInsufficientResources;
+  return omx_cdkadmx_construct(c, name, g_noAdmxInstance);
+}
+
+OMX_ERRORTYPE omx_cdkadmx_construct(OMX_COMPONENTTYPE* c, const char* name, std::atomic<int>& instances) {
+  omx_cdkadmx_component_Private* p = priv_of(c);
   OMX_ERRORTYPE err = omx_base_source_Constructor(c, name);
   p->Destructor = omx_cdkadmx_component_Destructor;
   if (err != OMX_ErrorNone) return err;
@@ -274,12 +315,13 @@ OMX_ERRORTYPE omx_cdkadmx_component_Constructor(OMX_COMPONENTTYPE* c, const char
   p->audioCoding = kCodingMp3;
   p->BufferMgmtCallback = omx_cdkadmx_component_BufferMgmtCallback;
   p->MessageHandler = message_handler;
-  c->GetParameter = get_parameter;
-  c->SetParameter = set_parameter;
-  c->GetConfig = get_config;
-  c->SetConfig = set_config;
-  c->GetExtensionIndex = get_extension;
-  if (!omx_component_instance_claim(g_noAdmxInstance)) return OMX_ErrorInsufficientResources;
+  c->GetParameter = omx_cdkadmx_component_GetParameter;
+  c->SetParameter = omx_cdkadmx_component_SetParameter;
+  c->GetConfig = omx_cdkadmx_component_GetConfig;
+  c->SetConfig = omx_cdkadmx_component_SetConfig;
+  c->GetExtensionIndex = omx_cdkadmx_component_GetExtensionIndex;
+  if (!omx_component_instance_claim(instances)) return OMX_ErrorInsufficientResources;
+  p->instances = &instances;
   p->counted = true;
   p->shared = new (std::nothrow) omx_cdkadmx_shared;
   p->fileName = static_cast<char*>(SOC_calloc(1, CDKADMX_NAME_BUFFER));
@@ -301,6 +343,6 @@ OMX_ERRORTYPE omx_cdkadmx_component_Destructor(OMX_COMPONENTTYPE* c) {
   delete p->shared;
   p->shared = nullptr;
   omx_base_component_ports_destroy(p);
-  omx_component_instance_release(g_noAdmxInstance, p->counted);
+  if (p->instances) omx_component_instance_release(*p->instances, p->counted);
   return omx_base_source_Destructor(c);
 }

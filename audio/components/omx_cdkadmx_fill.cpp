@@ -1,7 +1,9 @@
 // The audio demuxer's buffer step: one frame per output buffer, position requests, scan and
 // the end of the stream.
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -13,17 +15,47 @@ namespace {
 
 constexpr auto priv_of = omx_component_private<omx_cdkadmx_component_Private>;
 
-void end_of_stream(OMX_BUFFERHEADERTYPE* out) {
+int64_t now_us() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+}  // namespace
+
+bool omx_cdkadmx_is_end(int readResult) {
+  return readResult == CDMX_END_FILE || readResult == CDMX_END_AUDIO || readResult == CDMX_END_AUDIO_FILE;
+}
+
+void omx_cdkadmx_end_of_stream(OMX_BUFFERHEADERTYPE* out, OMX_U32 error) {
   out->nFlags |= OMX_BUFFERFLAG_EOS;
-  out->nEOSErrorCode = 0;
+  out->nEOSErrorCode = error;
 }
 
 // The source loop asks again at once for a buffer without data: a step that hands back none
 // waits first, so an idle demuxer does not spin.
-void idle_wait() { usleep(CDKADMX_EOS_WAIT_US); }
+void omx_cdkadmx_idle_wait() { usleep(CDKADMX_EOS_WAIT_US); }
 
-// false when the frame is dropped (scan) or the stream ends here.
-bool scan_passes(omx_cdkadmx_component_Private* p, const omx_cdkadmx_scan& s, OMX_BUFFERHEADERTYPE* out) {
+void omx_cdkadmx_seek(omx_cdkadmx_component_Private* p, int32_t ms, int32_t mode) {
+  cdmx_seek_t seek = {ms, mode};
+  cdmx_output_t ignored{};
+  p->front(CDMX_SEEK, 0, &seek, &ignored);
+}
+
+int omx_cdkadmx_read_frame(omx_cdkadmx_component_Private* p) {
+  p->out = {};
+  if (!p->measureTime) return p->front(CDMX_GETSTREAM, 0, &p->request, &p->out);
+  const int64_t start = now_us();
+  int r = p->front(CDMX_GETSTREAM, 0, &p->request, &p->out);
+  const int64_t took = now_us() - start;
+  admx_performance.max_time = std::max(admx_performance.max_time, took);
+  admx_performance.total_time += took;
+  ++admx_performance.count;
+  return r;
+}
+
+bool omx_cdkadmx_scan_passes(omx_cdkadmx_component_Private* p, const omx_cdkadmx_scan& s, OMX_BUFFERHEADERTYPE* out,
+                             OMX_U32 jumpFlags) {
   if (s.count <= 1) return true;
   if (s.countMode == 1) {
     if (s.counter > 1) {
@@ -39,10 +71,9 @@ bool scan_passes(omx_cdkadmx_component_Private* p, const omx_cdkadmx_scan& s, OM
   }
   int64_t back = int64_t(s.stepMs) * s.counter;
   if (back < p->out.timestamp) {
-    cdmx_seek_t seek = {int32_t(-back), 0};
-    cdmx_output_t ignored{};
-    p->front(CDMX_SEEK, 0, &seek, &ignored);
+    omx_cdkadmx_seek(p, int32_t(-back), 0);
     omx_cdkadmx_set_counter(p, 0);
+    out->nFlags |= jumpFlags;
     return false;
   }
   // Rewound to the start: the stream ends here.
@@ -50,53 +81,48 @@ bool scan_passes(omx_cdkadmx_component_Private* p, const omx_cdkadmx_scan& s, OM
     omx_base_component_report(p, OMX_EventBufferFlag, 1, 1, nullptr);
     p->scanEndSent = true;
   }
-  end_of_stream(out);
+  omx_cdkadmx_end_of_stream(out);
   return false;
 }
-
-}  // namespace
 
 void omx_cdkadmx_component_BufferMgmtCallback(OMX_COMPONENTTYPE* c, OMX_BUFFERHEADERTYPE* out) {
   omx_cdkadmx_component_Private* p = priv_of(c);
   out->nFilledLen = 0;
   out->nOffset = 0;
   if (p->eosSent) {
-    idle_wait();
-    end_of_stream(out);
+    omx_cdkadmx_idle_wait();
+    omx_cdkadmx_end_of_stream(out);
     return;
   }
   if (!p->initialised) {
-    idle_wait();
+    omx_cdkadmx_idle_wait();
     return;
   }
   omx_cdkadmx_take t = omx_cdkadmx_take_settings(p);
   if (t.seek) {
-    cdmx_seek_t seek = {t.seekMs, 1};
-    cdmx_output_t ignored{};
-    p->front(CDMX_SEEK, 0, &seek, &ignored);
+    omx_cdkadmx_seek(p, t.seekMs, 1);
     out->nFlags |= OMX_BUFFERFLAG_STARTTIME;
   }
-  p->out = {};
-  int r = p->front(CDMX_GETSTREAM, 0, &p->request, &p->out);
-  if (r == CDMX_END_FILE || r == CDMX_END_AUDIO) {
-    end_of_stream(out);
+  int r = omx_cdkadmx_read_frame(p);
+  if (omx_cdkadmx_is_end(r)) {
+    omx_cdkadmx_end_of_stream(out);
     p->eosSent = 1;
     return;
   }
   // A frame the output cannot hold is treated like a read error: the next step tries again.
   if (r < 0 || p->out.length < 0 || OMX_U32(p->out.length) > out->nAllocLen || (p->out.length > 0 && !p->out.data)) {
-    idle_wait();
+    omx_cdkadmx_idle_wait();
     return;
   }
-  if (!scan_passes(p, t.scan, out)) return;
+  if (!omx_cdkadmx_scan_passes(p, t.scan, out, 0)) return;
   memcpy(out->pBuffer, p->out.data, size_t(p->out.length));
   out->nFilledLen = OMX_U32(p->out.length);
   out->nTimeStamp = OMX_TICKS(p->out.timestamp);
   p->lastTimeMs = p->out.timestamp;
   if (p->out.end_flag) {
-    end_of_stream(out);
+    omx_cdkadmx_end_of_stream(out);
     p->initialised = 0;
     p->eosSent = 1;  // empty end-of-stream buffers follow every 10 ms
-    soc_log_info("Bufferflag eos!!!");
+    soc_log_info("Bufferflag eos!!!\n");
   }
 }

@@ -24,6 +24,7 @@ struct omx_deq_settings {
   int rate = 0;
   std::array<int, EQ_BANDS> user{};
   bool pending = false;
+  bool filterable = true;  // 16-bit stereo: other PCM formats go through unchanged
 };
 
 namespace {
@@ -47,11 +48,12 @@ struct Snapshot {
   int on, mode, rate;
   std::array<int, EQ_BANDS> user;
   bool pending;
+  bool filterable;
 };
 
 Snapshot take_settings(omx_deq_settings& s) {
   std::lock_guard<std::mutex> guard(s.lock);
-  Snapshot snap{s.on, s.mode, s.rate, s.user, s.pending};
+  Snapshot snap{s.on, s.mode, s.rate, s.user, s.pending, s.filterable};
   s.pending = false;
   return snap;
 }
@@ -79,7 +81,7 @@ void omx_deq_component_BufferMgmtCallback(OMX_COMPONENTTYPE* component, OMX_BUFF
   OMX_U32 n = std::min(input->nFilledLen, output->nAllocLen);
   const uint8_t* in = input->pBuffer + input->nOffset;
   Snapshot s = take_settings(*p->settings);
-  if (!s.on || s.mode == 0) {
+  if (!s.on || s.mode == 0 || !s.filterable) {
     memcpy(output->pBuffer, in, n);
   } else {
     if (s.pending) soc_audio_eq_mode_set(s.mode, s.user.data(), s.rate);
@@ -133,6 +135,16 @@ OMX_ERRORTYPE omx_deq_component_GetConfig(OMX_HANDLETYPE component, OMX_INDEXTYP
 
 OMX_ERRORTYPE omx_deq_component_SetConfig(OMX_HANDLETYPE component, OMX_INDEXTYPE index, OMX_PTR config) {
   OMX_U32 i = OMX_U32(index);
+  if (i == OMX_IndexVendorConfigPcmFormat) {
+    // The decoder's new output format, as the sink learns it: 24-bit or multichannel PCM is
+    // not the filter's and passes through.
+    if (config == nullptr) return OMX_ErrorBadParameter;
+    const auto* pcm = static_cast<const OMX_AUDIO_PARAM_PCMMODETYPE*>(config);
+    omx_deq_settings& s = *deq_of(component)->settings;
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.filterable = pcm->nBitPerSample == 16 && pcm->nChannels == 2;
+    return OMX_ErrorNone;
+  }
   if (i != OMX_IndexVendorConfigDeqOnOff && i != OMX_IndexVendorConfigDeqMode)
     return omx_base_component_SetConfig(component, index, config);
   if (config == nullptr) return OMX_ErrorBadParameter;

@@ -1,6 +1,6 @@
 // "OMX.soc.deq.component": the equaliser filter between the decoder and the ALSA sink. 16-bit
-// interleaved stereo through the five-band equaliser, or copied unchanged when it is off or in
-// mode 0.
+// interleaved stereo through the five-band equaliser, or copied unchanged when it is off, in
+// mode 0, or told (OMX_IndexVendorConfigPcmFormat) that the PCM is of another format.
 #pragma once
 
 #include "omx/omx_base_filter.h"

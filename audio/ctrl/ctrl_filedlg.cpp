@@ -116,10 +116,7 @@ int dlgGetFileNameFillFileName(FileDlgState* s, int chosen) {
                               (int)names.size(), 0);
 }
 
-void dlg_leave(HWND hwnd, int code) {
-  DestroyWindow(hwnd);
-  PostQuitMessage(code);
-}
+void dlg_leave(HWND hwnd, int code) { ctrl_end_dialog(hwnd, code); }
 
 void dlg_tap(HWND hwnd, FileDlgState* s, int index) {
   Row row;
@@ -214,31 +211,20 @@ LRESULT dlg_WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 // Creates and lists the dialog; 0 when the window cannot be made.
 HWND dlg_open(OPENFILENAMEW* ofn, bool hooked) {
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = dlg_WndProc;
-  wc.cbWndExtra = 8;
-  wc.hInstance = GetInstanceHandle();
-  wc.lpszClassName = u"GetFileName";
-  RegisterClassW(&wc);  // already registered by an earlier dialog of this program
   HINSTANCE inst = GetInstanceHandle();
-  HWND hwnd = CreateWindowExW(0, u"GetFileName", u"", 0xCF0000, 0, 0, 800, 480, ofn->hwndOwner, 0, inst, nullptr);
-  FileDlgState* s = hwnd ? dlg_state(hwnd) : nullptr;
-  if (!s) {
+  HWND hwnd = ctrl_create_dialog(u"GetFileName", dlg_WndProc, 8, ofn->hwndOwner, 0);
+  if (!hwnd) {
     printf("%s(%d) : error : ", "GetFileName", __LINE__);
     printf("Create window failed!\n");
-    if (hwnd) DestroyWindow(hwnd);
     return 0;
   }
+  FileDlgState* s = dlg_state(hwnd);
   s->ofn = ofn;
   s->hooked = hooked;
   s->list = ctrl_create_child(hwnd, u"SysListView32", u"file list", 0x50000003, {180, 56, 770, 428}, 1, inst);
   s->toolbar = ctrl_create_child(hwnd, u"ToolbarWindow32", u"file tool", 0x50000000, {0, 0, 180, 480}, 2, inst);
-  TBBUTTON buttons[2] = {};
-  buttons[0].iBitmap = 1993;
-  buttons[0].idCommand = CMD_BACK;
-  buttons[1].iBitmap = 1992;
-  buttons[1].idCommand = CMD_CLOSE;
-  SendMessageW(s->toolbar, TB_ADDBUTTONS, 2, (LPARAM)buttons);
+  const int images[2] = {1993, 1992}, commands[2] = {CMD_BACK, CMD_CLOSE};
+  ctrl_toolbar_buttons(s->toolbar, images, commands, 2);
   ctrl_toolbar_layout(s->toolbar, inst, 180, 160, {50, 0, 123, 165}, {15, 337, 140, 462});
 
   LPCWSTR start = ofn->lpstrInitialDir ? ofn->lpstrInitialDir : u"D:\\";

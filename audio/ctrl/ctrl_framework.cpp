@@ -1,14 +1,6 @@
 // Class registration from tables and the notifications controls send their owners.
 #include "ctrl_framework.h"
 
-#include "ctrl_menu.h"
-
-// Further control classes join this table as they are built.
-const CtrlClassEntry ControlClass[] = {
-    {u"Umenu", ctlmenu_WndProc},
-    {nullptr, nullptr},
-};
-
 int myRegisterClass(LPCWSTR name, WNDPROC proc) {
   WNDCLASSW wc{};
   wc.style = 3;
@@ -69,4 +61,34 @@ void ctrl_paint_background(HWND hwnd, HINSTANCE inst, UINT png, bool clear) {
   }
   if (png) DrawPngResource(dc, 140, 5, inst, png);
   EndPaint(hwnd, &ps);
+}
+
+HWND ctrl_create_dialog(LPCWSTR cls, WNDPROC proc, int extra, HWND owner, int state_index) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = proc;
+  wc.cbWndExtra = extra;
+  wc.hInstance = GetInstanceHandle();
+  wc.lpszClassName = cls;
+  RegisterClassW(&wc);  // already registered by an earlier dialog of this program
+  HWND hwnd = CreateWindowExW(0, cls, u"", 0xCF0000, 0, 0, 800, 480, owner, 0, GetInstanceHandle(), nullptr);
+  if (hwnd && !GetWindowLongW(hwnd, state_index)) {
+    DestroyWindow(hwnd);
+    return 0;
+  }
+  return hwnd;
+}
+
+void ctrl_end_dialog(HWND hwnd, int code) {
+  DestroyWindow(hwnd);
+  PostQuitMessage(code);
+}
+
+void ctrl_toolbar_buttons(HWND toolbar, const int* images, const int* commands, int n) {
+  TBBUTTON buttons[ZAR_TOOLBAR_MAX] = {};
+  n = n < ZAR_TOOLBAR_MAX ? n : ZAR_TOOLBAR_MAX;
+  for (int i = 0; i < n; ++i) {
+    buttons[i].iBitmap = images[i];
+    buttons[i].idCommand = commands[i];
+  }
+  SendMessageW(toolbar, TB_ADDBUTTONS, (WPARAM)n, (LPARAM)buttons);
 }

@@ -12,9 +12,6 @@ struct CtrlClassEntry {
   WNDPROC proc;
 };
 
-// The control classes of the music player, registered at its start.
-extern const CtrlClassEntry ControlClass[];
-
 // Registers one class (style 3, stock object 0 as background); 1 on success, 0 on failure.
 int myRegisterClass(LPCWSTR name, WNDPROC proc);
 // Register every row of a table in order; 1 when all were registered.
@@ -51,6 +48,14 @@ void share_getpcpath(LPWSTR out, LPCWSTR path);
 // 18-word layout {instance, 4 words, an empty rectangle, 2, two hit rectangles}.
 HWND ctrl_create_child(HWND parent, LPCWSTR cls, LPCWSTR title, DWORD style, const RECT& at, int id,
                        HINSTANCE inst);
+// Adds n buttons {picture, command} to a tool bar.
+void ctrl_toolbar_buttons(HWND toolbar, const int* images, const int* commands, int n);
 void ctrl_toolbar_layout(HWND toolbar, HINSTANCE inst, uint32_t w0, uint32_t w1, const RECT& hit0, const RECT& hit1);
+// A full-screen dialog window (800x480, style 0xCF0000) of a class registered here on first
+// use with extra window bytes; 0 when it or its state (the window long at state_index, set by
+// its WM_CREATE) could not be made.
+HWND ctrl_create_dialog(LPCWSTR cls, WNDPROC proc, int extra, HWND owner, int state_index);
+// Ends a modal dialog: destroys it and ends its loop with code.
+void ctrl_end_dialog(HWND hwnd, int code);
 // Paints the dialog: optionally transparent first, then a PNG of the instance at (140,5).
 void ctrl_paint_background(HWND hwnd, HINSTANCE inst, UINT png, bool clear);

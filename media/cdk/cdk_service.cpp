@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "cdk/cdk_core.h"
+#include "soc_log.h"
 #include "sys/soc_file.h"
 #include "sys/soc_mem.h"
 #include "sys/sys_physical.h"
@@ -32,4 +34,16 @@ cdk_service_table_t cdk_device_service_table() {
   t.fseek64 = SOC_fseeko;
   t.ftell64 = SOC_ftello;
   return t;
+}
+
+void cdk_engine_kit_teardown(void** handle) {
+  if (!*handle) return;
+  soc_log_info("[CDK_TESTER] CDK_COMMAND_CLOSE");
+  int r = SOC_CDK_PROC(CDK_COMMAND_CLOSE, handle, nullptr);
+  if (r < 0) soc_log_error("[CDK_TESTER] Error %d!!\n", r);
+  soc_log_info("[CDK_TESTER] CDK_COMMAND_DESTROY");
+  SOC_CDK_PROC(CDK_COMMAND_DESTROY, handle, nullptr);
+  SOC_CDK_FreeRegBaseAddr();
+  SOC_CDK_FreeBitstreamBufAddr();
+  *handle = nullptr;
 }

@@ -6,3 +6,8 @@
 #include "cdk/cdk_types.h"
 
 cdk_service_table_t cdk_device_service_table();
+
+// An engine's kit teardown at the end of a file: the open codec closed, the instance destroyed
+// (*handle cleared) and the kit's register and bitstream mappings given back; nothing without
+// an instance.
+void cdk_engine_kit_teardown(void** handle);

@@ -68,7 +68,7 @@ struct omx_cdkadec_component_Private : omx_base_filter_Private {
   uint32_t* spectrum;  // 32 words
   uint32_t* energy;    // 2 words
   uint32_t codecOpen;
-  OMX_TICKS holdTimeStamp;
+  std::atomic<OMX_TICKS> holdTimeStamp;  // the decode step writes it, the engine reads it
   uint32_t firstOutput;
   uint32_t firstInput;
   OMX_TICKS firstInputTimeStamp;

@@ -86,17 +86,7 @@ bool cdk_init(OMX_Audio_Enc_AppPriv* e) {
   return true;
 }
 
-void cdk_close(OMX_Audio_Enc_AppPriv* e) {
-  if (!e->cdk_handle) return;
-  soc_log_info("[CDK_TESTER] CDK_COMMAND_CLOSE");
-  int r = SOC_CDK_PROC(CDK_COMMAND_CLOSE, &e->cdk_handle, nullptr);
-  if (r < 0) soc_log_error("[CDK_TESTER] Error %d!!\n", r);
-  soc_log_info("[CDK_TESTER] CDK_COMMAND_DESTROY");
-  SOC_CDK_PROC(CDK_COMMAND_DESTROY, &e->cdk_handle, nullptr);
-  SOC_CDK_FreeRegBaseAddr();
-  SOC_CDK_FreeBitstreamBufAddr();
-  e->cdk_handle = nullptr;
-}
+void cdk_close(OMX_Audio_Enc_AppPriv* e) { cdk_engine_kit_teardown(&e->cdk_handle); }
 
 OMX_ERRORTYPE load_components(OMX_Audio_Enc_AppPriv* e) {
   for (const load_entry& l : conLoad) {

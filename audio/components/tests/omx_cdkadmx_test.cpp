@@ -5,16 +5,19 @@
 #include <gtest/gtest.h>
 #include <time.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "cdk_test_service.h"
+#include "components/omx_cdkadec_component.h"
 #include "media_fixture.h"
+#include "omx/omx_core.h"
+#include "soc_log.h"
 #include "omx/omx_vendor.h"
-#include "omx_audio_test_support.h"
+#include "omx_source_run.h"
 
 namespace {
 
@@ -29,65 +32,9 @@ int64_t cpu_ns() {
   return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-class Demux {
+class Demux : public SourceRun {
  public:
-  // The engine's part: a kit instance with its service table exists before the demuxer opens.
-  explicit Demux(const std::string& path)
-      : table(cdk_test_service_table()), kit(cdk_test_register(&table)), c(conComponents, "OMX.soc.demuxer.cdk_audio", &rec) {
-    EXPECT_EQ(c.init_result(), OMX_ErrorNone);
-    EXPECT_EQ(c->SetParameter(c, OMX_IndexVendorParamDecInputFileName, const_cast<char*>(path.c_str())),
-              OMX_ErrorNone);
-  }
-  ~Demux() {
-    if (!running) return;
-    omx_test_set_state(rec, c, OMX_StateIdle);
-    c->SendCommand(c, OMX_CommandStateSet, OMX_StateLoaded, nullptr);
-    omx_test_free(c, 0, out);
-    rec.wait_state(c, OMX_StateLoaded);
-  }
-  // To Idle (Initialize) with client buffers: false when Idle is not reached.
-  // The port's sizes are read before the command: Initialize writes the port's coding on the
-  // message thread while the buffers are allocated.
-  bool idle(int timeoutMs = kOmxWaitMs) {
-    OMX_PARAM_PORTDEFINITIONTYPE def = omx_test_port_definition(c, 0);
-    if (c->SendCommand(c, OMX_CommandStateSet, OMX_StateIdle, nullptr) != OMX_ErrorNone) return false;
-    for (OMX_U32 i = 0; i < def.nBufferCountActual; ++i) {
-      OMX_BUFFERHEADERTYPE* h = nullptr;
-      if (c->AllocateBuffer(c, &h, 0, nullptr, def.nBufferSize) != OMX_ErrorNone) return false;
-      out.push_back(h);
-    }
-    return rec.wait_state(c, OMX_StateIdle, timeoutMs);
-  }
-  void start() {
-    ASSERT_TRUE(omx_test_set_state(rec, c, OMX_StateExecuting));
-    running = true;
-    for (OMX_BUFFERHEADERTYPE* h : out) ASSERT_EQ(c->FillThisBuffer(c, h), OMX_ErrorNone);
-  }
-  // Buffers come back until `eos` end-of-stream buffers were seen; each is sent again.
-  std::vector<omx_test_done> run_to_eos(size_t eos = 1, std::function<void(size_t)> each = nullptr) {
-    std::vector<omx_test_done> got;
-    size_t ends = 0;
-    while (ends < eos) {
-      if (!rec.wait_done(false, seen + 1)) break;
-      std::vector<omx_test_done> all = rec.done(false);
-      for (; seen < all.size(); ++seen) {
-        if (all[seen].flags & OMX_BUFFERFLAG_EOS) ++ends;
-        got.push_back(all[seen]);
-        if (each) each(got.size());
-        all[seen].header->nFilledLen = 0;
-        all[seen].header->nFlags = 0;
-        c->FillThisBuffer(c, all[seen].header);
-      }
-    }
-    return got;
-  }
-  size_t seen = 0;  // buffers back so far
-  cdk_service_table_t table;
-  void* kit;
-  OmxEventRecorder rec;
-  OmxTestComponent c;
-  std::vector<OMX_BUFFERHEADERTYPE*> out;
-  bool running = false;
+  explicit Demux(const std::string& path) : SourceRun(conComponents, path) {}
 };
 
 struct Row {
@@ -158,17 +105,18 @@ TEST(Demux, APositionRequestFromAnotherThreadRestartsThere) {
   Demux d(soc_test_media("tone.mp3"));
   ASSERT_TRUE(d.idle());
   d.start();
-  std::thread engine;
+  // The engine's thread sets the request while buffers are still out (joined at once, so that
+  // the request is in before the file could end).
   std::vector<omx_test_done> got = d.run_to_eos(1, [&](size_t n) {
     if (n != 3) return;
-    engine = std::thread([&] {
+    std::thread engine([&] {
       auto t = omx_test_with_header<OMX_TIME_CONFIG_TIMESTAMPTYPE>();
       t.nPortIndex = 0;
       t.nTimestamp = 1500;
       EXPECT_EQ(d.c->SetConfig(d.c, OMX_IndexConfigTimePosition, &t), OMX_ErrorNone);
     });
+    engine.join();
   });
-  engine.join();
   auto start = std::find_if(got.begin(), got.end(), [](const omx_test_done& b) { return b.flags & OMX_BUFFERFLAG_STARTTIME; });
   ASSERT_NE(start, got.end());
   EXPECT_NEAR(double(start->timeStamp), 1500, 60);
@@ -201,6 +149,108 @@ TEST(Demux, ParametersAndALongFileName) {
   OmxEventRecorder r2;
   OmxTestComponent second{conComponents, "OMX.soc.demuxer.cdk_audio", &r2};
   EXPECT_EQ(second.init_result(), OMX_ErrorInsufficientResources);
+}
+
+}  // namespace
+
+namespace {
+
+const ComponentListEntry conGraph[] = {
+    {1, "OMX.soc.demuxer.cdk_audio", omx_cdkadmx_component_Init},
+    {2, "OMX.soc.audio_decoder.cdk", omx_cdkadec_component_Init},
+    {-1, "", nullptr},
+};
+
+struct GraphRow {
+  const char* file;
+  OMX_U32 rate;  // of the decoded PCM
+};
+
+// The music player's demuxer graph: the demuxer tunnelled into the audio decoder, the engine's
+// part (the stream information and the container number handed to the decoder) done here.
+TEST(DemuxGraph, FixturesComeOutOfTheDecoderAsPcmOfTheirRateAndLength) {
+  const GraphRow rows[] = {{"tone.mp3", 44100},        {"tone.mp2", 44100},       {"tone.aac", 44100},
+                           {"tone_22050.aac", 22050},  {"tone.m4a", 44100},       {"tone.flac", 44100},
+                           {"tone_48000.flac", 48000}, {"tone_8000_mono.wav", 8000}, {"tone.ogg", 44100},
+                           {"tone.wma", 44100},        {"wmv2_wma.asf", 44100}};
+  for (const GraphRow& row : rows) {
+    SCOPED_TRACE(row.file);
+    cdk_service_table_t table = cdk_test_service_table();
+    cdk_test_register(&table);
+    OmxEventRecorder rec;
+    OmxTestComponent dmx(conGraph, "OMX.soc.demuxer.cdk_audio", &rec);
+    OmxTestComponent dec(conGraph, "OMX.soc.audio_decoder.cdk", &rec);
+    std::string path = soc_test_media(row.file);
+    ASSERT_EQ(dmx->SetParameter(dmx, OMX_IndexVendorParamDecInputFileName, path.data()), OMX_ErrorNone);
+    ASSERT_EQ(OMX_SetupTunnel(dmx, 0, dec, 0), OMX_ErrorNone);
+    for (OMX_HANDLETYPE c : {dmx.get(), dec.get()})
+      ASSERT_EQ(static_cast<OMX_COMPONENTTYPE*>(c)->SendCommand(c, OMX_CommandStateSet, OMX_StateIdle, nullptr),
+                OMX_ErrorNone);
+    std::vector<OMX_BUFFERHEADERTYPE*> out = omx_test_allocate(dec, 1);
+    for (OMX_HANDLETYPE c : {dmx.get(), dec.get()}) ASSERT_TRUE(rec.wait_state(c, OMX_StateIdle));
+    cdmx_info_t info{};
+    ASSERT_EQ(dmx->GetParameter(dmx, OMX_IndexVendorParamCDKDMXInfo, &info), OMX_ErrorNone);
+    ASSERT_EQ(dec->SetParameter(dec, OMX_IndexVendorParamCDKDMXInfo, &info), OMX_ErrorNone);
+    auto a = omx_test_with_header<OMX_VENDOR_AUDIOINFOTYPE>();
+    ASSERT_EQ(dmx->GetParameter(dmx, OMX_IndexVendorParamContainerType, &a), OMX_ErrorNone);
+    ASSERT_EQ(dec->SetParameter(dec, OMX_IndexVendorParamContainerType, &a), OMX_ErrorNone);
+    ASSERT_TRUE(omx_test_graph_state(rec, {dec, dmx}, OMX_StateExecuting));
+    for (OMX_BUFFERHEADERTYPE* h : out) dec->FillThisBuffer(dec, h);
+    size_t seen = 0, bytes = 0, sent = out.size();
+    bool eos = false;
+    OMX_TICKS last = INT64_MIN;
+    while (!eos && rec.wait_done(false, seen + 1)) {
+      std::vector<omx_test_done> all = rec.done(false);
+      for (; seen < all.size(); ++seen) {
+        const omx_test_done& b = all[seen];
+        eos = eos || (b.flags & OMX_BUFFERFLAG_EOS);
+        if (!b.bytes.empty()) {
+          EXPECT_GE(b.timeStamp, last);
+          last = b.timeStamp;
+        }
+        bytes += b.bytes.size();
+        if (eos) continue;
+        b.header->nFilledLen = 0;
+        b.header->nFlags = 0;
+        dec->FillThisBuffer(dec, b.header);
+        ++sent;
+      }
+    }
+    EXPECT_TRUE(eos);
+    auto pcm = omx_test_with_header<OMX_AUDIO_PARAM_PCMMODETYPE>();
+    pcm.nPortIndex = 1;
+    ASSERT_EQ(dec->GetParameter(dec, OMX_IndexParamAudioPcm, &pcm), OMX_ErrorNone);
+    EXPECT_EQ(pcm.nSamplingRate, row.rate);
+    EXPECT_EQ(pcm.nChannels, 2u);
+    // Two seconds of stereo, give or take the encoders' padding.
+    EXPECT_NEAR(double(bytes) / 4, 2.0 * row.rate, 3072);
+    ASSERT_TRUE(omx_test_graph_state(rec, {dec, dmx}, OMX_StateIdle));
+    EXPECT_TRUE(rec.wait_done(false, sent));  // every output back before it is freed
+    for (OMX_HANDLETYPE c : {dmx.get(), dec.get()})
+      static_cast<OMX_COMPONENTTYPE*>(c)->SendCommand(c, OMX_CommandStateSet, OMX_StateLoaded, nullptr);
+    omx_test_free(dec, 1, out);
+    for (OMX_HANDLETYPE c : {dmx.get(), dec.get()}) EXPECT_TRUE(rec.wait_state(c, OMX_StateLoaded));
+  }
+}
+
+// A measurement started by the engine prints the read times when the demuxer leaves Idle.
+TEST(Demux, MeasurementPrintsTheReadTimesAtDebugLevel) {
+  soc_log_scope debug(soc_log_level::debug);
+  testing::internal::CaptureStdout();
+  {
+    Demux d(soc_test_media("tone.mp3"));
+    auto a = omx_test_with_header<OMX_VENDOR_AUDIOINFOTYPE>();
+    ASSERT_EQ(d.c->SetConfig(d.c, OMX_IndexVendorMeasureStart, &a), OMX_ErrorNone);
+    ASSERT_TRUE(d.idle());
+    d.start();
+    d.run_to_eos(1);
+  }
+  const std::string printed = testing::internal::GetCapturedStdout();
+  const size_t at = printed.find("admx_performance.total_decoding_time_cnt ");
+  ASSERT_NE(at, std::string::npos) << printed;
+  EXPECT_GT(std::atoi(printed.c_str() + at + 41), 50);
+  EXPECT_NE(printed.find("admx_performance.average_time "), std::string::npos);
+  EXPECT_NE(printed.find("io measure write done 1!"), std::string::npos);
 }
 
 }  // namespace

@@ -122,6 +122,29 @@ TEST_F(DeqTest, OffAndModeZeroCopyEveryByte) {
   EXPECT_EQ(output(2), want);
 }
 
+TEST_F(DeqTest, PcmOfAnotherFormatPassesThroughInEveryMode) {
+  run();
+  ASSERT_EQ(set_on(1), OMX_ErrorNone);
+  ASSERT_EQ(set_mode(2, 44100), OMX_ErrorNone);
+  struct Case {
+    OMX_U32 bits, channels;
+    bool filtered;
+  };
+  size_t outputs = 0;
+  std::vector<uint8_t> want;
+  for (Case c : {Case{24, 2, false}, Case{16, 6, false}, Case{16, 2, true}}) {
+    auto pcm = omx_test_with_header<OMX_AUDIO_PARAM_PCMMODETYPE>();
+    pcm.nBitPerSample = c.bits;
+    pcm.nChannels = c.channels;
+    ASSERT_EQ(deq->SetConfig(deq, OMX_INDEXTYPE(OMX_IndexVendorConfigPcmFormat), &pcm), OMX_ErrorNone);
+    std::vector<uint8_t> a = stereo(600);
+    send(a, outputs);
+    std::vector<uint8_t> got = output(++outputs);
+    std::vector<uint8_t> last(got.end() - a.size(), got.end());
+    EXPECT_EQ(last == a, !c.filtered) << c.bits << " bits, " << c.channels << " channels";
+  }
+}
+
 TEST_F(DeqTest, PresetsAndTheUserModeFilterAsTheLibraryDoes) {
   struct Case {
     int mode, rate;

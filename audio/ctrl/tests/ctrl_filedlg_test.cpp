@@ -27,22 +27,7 @@ std::vector<std::string> paths(const WCHAR* buf) {
 HWND dialog() { return FindWindowW(u"GetFileName", nullptr); }
 HWND dialog_list() { return GetDlgItem(dialog(), 1); }
 
-std::vector<std::string> rows() {
-  std::vector<std::string> v;
-  HWND list = dialog_list();
-  int n = (int)SendMessageW(list, LVM_GETITEMCOUNT, 0, 0);
-  for (int i = 0; i < n; ++i) {
-    WCHAR text[260];
-    LVITEMW it{};
-    it.mask = LVIF_TEXT;
-    it.iItem = i;
-    it.pszText = text;
-    it.cchTextMax = 260;
-    SendMessageW(list, LVM_GETITEMW, 0, (LPARAM)&it);
-    v.push_back(narrow(text));
-  }
-  return v;
-}
+std::vector<std::string> rows() { return ctrl_list_rows(dialog_list()); }
 
 
 int row_of_in(const std::vector<std::string>& v, const std::string& name) {

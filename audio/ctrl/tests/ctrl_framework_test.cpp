@@ -1,5 +1,6 @@
 // The control layer's registration, notifications and string helpers.
 #include "ctrl_framework.h"
+#include "ctrl_menu.h"
 
 #include "ctrl_test_fixture.h"
 
@@ -59,7 +60,8 @@ TEST_F(CtrlScreen, ClassesAndNotificationsReachTheOwner) {
   const CtrlClassEntry table[] = {{u"Owner", record_proc}, {u"Child", record_proc}, {nullptr, nullptr}};
   EXPECT_EQ(myRegisterWindow(table), 1);
   EXPECT_EQ(myRegisterControl(table), 0);  // already there
-  EXPECT_EQ(myRegisterControl(ControlClass), 1);
+  const CtrlClassEntry menu[] = {{u"Umenu", ctlmenu_WndProc}, {nullptr, nullptr}};
+  EXPECT_EQ(myRegisterControl(menu), 1);
   HWND owner = CreateWindowExW(0, u"Owner", u"", WS_VISIBLE, 0, 0, 800, 480, 0, 0, GetInstanceHandle(), nullptr);
   HWND child = CreateWindowExW(0, u"Child", u"", WS_VISIBLE | WS_CHILD, 10, 10, 50, 50, owner, (HMENU)7,
                                GetInstanceHandle(), nullptr);

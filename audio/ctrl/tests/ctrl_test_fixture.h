@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "zarnof/zarnof.h"
@@ -20,6 +21,23 @@ inline void tap(int x, int y) {
 inline void key(UINT vk) {
   zar_input_key(vk, TRUE);
   zar_input_key(vk, FALSE);
+}
+
+// The texts of a list's rows (ASCII).
+inline std::vector<std::string> ctrl_list_rows(HWND list) {
+  std::vector<std::string> v;
+  int n = (int)SendMessageW(list, LVM_GETITEMCOUNT, 0, 0);
+  for (int i = 0; i < n; ++i) {
+    WCHAR text[800] = {};
+    LVITEMW it{};
+    it.mask = LVIF_TEXT;
+    it.iItem = i;
+    it.pszText = text;
+    it.cchTextMax = 800;
+    SendMessageW(list, LVM_GETITEMW, 0, (LPARAM)&it);
+    v.emplace_back(text, text + lstrlenW(text));
+  }
+  return v;
 }
 
 // The steps run one per timer tick; a tick comes only when every posted message was handled.

@@ -24,6 +24,7 @@ int fake_adec_entry(int op, void** handle, void* input, void* output) {
     *handle = &dummy_handle;
     return f.init_result;
   }
+  if (op == AUDIO_CLOSE && handle) *handle = nullptr;  // a kit decoder opened next finds no handle
   if (op != AUDIO_DECODE) return 0;
   auto* in = static_cast<cdk_adec_input_t*>(input);
   auto* out = static_cast<cdk_adec_output_t*>(output);
@@ -37,5 +38,6 @@ int fake_adec_entry(int op, void** handle, void* input, void* output) {
     out->samples_per_channel = step.samples;
     out->channels = step.channels;
   }
+  if (step.rate) out->sample_rate = step.rate;
   return step.result;
 }

@@ -12,6 +12,7 @@ struct fake_adec_step_t {
   int32_t consume = -1;     // bytes taken (-1: all given)
   int32_t samples = 0;      // result 0: samples per channel written
   int32_t channels = 2;
+  int32_t rate = 0;         // nonzero: the output's sample rate from this step on
 };
 
 struct fake_adec_t {
