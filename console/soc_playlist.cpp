@@ -1,5 +1,6 @@
 // The console's play list.
 #include "soc_playlist.h"
+#include "soc_playlist_lock.h"
 
 #include <time.h>
 
@@ -291,3 +292,8 @@ int SOC_Common_UI_Playlist_Get_Fullpath() {
 }
 
 int SOC_Common_UI_Playlist_Reset() { return 0; }
+
+std::mutex& SOC_Common_UI_Playlist_Mutex() {
+  static std::mutex lock;
+  return lock;
+}

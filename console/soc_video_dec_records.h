@@ -167,7 +167,7 @@ struct soc_video_capture_info {
 static_assert(sizeof(soc_video_capture_info) == (sizeof(void*) == 8 ? 32 : 24));
 
 struct soc_video_stream_info {
-  int32_t unused;
+  int32_t result;  // 1 the engine took it, else 0
   int32_t type;
   int32_t number;
   int32_t reserved[2];

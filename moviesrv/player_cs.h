@@ -71,8 +71,9 @@ void PlayerCS_hdmi_release();
 // The HDMI output's size, reported when the transmitter starts.
 void PlayerCS_HDMI_Resolution(int width, int height);
 
-// Hooks of the engine.
-void SOC_Video_Dec_EOF_CMD();
+// Hooks of the engine, given by the process that runs it (the server here, the console in
+// moviesrv/console). The end of the file: 0 once noted.
+int SOC_Video_Dec_EOF_CMD();
 int player_video_file_is_in_peripheral();
 int player_video_get_output_mode();
 int player_video_get_fbsink_screen_mode();

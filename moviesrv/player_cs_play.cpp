@@ -130,9 +130,10 @@ void PlayerCS_UpdateTime() {
 void PlayerCS_UpdateState(int state) { cs_store(g_pCS_VideoInfo->player_state, (uint32_t)state); }
 
 // Called on a component thread.
-void SOC_Video_Dec_EOF_CMD() {
+int SOC_Video_Dec_EOF_CMD() {
   CS_LOG("Enter \n");
   cs_store(g_pCS_VideoInfo->end_of_file, 1);
+  return 0;
 }
 
 int player_video_file_is_in_peripheral() { return (int)cs_load(g_pCS_VideoInfo->file_outside); }

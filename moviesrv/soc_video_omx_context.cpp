@@ -1,5 +1,6 @@
 // The engine context: creation with its semaphores, the reset of every open, the path and the
 // accessors.
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -93,7 +94,7 @@ void soc_video_omx_socdec_set_seek_time(uint32_t ms) {
   if (g_pOMX_Video_Dec_AppPriv) g_pOMX_Video_Dec_AppPriv->seek_time = ms;
 }
 void soc_video_omx_socdec_reset_eof_flag() {
-  if (g_pOMX_Video_Dec_AppPriv) g_pOMX_Video_Dec_AppPriv->eof_reported = 0;
+  if (g_pOMX_Video_Dec_AppPriv) std::atomic_ref<int32_t>(g_pOMX_Video_Dec_AppPriv->eof_reported).store(0);
 }
 
 OMX_HANDLETYPE soc_video_omx_handle(const OMX_Video_Dec_AppPriv* ctx, int slot) { return omx_client_handle(ctx, slot); }

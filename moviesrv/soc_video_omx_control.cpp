@@ -1,5 +1,6 @@
 // Playback control on an open graph: play, pause, seek and stop by application state, the
 // play speed, positioning, and the current and total time.
+#include <atomic>
 #include <cstdio>
 
 #include "omx/omx_base_component.h"
@@ -39,7 +40,7 @@ int soc_video_omx_socdec_play(uint32_t t) {
         soc_video_omx_socdec_close();
         return err;
       }
-      ctx->play_speed = 1.0f;
+      std::atomic_ref<float>(ctx->play_speed).store(1.0f, std::memory_order_relaxed);
       ctx->app_state = SOC_APP_PLAYING;
       return 0;
     }
@@ -145,7 +146,7 @@ int soc_video_omx_socdec_set_playspeed(float s) {
   omx_client_set_word(ctx->clock, OMX_IndexVendorConfigClockBreakSleep, 0);
   set_float(ctx->demuxer, OMX_IndexVendorConfigPlaySpeed, s);
   set_float(ctx->vdec, OMX_IndexVendorConfigPlaySpeed, s);
-  ctx->play_speed = s;
+  std::atomic_ref<float>(ctx->play_speed).store(s, std::memory_order_relaxed);
   return 0;
 }
 

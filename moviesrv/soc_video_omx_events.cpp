@@ -1,6 +1,7 @@
 // The engine's event handlers, on the components' message threads: command completions and
 // failures post the waiting command thread; format changes go on to the next component; the
 // renderer's end of stream reaches the server once per open.
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -28,7 +29,7 @@ OMX_ERRORTYPE soc_video_omx_parserEventHandler(OMX_HANDLETYPE, OMX_PTR app, OMX_
   OMX_Video_Dec_AppPriv* ctx = context_of(app);
   if (!ctx) return OMX_ErrorNone;
   soc_video_omx_event_common(ctx, SOC_SLOT_DEMUXER, event, d1, d2);
-  if (event == OMX_EventBufferFlag && d2 == 1 && ctx->play_speed < 0) soc_log_info("%s %d start of stream reached\n", __func__, __LINE__);
+  if (event == OMX_EventBufferFlag && d2 == 1 && std::atomic_ref<float>(ctx->play_speed).load(std::memory_order_relaxed) < 0) soc_log_info("%s %d start of stream reached\n", __func__, __LINE__);
   return OMX_ErrorNone;
 }
 
@@ -107,10 +108,8 @@ OMX_ERRORTYPE soc_video_omx_fb_sinkEventHandler(OMX_HANDLETYPE, OMX_PTR app, OMX
       omx_client_set_word(ctx->demuxer, OMX_IndexVendorConfigScanFrameDone, 1);
       break;
     case OMX_EventBufferFlag:
-      if (d2 == 1 && !ctx->eof_reported) {
-        SOC_Video_Dec_EOF_CMD();
-        ctx->eof_reported = 1;
-      }
+      // Reset by the client's thread at each open and seek.
+      if (d2 == 1 && std::atomic_ref<int32_t>(ctx->eof_reported).exchange(1) == 0) SOC_Video_Dec_EOF_CMD();
       break;
     default:
       break;

@@ -1,6 +1,7 @@
 // The graph's life cycle: components from the table, tunnels, the state changes with their
 // bounded waits, open and close. Any open failure after the components exist tears the graph
 // down as close does, so the next play starts from nothing.
+#include <atomic>
 #include <cstdio>
 #include <unistd.h>
 
@@ -124,7 +125,7 @@ int open_configure(OMX_Video_Dec_AppPriv* ctx, uint32_t start_ms) {
   soc_video_omx_socdec_dyanmic_alsa_open(0, 0);
   if (start_ms) soc_video_omx_socdec_settimeposition(start_ms);
   ctx->first_media_time = -1;
-  ctx->eof_reported = 0;
+  std::atomic_ref<int32_t>(ctx->eof_reported).store(0);
   ctx->start_time = start_ms;
   ctx->total_time = ctx->duration;
   soc_video_omx_socdec_update_current_time();

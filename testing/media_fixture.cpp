@@ -129,6 +129,8 @@ constexpr soc_media_recipe_t conMediaRecipes[] = {
     // progressive twin (every other field time as a whole frame).
     {"interlaced_edge.m2v", SOC_EXACT " -vf tinterlace=interleave_top,setfield=tff -c:v mpeg2video -flags +ilme+ildct"
                             " -top 1 -q:v 2 -g 12 -f mpeg2video", SOC_EDGE, false},
+    {"interlaced_edge.mpg", SOC_EXACT " -vf tinterlace=interleave_top,setfield=tff -c:v mpeg2video -flags +ilme+ildct"
+                            " -top 1 -q:v 2 -g 12 -f vob", SOC_EDGE, false},
     {"progressive_edge.m2v", SOC_EXACT " -vf framestep=2 -c:v mpeg2video -q:v 2 -g 12 -f mpeg2video", SOC_EDGE, false},
     {"mpeg2_mp2.mpg", SOC_EXACT " -c:v mpeg2video -g 25 -c:a mp2 -f vob", SOC_V2 " " SOC_A2, false},
     {"mpeg2_ac3.mpg", SOC_EXACT " -c:v mpeg2video -g 25 -c:a ac3 -f vob", SOC_V2 " " SOC_A2, false},

@@ -79,7 +79,7 @@ extern const soc_audio_component_table* g_soc_audio_reader_dec_contents;
 
 // The S/PDIF output the engine starts at every open and asks to stop at every stop; a frame of
 // the decoder's event 7 goes to frame (its data is the decoder's frame record). Empty slots do
-// nothing.
+// nothing (tests empty them; soc_audio_spdif_output.cpp fills them with the S/PDIF thread).
 struct soc_audio_spdif_ops {
   void (*init)();
   void (*stop_request)();

@@ -8,8 +8,6 @@
 #include "soc_audio_omx_graph.h"
 #include "soc_log.h"
 
-soc_audio_spdif_ops g_soc_audio_spdif_ops = {};
-
 namespace {
 
 constexpr OMX_U32 conSpdifFrameEvent = 7;

@@ -3,6 +3,7 @@
 #include "components/omx_alsasink_component.h"
 #include "components/omx_cdkadec_component.h"
 #include "omx_cdkadmx_component.h"
+#include "omx_cdkareaddec_component.h"
 #include "omx_deq_component.h"
 #include "soc_audio_omx_socdec.h"
 
@@ -28,8 +29,8 @@ bool in_set(uint32_t set, int32_t codec) { return codec >= 0 && codec < 32 && ((
 
 }  // namespace
 
-// The reader-decoder of APE files registers under the demuxer's name; its init is filled in
-// when that component is linked (until then its creation fails and the open with it).
+// The reader-decoder of APE files registers under the demuxer's name and takes the place of
+// demuxer and decoder.
 const soc_audio_component_table AUDIO_DEC_Contents = {
     1,
     {{SOC_AUDIO_ROLE_DEMUXER, omx_cdkadmx_component_Init},
@@ -39,7 +40,7 @@ const soc_audio_component_table AUDIO_DEC_Contents = {
      {0, nullptr}}};
 const soc_audio_component_table AUDIO_READER_DEC_Contents = {
     1,
-    {{SOC_AUDIO_ROLE_READER, nullptr},
+    {{SOC_AUDIO_ROLE_READER, omx_cdkareaddec_component_Init},
      {SOC_AUDIO_ROLE_EQ, omx_deq_component_Init},
      {SOC_AUDIO_ROLE_SINK, omx_alsasink_component_Init},
      {0, nullptr}}};

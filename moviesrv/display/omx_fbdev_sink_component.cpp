@@ -3,6 +3,7 @@
 // omx_fbdev_sink_frame.cpp.
 #include "omx_fbdev_sink_component.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <sys/ioctl.h>
@@ -311,7 +312,8 @@ OMX_ERRORTYPE omx_fbdev_sink_component_GetConfig(OMX_HANDLETYPE component, OMX_I
     case OMX_IndexConfigCommonOutputPosition: return get_standard(config, v->omxConfigOutputPosition);
     case OMX_IndexConfigCommonInputCrop: return get_standard(config, v->omxConfigCrop);
     case OMX_IndexConfigTimeCurrentMediaTime: {
-      int32_t t = p->media_time;
+      // Written by the buffer thread.
+      int32_t t = std::atomic_ref<int32_t>(p->media_time).load(std::memory_order_relaxed);
       memcpy(config, &t, sizeof t);
       return OMX_ErrorNone;
     }

@@ -1,6 +1,7 @@
 // The renderer's per-frame work: the clock wait, the output size, the drawing by display mode
 // through the VIQE and the scaler into the next display buffer, and the release of the frame
 // shown before.
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <sys/ioctl.h>
@@ -202,7 +203,7 @@ void omx_fbdev_sink_component_BufferMgmtCallback(OMX_COMPONENTTYPE* component, O
       p->transientState != TRANSIENT_EXECUTING_TO_IDLE && buffer->nFlags != OMX_BUFFERFLAG_EOS)
     omx_fbdev_sink_component_ClockPortHandleFunction(p, buffer);
   if (p->display_mode & 0xF0000000u) p->display_mode = p->display_mode & 0x0FFFFFFFu;
-  p->media_time = (int32_t)(buffer->nTimeStamp / 1000);
+  std::atomic_ref<int32_t>(p->media_time).store((int32_t)(buffer->nTimeStamp / 1000), std::memory_order_relaxed);
   // A consumed frame goes back with nothing in it; the kept copy stays drawable for the next redraw.
   auto consumed = [&] {
     buffer->nFilledLen = redraw ? filled : 0;

@@ -42,10 +42,11 @@ bool step_released() {
 
 // Holds the frame until the console sets the trigger, polling every few milliseconds.
 void step_wait(uint32_t* t) {
-  if (t[CUI_STEP] == 1) {
+  const uint32_t step = cui_load(t, CUI_STEP);
+  if (step == 1) {
     while (cui_load(t, CUI_STEP_TRIGGER) != 1 && !step_released()) usleep(2000);
     cui_store(t, CUI_STEP_TRIGGER, 0);
-  } else if (t[CUI_STEP] == 0 && cui_load(t, CUI_STEP_TRIGGER) == 1) {
+  } else if (step == 0 && cui_load(t, CUI_STEP_TRIGGER) == 1) {
     cui_store(t, CUI_STEP_TRIGGER, 0);
   }
 }
@@ -164,7 +165,7 @@ void SOC_RunVIQE(uint32_t y, uint32_t cb, uint32_t cr, uint32_t prev_y, uint32_t
       soc_log_error("RETCODE_FAILURE!!\n");
       return;
     }
-    if (g_cui[CUI_GAMUT] == 1) cui_store(g_cui, CUI_GAMUT_READY, 1);
+    if (cui_load(g_cui, CUI_GAMUT) == 1) cui_store(g_cui, CUI_GAMUT_READY, 1);
     g_viqe_first = 0;
     soc_log_info("process first frm\n");
   } else {
@@ -188,10 +189,9 @@ void VIQEFinalize() {
   viqe_set_frame_end();
 }
 
-void SOC_ConfigVIQEMain(uint32_t w, uint32_t h, uint32_t* t) {
-  if (t[CUI_MONITOR] == 1) VIQE_show_fifo_state();
-  step_wait(t);
-  if (t[CUI_RANDOM] == 1) RandomGenCUI();
+namespace {
+
+void configure_frame(uint32_t w, uint32_t h, uint32_t* t) {
   VIQE_FilterOnOff(t);
   VIQE_SetProcessingRegion(t[CUI_REGION], w, h);
   VIQE_SetDnspParam(t[CUI_DNSP_KEY]);
@@ -199,6 +199,21 @@ void SOC_ConfigVIQEMain(uint32_t w, uint32_t h, uint32_t* t) {
   VIQE_SetDntsParam(t[CUI_DNTS_KEYS], t[CUI_DNTS_KEYS + 1], t[CUI_DNTS_KEYS + 2], t[CUI_DNTS_KEYS + 3]);
   VIQE_SetHistogramParam(&t[CUI_HISEQ_STRENGTHS], t[CUI_HISEQ_PARAM]);
   VIQE_SetGMParam(t);
+}
+
+}  // namespace
+
+void SOC_ConfigVIQEMain(uint32_t w, uint32_t h, uint32_t* record) {
+  if (cui_load(record, CUI_MONITOR) == 1) VIQE_show_fifo_state();
+  step_wait(record);
+  if (cui_load(record, CUI_RANDOM) == 1) RandomGenCUI();
+  // The console writes the record while frames are drawn: the frame works on a copy, and the
+  // words it changed go back.
+  alignas(8) uint32_t t[VIQE_CUI_WORDS], seen[VIQE_CUI_WORDS];
+  for (int i = 0; i < VIQE_CUI_WORDS; ++i) t[i] = seen[i] = cui_load(record, i);
+  configure_frame(w, h, t);
+  for (int i = 0; i < VIQE_CUI_WORDS; ++i)
+    if (t[i] != seen[i]) cui_store(record, i, t[i]);
 }
 
 void SOC_DeinitalizeVIQE() { soc_viqe_deinit(); }
@@ -251,5 +266,5 @@ void RandomGenCUI() {
 
 uint32_t GetVIQEFrmCnt() { return g_viqe_frm_cnt; }
 uint32_t GetPrevYBase() { return g_dma.prev[0]; }
-uint32_t SOC_VIQE_GetScaleOnOff() { return g_cui[CUI_SCALE_OFF]; }
+uint32_t SOC_VIQE_GetScaleOnOff() { return cui_load(g_cui, CUI_SCALE_OFF); }
 void IncVIQEFrmCnt() {}

@@ -11,24 +11,13 @@
 #include "board/board_fb.h"
 #include "cs_front_end.h"
 #include "media_fixture.h"
+#include "panel_probe.h"
 #include "sound_fixture.h"
 #include "test_support.h"
 
 namespace {
 
-// The second shown: the grey of the panel's centre (luma 20 + 18 a second, shown as RGB).
-int shown_second() {
-  uint32_t w = 0, h = 0;
-  if (!board_lcdc_canvas(BOARD_LCDC_LCD, &w, &h)) return -1;
-  std::vector<uint8_t> rgb(3u * 1920 * 1080);
-  if (!board_lcdc_compose(BOARD_LCDC_LCD, rgb.data(), w, h)) return -1;
-  double sum = 0;
-  int n = 0;
-  for (uint32_t y = h / 2 - 8; y < h / 2 + 8; ++y)
-    for (uint32_t x = w / 2 - 8; x < w / 2 + 8; ++x, ++n) sum += rgb[(size_t(y) * w + x) * 3 + 1];
-  double luma = sum / n / 1.164 + 16;
-  return int(std::lround((luma - 20) / 18));
-}
+int shown_second() { return panel_shown_second(); }
 
 struct seek_step {
   uint32_t command;  // CS_CMD_SEEK, or a pause or resume before the next seek

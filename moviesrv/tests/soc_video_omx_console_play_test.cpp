@@ -1,6 +1,7 @@
 // Step and scan on a file the engine plays in this process with the real components.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -109,7 +110,7 @@ TEST_F(ConsolePlay, ScanSpeedsAndTheRefusalAfterTheEnd) {
   EXPECT_EQ(ctx_->app_state, SOC_APP_SCANNING);
   EXPECT_EQ(soc_video_omx_socdec_scan(1.0f, 0, 0), 0);
   EXPECT_EQ(ctx_->app_state, SOC_APP_PLAYING);
-  ASSERT_TRUE(test_within(5000, [&] { return cs_load(g_pCS_VideoInfo->end_of_file) != 0 || ctx_->eof_reported; }));
+  ASSERT_TRUE(test_within(5000, [&] { return cs_load(g_pCS_VideoInfo->end_of_file) != 0 || std::atomic_ref<int32_t>(ctx_->eof_reported).load() != 0; }));
   testing::internal::CaptureStdout();
   EXPECT_EQ(soc_video_omx_socdec_scan(4.0f, 40, 2), 0);
   std::string out = testing::internal::GetCapturedStdout();

@@ -17,6 +17,7 @@
 #include "cdk_test_service.h"
 #include "omx_deq_component.h"
 #include "sound/sound.h"
+#include "soc_audio_spdif_mode.h"
 #include "sound_fixture.h"
 #include "test_support.h"
 
@@ -97,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Row{"tone.m4a", 6, 44100, 2}, Row{"tone.flac", 12, 44100, 2},
                       Row{"tone_48000.flac", 12, 48000, 2}, Row{"tone.wav", 2, 44100, 2},
                       Row{"tone_8000_mono.wav", 2, 8000, 2}, Row{"tone.ogg", 5, 44100, 2},
-                      Row{"tone.wma", 4, 44100, 2}),
+                      Row{"tone.wma", 4, 44100, 2}, Row{"tone.ape", 11, 44100, 2},
+                      Row{"tone_mono.ape", 11, 44100, 2}),
     [](const auto& info) { return cdk_test_case_name(info.param.file); });
 
 // An equaliser that takes every command but never reaches Idle.
@@ -119,6 +121,27 @@ soc_audio_component_table table_with_eq(omx_client_init_fn eq) {
   for (soc_audio_component_entry& e : t.entries)
     if (e.role == SOC_AUDIO_ROLE_EQ) e.init = eq;
   return t;
+}
+
+// Output mode 2 in the output block: the decoder's PCM also goes through the S/PDIF thread to
+// the S/PDIF device; the thread ends with the stop.
+TEST_F(MusicEngine, OutputModeTwoPlaysTheTrackOnTheSpdifDeviceToo) {
+  setenv(SOUND_NO_PACE_ENV, "1", 1);
+  ConselScreenCtl block{};
+  block.audio_output = 2;
+  pconsel_screen_ctl = &block;
+  std::string rec = sound_record_begin();
+  ASSERT_EQ(open("tone.mp3"), 0u);
+  ASSERT_EQ(soc_audio_omx_socdec_play(0), 0u);
+  ASSERT_TRUE(wait_end(10000));
+  soc_audio_omx_socdec_stop();
+  pconsel_screen_ctl = nullptr;
+  size_t bytes = 0;
+  for (const sound_segment& s : sound_record_read(rec + ".soc_spdif")) {
+    EXPECT_EQ(s.rate, 44100u);
+    bytes += s.data.size();
+  }
+  EXPECT_NEAR(double(bytes) / (44100 * 4), 2.0, 0.2);
 }
 
 TEST_F(MusicEngine, FilesItCannotPlayFailTheOpenWithNothingLeft) {
