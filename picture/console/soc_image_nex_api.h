@@ -31,3 +31,10 @@ soc_image_transition SocImage_GetTransitionEffectInfo(int32_t index);
 // The effect index of slide effect 1-15 (effect - 1); effect 0 picks one of 0-15 at random;
 // another effect (16) gives 16, a plain cut.
 int32_t soc_image_nex_effect_index(int32_t effect);
+
+// The slide transition from past to last (YUV 4:2:0 pictures of width x height): the kit's
+// fifteen steps drawn into output (virtual and physical), each converted by the 2D engine into
+// the video layer's memory so it shows. The steps drawn (15), or -1 when the video layer or a
+// picture is missing.
+int soc_image_nex_effect_Transition(uint8_t* past, uint8_t* last, uint8_t* output, uint32_t output_phy,
+                                    int32_t width, int32_t height, int32_t effect);

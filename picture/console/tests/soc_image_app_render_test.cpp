@@ -11,6 +11,7 @@
 #include "soc_image_app_api.h"
 #include "soc_image_app_effect.h"
 #include "soc_image_app_effect_do.h"
+#include "soc_image_nex_api.h"
 #include "sys/soc_image_util.h"
 
 namespace {
@@ -109,6 +110,32 @@ TEST_F(ImageRender, CentredZoomedPannedAndTurned) {
   render(4, 1);  // a quarter turn shows the middle of the picture upright on the screen
   r = run(240);
   EXPECT_GT(r.second, 40);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ImageRender, SlideTransitionShowsFifteenStepsEndingOnTheLastPicture) {
+  soc_image_gbuf* g = soc_image_app_get_memory_buffer_ptr();
+  soc_image_app_PhysicMemory_Init_first_buf();
+  soc_image_app_PhysicMemory_Init_decbackup_buf(W, H);
+  ASSERT_GT(g->backup.size, 0u);
+  auto* last = reinterpret_cast<uint8_t*>(g->backup.addr);
+  memset(last, 235, W * H);  // white
+  memset(last + W * H, 128, W * H / 2);
+  NexImage_Reset_Calls();
+  EXPECT_EQ(soc_image_nex_effect_Transition(reinterpret_cast<uint8_t*>(g->dec.addr), last,
+                                            reinterpret_cast<uint8_t*>(g->first.addr), g->first.phy, W, H, 5),
+            15);
+  ASSERT_EQ(NexImage_Call_Count(), 15u);
+  for (size_t i = 0; i < 15; ++i) {
+    EXPECT_EQ(NexImage_Get_Call(i).type, NEXIMAGE_BOX);  // effect 5: the fifth row
+    EXPECT_EQ(NexImage_Get_Call(i).step, int32_t(i));
+  }
+  EXPECT_TRUE(white(10, 10));
+  EXPECT_TRUE(white(W - 1, H - 1));
+  EXPECT_EQ(soc_image_nex_effect_Transition(nullptr, last, last, g->backup.phy, W, H, 1), -1);
 }
 
 }  // namespace
