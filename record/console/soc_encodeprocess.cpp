@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr const char* conControls = "default";
-constexpr unsigned conNumidMic = 11, conNumidLineIn = 4, conNumidMicBoost = 6;
 constexpr int32_t conStartCodec = 1, conStartInput = SOC_AUDIO_ENC_LINE_IN, conStartFileBitrate = 11;
 
 SOC_Audio_Enc_Info g_enc;
@@ -204,13 +202,7 @@ void SOC_Audio_Enc_Deinit() {
 
 void SOC_Audio_Enc_Set_Input_Mode(int32_t mode) {
   g_enc.input_mode = mode;
-  if (mode == SOC_AUDIO_ENC_LINE_IN) {
-    soc_audio_omx_socenc_device_info(conControls, conNumidMic, 0);
-    soc_audio_omx_socenc_device_info(conControls, conNumidLineIn, 1);
-  } else if (mode == SOC_AUDIO_ENC_MIC) {
-    soc_audio_omx_socenc_device_info(conControls, conNumidMic, 1);
-    soc_audio_omx_socenc_device_info(conControls, conNumidMicBoost, 1);
-  }
+  soc_audio_omx_socenc_route_input(mode);
 }
 
 void SOC_Audio_Enc_Set_File_Bitrate(int32_t index) { update_file_bitrate(index); }

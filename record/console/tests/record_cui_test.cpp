@@ -2,19 +2,15 @@
 // card's tone as the microphone: recordings into "/nand2/RECORD/" that never overwrite, "rec"
 // refused while recording, the information during a recording, the full partition, a start
 // command that does not fit, and "exit".
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <string>
-#include <vector>
 
-#include "board/board.h"
 #include "board/board_fs.h"
 #include "board/board_knob.h"
+#include "console_program.h"
 #include "record_test_audio.h"
 #include "sound/sound.h"
 #include "sound_fixture.h"
@@ -22,61 +18,15 @@
 
 namespace {
 
-class RecordConsole : public ::testing::Test {
+class RecordConsole : public ::testing::Test, public console_program {
  protected:
+  RecordConsole() : console_program(RECORD_CUI_PROGRAM) {}
   void SetUp() override {
     const std::string tone = test_root_path("/nand2/tone.raw");
     ASSERT_TRUE(record_test_tone(tone, 30, 1000, 16000, 1));
     sound_knob(SOUND_CAPTURE_ENV, tone);
     ASSERT_EQ(board_knob_set("record", "local_time", "27 03 04 05"), 0);
-    transcript_ = std::string(board_root()) + "/console.log";
   }
-  void TearDown() override {
-    if (pid_ > 0) test_wait(pid_, 0);
-  }
-  void start(const std::vector<std::string>& args) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      const int fd = open(transcript_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(fd, 1);
-      std::vector<char*> argv{const_cast<char*>("record_cui")};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(RECORD_CUI_PROGRAM, argv.data());
-      _exit(127);
-    }
-    ASSERT_GT(pid_, 0);
-  }
-  static void type(const std::string& line) {
-    int fd = -1;
-    test_within(5000, [&] {
-      return (fd = open(test_root_path("/board/console.fifo").c_str(), O_WRONLY | O_NONBLOCK)) >= 0;
-    });
-    ASSERT_GE(fd, 0);
-    const std::string text = line + "\n";
-    ASSERT_EQ(write(fd, text.data(), text.size()), (ssize_t)text.size());
-    close(fd);
-  }
-  std::string transcript() const { return test_read_file(transcript_.substr(strlen(board_root())).c_str()); }
-  size_t count(const std::string& text) const {
-    const std::string t = transcript();
-    size_t n = 0;
-    for (size_t at = t.find(text); at != std::string::npos; at = t.find(text, at + 1)) ++n;
-    return n;
-  }
-  bool typed_shows(const std::string& line, const std::string& text, int ms = 10000) {
-    const size_t before = count(text);
-    type(line);
-    return test_within(ms, [&] { return count(text) > before; }, 10);
-  }
-  int wait_exit(int ms) {
-    const int status = test_wait(pid_, ms);
-    pid_ = -1;
-    return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  std::string transcript_;
-  pid_t pid_ = -1;
 };
 
 TEST_F(RecordConsole, RecordsNumberedFilesRefusesASecondRecordingAndExits) {
