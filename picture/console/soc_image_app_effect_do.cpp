@@ -38,12 +38,9 @@ int soc_image_app_effect_set_calc_value(int32_t keep) {
   return soc_image_app_effect_str_set_work(e->rotate, e->zoom, e->move_x, e->move_y, keep);
 }
 
-int soc_image_app_effect_do() {
-  soc_image_effect_info* e = soc_image_app_get_image_str_ptr();
-  soc_image_gbuf* g = soc_image_app_get_memory_buffer_ptr();
-  soc_image_reg_value* reg = soc_image_app_get_register_value_ptr();
-  soc_image_app_set_valid_buffer(SOC_IMAGE_BUF_NONE);
-  if (!e || !g->first.size || !g->second.size) return 0;
+int soc_image_app_effect_m2m_scaler(const soc_image_block& src, const soc_image_block& dst) {
+  const soc_image_effect_info* e = soc_image_app_get_image_str_ptr();
+  if (!e) return 0;
   const soc_image_scale_info& s = e->scale;
   const M2M_SCALE_WORK w{s.src_frame_width,
                          s.src_frame_height,
@@ -59,7 +56,16 @@ int soc_image_app_effect_do() {
                          s.dst_frame_width,
                          0,
                          {uint32_t(s.dst_y), uint32_t(s.dst_cb), uint32_t(s.dst_cr)}};
-  if (!scale(e->frame_scaling ? g->backup : g->dec, g->first, w)) return 0;
+  return scale(src, dst, w) ? 1 : 0;
+}
+
+int soc_image_app_effect_do() {
+  soc_image_effect_info* e = soc_image_app_get_image_str_ptr();
+  soc_image_gbuf* g = soc_image_app_get_memory_buffer_ptr();
+  soc_image_reg_value* reg = soc_image_app_get_register_value_ptr();
+  soc_image_app_set_valid_buffer(SOC_IMAGE_BUF_NONE);
+  if (!e || !g->first.size || !g->second.size) return 0;
+  if (!soc_image_app_effect_m2m_scaler(e->frame_scaling ? g->backup : g->dec, g->first)) return 0;
   soc_image_app_set_valid_buffer(SOC_IMAGE_BUF_FIRST);
   const uint32_t dw = uint32_t(e->disp_width), dh = uint32_t(e->disp_height);
   const uint32_t fw = uint32_t(e->out_frame_width), fh = uint32_t(e->out_frame_height);

@@ -14,6 +14,7 @@ void rotation_done(void* p) { reply<soc_image_rotation_info>(SOC_IMAGE_ROTATION,
 void zoom_done(void* p) { reply<soc_image_zoom_info>(SOC_IMAGE_ZOOM, p); }
 void effect_out_done(void* p) { reply<soc_image_effect_out_info>(SOC_IMAGE_EFFECT_OUT, p); }
 void pan_done(void* p) { reply<soc_image_pan_info>(SOC_IMAGE_PAN, p); }
+void slide_done(void* p) { reply<soc_image_play_info>(SOC_IMAGE_SLIDE, p); }
 void next_frame_done(void* p) {
   const auto* r = static_cast<const soc_image_next_frame_info*>(p);
   const bool ok = r && r->result != 0;
@@ -74,6 +75,15 @@ int SOC_Image_Dec_Pan_CMD(int32_t x, int32_t y) {
 
 void SOC_Image_Dec_Console_NextFrame_CMD() {
   send(SOC_IMAGE_NEXT_FRAME, soc_video_new_payload<soc_image_next_frame_info>(), next_frame_done);
+}
+
+int SOC_Image_Dec_Slide_CMD(int32_t effect, int32_t first) {
+  auto* p = soc_video_new_payload<soc_image_play_info>();
+  if (!p) return -1;
+  p->kind = 2;
+  p->slide_effect = effect;
+  p->first_slide = first;
+  return send(SOC_IMAGE_SLIDE, p, slide_done);
 }
 
 int SOC_Image_Dec_Exit_CMD() { return soc_video_send_command(SOC_IMAGE_EXIT, 0, 0, nullptr, nullptr, soc_wait::no); }

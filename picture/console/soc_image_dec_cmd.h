@@ -16,4 +16,6 @@ int SOC_Image_Dec_Pan_CMD(int32_t x, int32_t y);
 // The console's notifier of the engine (the viewer's image player has its own): a picture, or
 // a frame, was decoded.
 void SOC_Image_Dec_Console_NextFrame_CMD();
+// The slide show's step: the list's next picture with a transition (first: the show starts).
+int SOC_Image_Dec_Slide_CMD(int32_t effect, int32_t first);
 int SOC_Image_Dec_Exit_CMD();

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <atomic>
 #include <cstring>
 
 #include "image_config.h"
@@ -11,12 +12,17 @@
 #include "soc_image_app_api.h"
 #include "soc_image_app_effect.h"
 #include "soc_image_app_effect_do.h"
+#include "soc_image_app_slide.h"
+#include "soc_image_nex_api.h"
 #include "soc_image_dec_cmd.h"
 #include "soc_image_dec_records.h"
 #include "soc_image_dec_ui_slide.h"
 #include "soc_image_omx_socdec.h"
 #include "soc_mainframe.h"
 #include "soc_message.h"
+#include "soc_playlist.h"
+#include "soc_playlist_lock.h"
+#include "soc_timer.h"
 #include "sys/soc_file.h"
 #include "sys/soc_image_util.h"
 
@@ -68,21 +74,44 @@ void stop_decode() {
   g_dec.state = SOC_IMAGE_IDLE;
 }
 
+std::atomic<int32_t> g_slide_transition{0};
+std::atomic<int32_t> g_slide_off{0};
+
+// Starts the decode of path into the decoder buffer; the next-frame command follows.
+void decode(soc_image_play_info* r, const char* path);
+
 void play(soc_image_play_info* r) {
   r->result = 0;
   stop_decode();
   soc_image_str_reset();
-  if (r->kind != 1) {
-    r->error = SOC_IMAGE_ERR_NO_CONTENT;  // no play list in this console yet
-    return;
+  g_dec.slide_state = 0;
+  char path[1024] = "";
+  if (r->kind == 1) {
+    snprintf(path, sizeof path, "%s", r->path);
+  } else {
+    soc_playlist_hold hold;
+    if (r->kind == 3 && SOC_Common_UI_Playlist_Set_Current_Track(r->index) != 0) {
+      r->error = SOC_IMAGE_ERR_NO_CONTENT;
+      return;
+    }
+    const soc_playlist_item* item = SOC_Common_UI_Playlist_Get_Current_Track();
+    if (!item) {
+      r->error = SOC_IMAGE_ERR_NO_CONTENT;
+      return;
+    }
+    snprintf(path, sizeof path, "%s", item->path);
   }
-  if (!exists(r->path)) {
+  decode(r, path);
+}
+
+void decode(soc_image_play_info* r, const char* path) {
+  if (!exists(path)) {
     r->error = SOC_IMAGE_ERR_FILE;
     return;
   }
-  snprintf(g_dec.path, sizeof g_dec.path, "%s", r->path);
-  const char* slash = strrchr(r->path, '/');
-  snprintf(g_dec.name, sizeof g_dec.name, "%s", slash ? slash + 1 : r->path);
+  snprintf(g_dec.path, sizeof g_dec.path, "%s", path);
+  const char* slash = strrchr(path, '/');
+  snprintf(g_dec.name, sizeof g_dec.name, "%s", slash ? slash + 1 : path);
   g_dec.codec = SOC_Image_Dec_Get_Codec_Type(g_dec.name);
   if (g_dec.codec < 1) {
     r->error = SOC_IMAGE_ERR_FORMAT;
@@ -122,6 +151,68 @@ void play(soc_image_play_info* r) {
   r->result = 1;
 }
 
+void slide_tick() {
+  if (g_dec.slide_state == 1) SOC_Image_Dec_Slide_CMD(g_dec.slide_effect, 0);
+}
+
+// The shown picture scaled to the screen in the first buffer, the transition from the one
+// before (the backup buffer) onto the video layer, then kept as the next one's past.
+void slide_show_frame() {
+  soc_image_gbuf* g = soc_image_app_get_memory_buffer_ptr();
+  soc_image_str_reset();
+  soc_image_app_effect_str_set_out_width(conWidth);
+  soc_image_app_effect_str_set_out_height(conHeight);
+  soc_image_app_effect_str_set_dec_out_width(g_dec.dec_out_width, g_dec.dec_out_width);
+  soc_image_app_effect_str_set_dec_out_height(g_dec.dec_out_height);
+  soc_image_app_effect_set_calc_value(0);
+  soc_image_app_PhysicMemory_Init_first_buf();
+  soc_image_app_PhysicMemory_Init_second_buf();
+  const size_t frame = size_t(conWidth) * conHeight * 3 / 2;
+  if (g->first.size >= frame && g->second.size >= frame && g->backup.size >= frame) {
+    soc_image_app_effect_m2m_scaler(g->dec, g->first);
+    soc_image_nex_effect_Transition(reinterpret_cast<uint8_t*>(g->backup.addr), reinterpret_cast<uint8_t*>(g->first.addr),
+                                    reinterpret_cast<uint8_t*>(g->second.addr), g->second.phy, conWidth, conHeight,
+                                    g_dec.slide_effect);
+    memcpy(reinterpret_cast<void*>(g->backup.addr), reinterpret_cast<const void*>(g->first.addr), frame);
+  }
+  soc_image_app_PhysicMemory_Recover_second_buf();
+  soc_image_app_PhysicMemory_Recover_first_buf();
+  soc_image_app_slide_timer_call(g_slide_transition.load(), g_dec.slide_timer);
+}
+
+void slide(soc_image_play_info* r) {
+  r->result = 1;
+  if (g_slide_off.exchange(0)) g_dec.slide_state = 0;
+  if (!r->first_slide && g_dec.slide_state != 1) return;
+  char path[1024] = "";
+  {
+    soc_playlist_hold hold;
+    const int total = SOC_Common_UI_Playlist_Get_Total_Track();
+    const int next = total > 0 ? SOC_Common_UI_Playlist_Get_Current_Track_Index() % total + 1 : 0;
+    if (next < 1 || SOC_Common_UI_Playlist_Set_Current_Track(next) != 0) {
+      r->error = SOC_IMAGE_ERR_NO_CONTENT;
+      r->result = 0;
+      return;
+    }
+    snprintf(path, sizeof path, "%s", SOC_Common_UI_Playlist_Get_Current_Track()->path);
+    r->index = next;
+  }
+  stop_decode();
+  g_dec.slide_effect = r->slide_effect;
+  if (r->first_slide) {
+    g_dec.slide_state = 1;
+    soc_image_gbuf* g = soc_image_app_get_memory_buffer_ptr();
+    if (!g->backup.size) soc_image_app_PhysicMemory_Init_decbackup_buf(conWidth, conHeight);
+    if (g->backup.size) {  // the first picture comes in from black
+      memset(reinterpret_cast<void*>(g->backup.addr), 0, size_t(conWidth) * conHeight);
+      memset(reinterpret_cast<uint8_t*>(g->backup.addr) + size_t(conWidth) * conHeight, 128,
+             size_t(conWidth) * conHeight / 2);
+    }
+  }
+  decode(r, path);
+  if (r->result != 1) g_dec.slide_state = 0;
+}
+
 void next_frame(soc_image_next_frame_info* r) {
   r->result = 1;
   switch (soc_image_omx_socdec_get_dec_flag()) {
@@ -129,7 +220,8 @@ void next_frame(soc_image_next_frame_info* r) {
     case IMAGE_DEC_FRAME:  // a GIF shows its first frame
       soc_image_omx_socdec_close(0);
       soc_image_app_set_valid_buffer(SOC_IMAGE_BUF_DEC);
-      render();
+      if (g_dec.slide_state == 1) slide_show_frame();
+      else render();
       break;
     case IMAGE_DEC_HW_FAILED:  // no hardware JPEG decoder: the software one, notified again
       soc_image_omx_socdec_close(1);
@@ -206,6 +298,9 @@ void effect_out(soc_image_effect_out_info* r) {
 
 SOC_Image_Dec_Info* SOC_Image_Dec_Get() { return &g_dec; }
 
+void SOC_Image_Dec_Set_Slide_Transition(int32_t transition) { g_slide_transition.store(transition); }
+void SOC_Image_Dec_Slide_Off() { g_slide_off.store(1); }
+
 int SOC_Image_Dec_Init() {
   g_dec = SOC_Image_Dec_Info{};
   Image_Config_Structure_Init();
@@ -215,6 +310,8 @@ int SOC_Image_Dec_Init() {
   image_set_image_dec_default_height(conHeight);
   image_set_image_dec_scale_limit_width(conWidth);
   image_set_image_dec_scale_limit_height(conHeight);
+  g_dec.slide_timer = soc_timer_create();
+  soc_image_app_set_slide_step(slide_tick);
   tc_lcdc_set_fb_image_window(conWidth, conHeight);
   tc_lcdc_set_fb_defaultaddr();
   const bool engine = soc_image_omx_socdec_init() == 0;
@@ -230,6 +327,8 @@ int SOC_Image_Dec_Init() {
 
 void SOC_Image_Dec_Deinit() {
   stop_decode();
+  soc_image_app_set_slide_step(nullptr);
+  if (g_dec.slide_timer >= 0) soc_timer_destroy(g_dec.slide_timer);
   soc_image_omx_socdec_set_notifier(nullptr);
   Image_Config_Structure_DeInit();
   soc_image_str_deinit();
@@ -259,6 +358,9 @@ void SOC_Image_Dec_Process(SOC_Message* m) {
       break;
     case SOC_IMAGE_EFFECT_OUT:
       if (p) effect_out(static_cast<soc_image_effect_out_info*>(p));
+      break;
+    case SOC_IMAGE_SLIDE:
+      if (p) slide(static_cast<soc_image_play_info*>(p));
       break;
     case SOC_IMAGE_EXIT:
       stop_decode();

@@ -14,6 +14,10 @@ struct SOC_Image_Dec_Info {
   int32_t dec_out_width, dec_out_height;
   int32_t ratio_keep;
   int32_t frame_mode;
+  int32_t slide_state;  // 1 while a slide show runs
+  int32_t slide_effect;
+  int32_t slide_transition;  // 0, 1, 2: 3, 5, 7 s per picture
+  int32_t slide_timer;
 };
 
 SOC_Image_Dec_Info* SOC_Image_Dec_Get();
@@ -23,3 +27,6 @@ int SOC_Image_Dec_Init();
 void SOC_Image_Dec_Deinit();
 // A message of the picture module; consumes it.
 void SOC_Image_Dec_Process(SOC_Message* message);
+// The show's interval and its end (the UI's settings; the process side reads them at each step).
+void SOC_Image_Dec_Set_Slide_Transition(int32_t transition);
+void SOC_Image_Dec_Slide_Off();

@@ -10,6 +10,10 @@
 #include "soc_cui_media_words.h"
 #include "soc_image_dec_cmd.h"
 #include "soc_image_dec_ui_slide.h"
+#include "soc_imageprocess.h"
+#include "soc_filebrws.h"
+#include "soc_playlist.h"
+#include "soc_playlist_lock.h"
 #include "soc_message.h"
 #include "soc_ui.h"
 
@@ -105,8 +109,37 @@ void result_or_error(const void* p) {
   if (r->result != 1) SOC_CUI_Display_Error_Message(static_cast<uint32_t>(r->error));
 }
 
-void ui_init() {}
-void ui_deinit() {}
+constexpr const char* conPhotoFolders[] = {"/nand1/photo/", "/nand2/photo/"};
+
+// The pictures of the device's photo folders become the play list.
+void ui_init() {
+  soc_playlist_hold hold;
+  SOC_Common_UI_Filebrowser_List_Init();
+  SOC_Common_UI_Playlist_Init();
+  for (const char* folder : conPhotoFolders) SOC_Common_UI_Filebrowser_Get_Filelist(folder, SOC_MEDIA_PHOTO);
+  SOC_Common_UI_Playlist_Add(SOC_MEDIA_PHOTO);
+  if (SOC_Common_UI_Playlist_Get_Total_Track() <= 0) puts("contents empty");
+}
+
+void ui_deinit() {
+  soc_playlist_hold hold;
+  SOC_Common_UI_Playlist_Deinit();
+  SOC_Common_UI_Filebrowser_List_Deinit();
+}
+
+void show(const char* line) {
+  const soc_image_dec_ui_slide* s = SOC_UI_Image_Dec_Get_Slide();
+  if (has(line, "show on")) {
+    printf("SOC_UI_Image_Dec_Slide_On ");
+    if (s->slide_state != 0) return;  // the show is disabled in the settings
+    SOC_Image_Dec_Set_Slide_Transition(s->slide_transition);
+    SOC_Image_Dec_Slide_CMD(s->slide_effect, 1);
+  } else if (has(line, "show off")) {
+    if (s->slide_state == 0) SOC_Image_Dec_Slide_Off();
+  } else {
+    invalid();
+  }
+}
 
 constexpr soc_ui_layer conLayer = {SOC_OPCODE_PHOTO_DEC, ui_init, ui_deinit, SOC_CUI_Image_Dec_Parser,
                                    SOC_UI_Image_Dec_Process};
@@ -138,6 +171,7 @@ int SOC_CUI_Image_Dec_Parser(const char* line) {
       break;
     case SOC_MEDIA_CMD_PAN: pan(line); break;
     case SOC_MEDIA_CMD_EFFECTOUT: SOC_Image_Dec_EffectOut_CMD(); break;
+    case SOC_MEDIA_CMD_SHOW: show(line); break;
     case SOC_MEDIA_CMD_CONFIG:
       if (!SOC_UI_Image_Dec_Config(SOC_CUI_Parse_Config(line))) invalid();
       break;
@@ -189,6 +223,7 @@ void SOC_UI_Image_Dec_Process(SOC_Message* m) {
   const void* p = m->payload;
   if (m->direction == SOC_MSG_REPLY && p) {
     switch (m->type) {
+      case SOC_IMAGE_SLIDE:
       case SOC_IMAGE_PLAY: {
         const auto* r = static_cast<const soc_image_play_info*>(p);
         if (r->result == 1) show_play(*r);

@@ -96,3 +96,43 @@ TEST_F(PictureConsole, MissingFileAndUnknownCodecAreErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+uint32_t red(int, int) { return 0xFF0000; }
+uint32_t green(int, int) { return 0x00FF00; }
+uint32_t blue(int, int) { return 0x0000FF; }
+
+// The composed colour at the middle of the screen.
+uint32_t middle() {
+  uint32_t w = 0, h = 0;
+  board_lcdc_canvas(BOARD_LCDC_LCD, &w, &h);
+  std::vector<uint8_t> rgb(size_t{w} * h * 3);
+  if (!board_lcdc_compose(BOARD_LCDC_LCD, rgb.data(), w, h)) return 0xFFFFFFFF;
+  const uint8_t* p = &rgb[(size_t(240) * w + 400) * 3];
+  return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+}
+
+bool mostly(uint32_t colour, int shift) { return ((colour >> shift) & 255) > 180 && ((colour >> ((shift + 8) % 24)) & 255) < 80; }
+
+TEST_F(PictureConsole, SlideShowStepsThroughTheListWithTransitions) {
+  const struct {
+    const char* name;
+    uint32_t (*colour)(int, int);
+  } pictures[] = {{"/nand2/photo/b.jpg", green}, {"/nand2/photo/c.jpg", blue}, {"/nand2/photo/d.jpg", red}};
+  for (const auto& [name, colour] : pictures) {
+    const std::vector<uint8_t> jpeg = ik_test_jpeg(800, 480, false, colour);
+    ASSERT_TRUE(test_write_file(name, std::string_view(reinterpret_cast<const char*>(jpeg.data()), jpeg.size())));
+  }
+  start({"show on"});
+  // The list is the folder's pictures in its order; the show starts after the current item
+  // and wraps: every picture comes, each after the one before it.
+  for (const char* name : {"#Track Name=b.jpg", "#Track Name=c.jpg", "#Track Name=d.jpg", "#Track Name=a.jpg"})
+    ASSERT_TRUE(shows(name, 0, 12000)) << name << transcript();
+  EXPECT_TRUE(test_within(12000, [] { return mostly(middle(), 16); })) << std::hex << middle();  // red d.jpg again
+  type("show off");
+  type("exit");
+  EXPECT_EQ(wait_exit(10000), 0) << transcript();
+}
+
+}  // namespace
