@@ -1,5 +1,7 @@
 #include "soc_cui_media_words.h"
 
+#include "soc_cui.h"
+
 #include <cstdio>
 #include <iterator>
 
@@ -45,9 +47,36 @@ int32_t SOC_CUI_Media_Parse_CMD(const char* line) {
   return SOC_CUI_Match_Word(conMediaWords, std::size(conMediaWords), line);
 }
 
-int32_t SOC_CUI_Print_Value(const char* shown, int (*parse)(const char*, int32_t*), const char* line) {
+namespace {
+
+void print_value(const char* shown, int (*parse)(const char*, int32_t*), const char* line) {
   int32_t value = 0;
   parse(line, &value);
   printf(shown, value);
-  return value;
+}
+
+}  // namespace
+
+bool SOC_CUI_Media_Common_Word(int32_t code, const char* line) {
+  Soc_Cui* c = SOC_CUI_Get();
+  switch (code) {
+    case SOC_MEDIA_CMD_DYNRNG: print_value("SOC_CUI_Set_Dynamic_Range %d \n", SOC_CUI_Parse_Dynamic_Range, line); break;
+    case SOC_MEDIA_CMD_LCDSET: print_value("SOC_CUI_Set_LCD %d \n", SOC_CUI_Parse_LCD, line); break;
+    case SOC_MEDIA_CMD_EXTRA: print_value("SOC_CUI_Set_EXTRA %d \n", SOC_CUI_Parse_EXTRA, line); break;
+    case SOC_MEDIA_CMD_LANG: print_value("SOC_CUI_Set_Audio_Lang %d \n", SOC_CUI_Parse_Audio_Lang, line); break;
+    case SOC_MEDIA_CMD_HAPATH: print_value("SOC_CUI_Set_HDMI_Audio_Path %d \n", SOC_CUI_Parse_HDMI_Audio_Path, line); break;
+    case SOC_MEDIA_CMD_SEEK: SOC_CUI_Parse_Time(line, &c->time_ms); break;
+    case SOC_MEDIA_CMD_VOL: SOC_CUI_Parse_Level(line, &c->volume_level); break;
+    case SOC_MEDIA_CMD_MODE:
+    case SOC_MEDIA_CMD_DEQ: SOC_CUI_Parse_Mode(line, &c->mode); break;
+    case SOC_MEDIA_CMD_AB:
+      SOC_CUI_Parse_Mode(line, &c->mode);
+      SOC_CUI_Parse_File_Path(line, c->file_path);
+      break;
+    case SOC_MEDIA_CMD_STEP: c->step_flag = 1; break;
+    case SOC_MEDIA_CMD_SLOW: SOC_CUI_Parse_Slow(line, &c->slow_factor); break;
+    case SOC_MEDIA_CMD_SPEED: SOC_CUI_Parse_PlaySpeed(line, &c->play_speed); break;
+    default: return false;
+  }
+  return true;
 }

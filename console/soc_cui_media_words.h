@@ -65,5 +65,7 @@ enum : int32_t {
 // The table, closing row included.
 const SOC_CUI_Word* SOC_CUI_Media_Get_Words(int* count);
 int32_t SOC_CUI_Media_Parse_CMD(const char* line);
-// The option's value (0 when missing) printed with the setting's line (one "%d").
-int32_t SOC_CUI_Print_Value(const char* shown, int (*parse)(const char*, int32_t*), const char* line);
+// The words both consoles treat alike: the setting lines they only print ("dynrng", "lcdset",
+// "extra", "lang", "hapath") and the options they only store in the console record ("seek",
+// "vol", "mode", "deq", "ab", "step", "slow", "speed"). true when code was one of them.
+bool SOC_CUI_Media_Common_Word(int32_t code, const char* line);

@@ -22,14 +22,10 @@ void exit_cmd() { SOC_Image_Dec_Exit_CMD(); }
 constexpr soc_cui_hotplug_hooks conHotplug = {SOC_UI_Image_Dec_Exit, "SOC_Image_Dec_Exit_CMD", exit_cmd, true, nullptr};
 
 void init_soft() {
-  SOC_Init_Frame();
   soc_timer_init();
   SOC_Init_Message_Queue();
   SOC_Init_CMD();
-  soc_cui_hotplug_bind(&conHotplug);
-  soc_hotplug_interrupt_process_init();
-  soc_hotplug_device_init();
-  soc_hotplug_interrupt_execute_trigger();
+  SOC_Frame_Hotplug_Start(&conHotplug);
   SOC_Set_Photo_Dec_Opcode(0);
   if (SOC_Image_Dec_Init() != 1) printf("image decoder init failed\n");
 }
@@ -52,14 +48,5 @@ void exit_process() {
 }  // namespace
 
 int SOC_Image_Console_Main(int argc, const char* const* argv) {
-  SOC_Start_Commands start{};
-  if (SOC_Frame_Start_Commands(argc, argv, &start) != 0) {
-    printf("start commands too long\n");
-    return 1;
-  }
-  init_soft();
-  if (SOC_UI_Create(SOC_UI_Image_Dec_Layer(), start.first, start.second) != 1) SOC_Exit_Frame();
-  SOC_Frame_Loop(process_step, soc_hotplug_interrupt_event_process);
-  exit_process();
-  return 0;
+  return SOC_Frame_Console_Main(argc, argv, {SOC_UI_Image_Dec_Layer(), init_soft, process_step, exit_process});
 }

@@ -157,6 +157,7 @@ int SOC_CUI_Image_Dec_Parser(const char* line) {
   Soc_Cui* c = SOC_CUI_Get();
   const int32_t code = SOC_CUI_Media_Parse_CMD(line);
   c->last_command = code;
+  if (SOC_CUI_Media_Common_Word(code, line)) return 1;
   switch (code) {
     case SOC_MEDIA_CMD_PLAY: play(line, c); break;
     case SOC_MEDIA_CMD_ZOOM:
@@ -180,13 +181,6 @@ int SOC_CUI_Image_Dec_Parser(const char* line) {
       break;
     case SOC_MEDIA_CMD_EXIT: SOC_UI_Image_Dec_Exit(); break;
     case SOC_MEDIA_CMD_HELP: menu(); break;
-    case SOC_MEDIA_CMD_DYNRNG: SOC_CUI_Print_Value("SOC_CUI_Set_Dynamic_Range %d \n", SOC_CUI_Parse_Dynamic_Range, line); break;
-    case SOC_MEDIA_CMD_LCDSET: SOC_CUI_Print_Value("SOC_CUI_Set_LCD %d \n", SOC_CUI_Parse_LCD, line); break;
-    case SOC_MEDIA_CMD_EXTRA: SOC_CUI_Print_Value("SOC_CUI_Set_EXTRA %d \n", SOC_CUI_Parse_EXTRA, line); break;
-    case SOC_MEDIA_CMD_LANG: SOC_CUI_Print_Value("SOC_CUI_Set_Audio_Lang %d \n", SOC_CUI_Parse_Audio_Lang, line); break;
-    case SOC_MEDIA_CMD_HAPATH:
-      SOC_CUI_Print_Value("SOC_CUI_Set_HDMI_Audio_Path %d \n", SOC_CUI_Parse_HDMI_Audio_Path, line);
-      break;
     case SOC_MEDIA_CMD_OPEN:
     case SOC_MEDIA_CMD_CLOSE:
     case SOC_MEDIA_CMD_STOP:
@@ -199,18 +193,7 @@ int SOC_CUI_Image_Dec_Parser(const char* line) {
     case SOC_MEDIA_CMD_SET:
     case SOC_MEDIA_CMD_DESTRES:
     case SOC_MEDIA_CMD_SCAP: break;
-    case SOC_MEDIA_CMD_SEEK: SOC_CUI_Parse_Time(line, &c->time_ms); break;
-    case SOC_MEDIA_CMD_VOL: SOC_CUI_Parse_Level(line, &c->volume_level); break;
-    case SOC_MEDIA_CMD_MODE:
-    case SOC_MEDIA_CMD_DEQ: SOC_CUI_Parse_Mode(line, &c->mode); break;
-    case SOC_MEDIA_CMD_AB:
-      SOC_CUI_Parse_Mode(line, &c->mode);
-      SOC_CUI_Parse_File_Path(line, c->file_path);
-      break;
     case SOC_MEDIA_CMD_REC: SOC_CUI_Parse_File_Path(line, c->file_path); break;
-    case SOC_MEDIA_CMD_STEP: c->step_flag = 1; break;
-    case SOC_MEDIA_CMD_SLOW: SOC_CUI_Parse_Slow(line, &c->slow_factor); break;
-    case SOC_MEDIA_CMD_SPEED: SOC_CUI_Parse_PlaySpeed(line, &c->play_speed); break;
     default:  // the closing row, "thumb", "sst", "selst", "chst" and the words not built here
       puts("\n############# check command plz ####################");
       menu();

@@ -61,6 +61,7 @@ int SOC_CUI_Audio_Enc_Parser(const char* line) {
   soc_audio_enc_ui_info* ui = SOC_UI_Audio_Enc_Get();
   const int32_t code = SOC_CUI_Media_Parse_CMD(line);
   c->last_command = code;
+  if (SOC_CUI_Media_Common_Word(code, line)) return 1;
   switch (code) {
     case SOC_MEDIA_CMD_REC: rec(line, c); break;
     case SOC_MEDIA_CMD_STOP: SOC_UI_Audio_Enc_Stop(); break;
@@ -93,35 +94,17 @@ int SOC_CUI_Audio_Enc_Parser(const char* line) {
     case SOC_MEDIA_CMD_PLAY:
     case SOC_MEDIA_CMD_PREV:
     case SOC_MEDIA_CMD_NEXT: track_options(line, c); break;
-    case SOC_MEDIA_CMD_SEEK: SOC_CUI_Parse_Time(line, &c->time_ms); break;
-    case SOC_MEDIA_CMD_VOL: SOC_CUI_Parse_Level(line, &c->volume_level); break;
-    case SOC_MEDIA_CMD_MODE:
-    case SOC_MEDIA_CMD_DEQ: SOC_CUI_Parse_Mode(line, &c->mode); break;
     case SOC_MEDIA_CMD_LIST: list(line, c); break;
-    case SOC_MEDIA_CMD_AB:
-      SOC_CUI_Parse_Mode(line, &c->mode);
-      SOC_CUI_Parse_File_Path(line, c->file_path);
-      break;
     case SOC_MEDIA_CMD_SPKSET: {
       int32_t output = 0;
       SOC_CUI_Parse_OutputType(line, &output);
       break;
     }
-    case SOC_MEDIA_CMD_STEP: c->step_flag = 1; break;
-    case SOC_MEDIA_CMD_SLOW: SOC_CUI_Parse_Slow(line, &c->slow_factor); break;
-    case SOC_MEDIA_CMD_SPEED: SOC_CUI_Parse_PlaySpeed(line, &c->play_speed); break;
     case SOC_MEDIA_CMD_MUTE: accepted(has(line, "mute on") || has(line, "mute off")); break;
     case SOC_MEDIA_CMD_ZOOM: accepted(has(line, "zoom in") || has(line, "zoom out")); break;
     case SOC_MEDIA_CMD_PAN: accepted(strpbrk(line, "ruld") != nullptr); break;
     case SOC_MEDIA_CMD_SHOW: accepted(has(line, "show on") || has(line, "show off")); break;
     case SOC_MEDIA_CMD_CONFIG: accepted(SOC_CUI_Parse_Config(line) >= 0); break;
-    case SOC_MEDIA_CMD_DYNRNG: SOC_CUI_Print_Value("SOC_CUI_Set_Dynamic_Range %d \n", SOC_CUI_Parse_Dynamic_Range, line); break;
-    case SOC_MEDIA_CMD_LCDSET: SOC_CUI_Print_Value("SOC_CUI_Set_LCD %d \n", SOC_CUI_Parse_LCD, line); break;
-    case SOC_MEDIA_CMD_EXTRA: SOC_CUI_Print_Value("SOC_CUI_Set_EXTRA %d \n", SOC_CUI_Parse_EXTRA, line); break;
-    case SOC_MEDIA_CMD_LANG: SOC_CUI_Print_Value("SOC_CUI_Set_Audio_Lang %d \n", SOC_CUI_Parse_Audio_Lang, line); break;
-    case SOC_MEDIA_CMD_HAPATH:
-      SOC_CUI_Print_Value("SOC_CUI_Set_HDMI_Audio_Path %d \n", SOC_CUI_Parse_HDMI_Audio_Path, line);
-      break;
     case SOC_MEDIA_CMD_OPEN:
     case SOC_MEDIA_CMD_CLOSE:
     case SOC_MEDIA_CMD_REW:

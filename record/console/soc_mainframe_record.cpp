@@ -41,14 +41,10 @@ int64_t now_ms() {
 int64_t g_last_space_check;
 
 void init_soft() {
-  SOC_Init_Frame();
   SOC_Volume_Init();
   SOC_Init_Message_Queue();
   SOC_Init_CMD();
-  soc_cui_hotplug_bind(&conHotplug);
-  soc_hotplug_interrupt_process_init();
-  soc_hotplug_device_init();
-  soc_hotplug_interrupt_execute_trigger();
+  SOC_Frame_Hotplug_Start(&conHotplug);
   SOC_Set_Audio_Enc_Opcode(0);
   if (SOC_Audio_Enc_Init() != 1) printf("recording engine init failed\n");
 }
@@ -76,14 +72,5 @@ void exit_process() {
 }  // namespace
 
 int SOC_Record_Console_Main(int argc, const char* const* argv) {
-  SOC_Start_Commands start{};
-  if (SOC_Frame_Start_Commands(argc, argv, &start) != 0) {
-    printf("start commands too long\n");
-    return 1;
-  }
-  init_soft();
-  if (SOC_UI_Create(&conLayer, start.first, start.second) != 1) SOC_Exit_Frame();
-  SOC_Frame_Loop(process_step, soc_hotplug_interrupt_event_process);
-  exit_process();
-  return 0;
+  return SOC_Frame_Console_Main(argc, argv, {&conLayer, init_soft, process_step, exit_process});
 }
