@@ -28,6 +28,15 @@ int send(int32_t type, T* p, SOC_Message_Callback done) {
   return soc_video_send_command(type, 0, static_cast<int32_t>(sizeof(T)), p, done, soc_wait::no);
 }
 
+void next_done(void* p) { reply<soc_image_play_info>(SOC_IMAGE_NEXT, p); }
+void previous_done(void* p) { reply<soc_image_play_info>(SOC_IMAGE_PREVIOUS, p); }
+
+int step(int32_t type, int32_t frame_mode, SOC_Message_Callback done) {
+  auto* p = soc_video_new_payload<soc_image_play_info>();
+  if (p) p->kind = 2, p->frame_mode = frame_mode;
+  return send(type, p, done);
+}
+
 int rotation(int32_t direction, int32_t keep) {
   auto* p = soc_video_new_payload<soc_image_rotation_info>();
   if (p) *p = soc_image_rotation_info{direction, 0, 0, 0, keep};
@@ -58,6 +67,9 @@ int SOC_Image_Dec_Play_CMD(const char* path, int32_t index, int32_t frame_mode) 
   p->frame_mode = frame_mode;
   return send(SOC_IMAGE_PLAY, p, play_done);
 }
+
+int SOC_Image_Dec_Next_CMD(int32_t frame_mode) { return step(SOC_IMAGE_NEXT, frame_mode, next_done); }
+int SOC_Image_Dec_Previous_CMD(int32_t frame_mode) { return step(SOC_IMAGE_PREVIOUS, frame_mode, previous_done); }
 
 int SOC_Image_Dec_Rotation_Clockwize_CMD(int32_t keep) { return rotation(1, keep); }
 int SOC_Image_Dec_Rotation_CounterClockwize_CMD(int32_t keep) { return rotation(2, keep); }

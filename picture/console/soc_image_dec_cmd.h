@@ -7,6 +7,9 @@
 #include "soc_image_dec_records.h"
 
 int SOC_Image_Dec_Play_CMD(const char* path, int32_t index, int32_t frame_mode);
+// The list's next or previous item.
+int SOC_Image_Dec_Next_CMD(int32_t frame_mode);
+int SOC_Image_Dec_Previous_CMD(int32_t frame_mode);
 int SOC_Image_Dec_Rotation_Clockwize_CMD(int32_t keep);
 int SOC_Image_Dec_Rotation_CounterClockwize_CMD(int32_t keep);
 int SOC_Image_Dec_Zoom_Out_CMD();  // towards 50 percent

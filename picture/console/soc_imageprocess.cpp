@@ -100,8 +100,27 @@ void play(soc_image_play_info* r) {
       return;
     }
     snprintf(path, sizeof path, "%s", item->path);
+    r->index = item->index;
   }
   decode(r, path);
+}
+
+// The list moved to its next or previous item, then played.
+void step(soc_image_play_info* r, int (*move)()) {
+  r->result = 0;
+  {
+    soc_playlist_hold hold;
+    if (SOC_Common_UI_Playlist_Get_Total_Track() <= 0) {
+      r->error = SOC_IMAGE_ERR_FILE;
+      return;
+    }
+    if (move() != 0) {  // past the end without repeat
+      r->error = SOC_IMAGE_ERR_LAST;
+      return;
+    }
+  }
+  r->kind = 2;
+  play(r);
 }
 
 void decode(soc_image_play_info* r, const char* path) {
@@ -147,7 +166,7 @@ void decode(soc_image_play_info* r, const char* path) {
   memcpy(r->name, g_dec.name, shown);
   r->name[shown] = '\0';
   r->state = g_dec.state;
-  r->index = 1;
+  if (r->index < 1) r->index = 1;
   r->result = 1;
 }
 
@@ -343,6 +362,12 @@ void SOC_Image_Dec_Process(SOC_Message* m) {
   switch (m->type) {
     case SOC_IMAGE_PLAY:
       if (p) play(static_cast<soc_image_play_info*>(p));
+      break;
+    case SOC_IMAGE_NEXT:
+      if (p) step(static_cast<soc_image_play_info*>(p), SOC_Common_UI_Playlist_Set_Next_Track);
+      break;
+    case SOC_IMAGE_PREVIOUS:
+      if (p) step(static_cast<soc_image_play_info*>(p), SOC_Common_UI_Playlist_Set_Prev_Track);
       break;
     case SOC_IMAGE_NEXT_FRAME:
       if (p) next_frame(static_cast<soc_image_next_frame_info*>(p));

@@ -160,6 +160,8 @@ int SOC_CUI_Image_Dec_Parser(const char* line) {
   if (SOC_CUI_Media_Common_Word(code, line)) return 1;
   switch (code) {
     case SOC_MEDIA_CMD_PLAY: play(line, c); break;
+    case SOC_MEDIA_CMD_NEXT: SOC_Image_Dec_Next_CMD(SOC_UI_Image_Dec_Get_Slide()->frame_mode); break;
+    case SOC_MEDIA_CMD_PREV: SOC_Image_Dec_Previous_CMD(SOC_UI_Image_Dec_Get_Slide()->frame_mode); break;
     case SOC_MEDIA_CMD_ZOOM:
       if (has(line, "zoom in")) SOC_Image_Dec_Zoom_In_CMD();
       else if (has(line, "zoom out")) SOC_Image_Dec_Zoom_Out_CMD();
@@ -207,6 +209,8 @@ void SOC_UI_Image_Dec_Process(SOC_Message* m) {
   if (m->direction == SOC_MSG_REPLY && p) {
     switch (m->type) {
       case SOC_IMAGE_SLIDE:
+      case SOC_IMAGE_NEXT:
+      case SOC_IMAGE_PREVIOUS:
       case SOC_IMAGE_PLAY: {
         const auto* r = static_cast<const soc_image_play_info*>(p);
         if (r->result == 1) show_play(*r);

@@ -115,7 +115,7 @@ uint32_t middle() {
 
 bool mostly(uint32_t colour, int shift) { return ((colour >> shift) & 255) > 180 && ((colour >> ((shift + 8) % 24)) & 255) < 80; }
 
-TEST_F(PictureConsole, SlideShowStepsThroughTheListWithTransitions) {
+TEST_F(PictureConsole, NextPreviousAndASlideShowThroughTheList) {
   const struct {
     const char* name;
     uint32_t (*colour)(int, int);
@@ -124,11 +124,20 @@ TEST_F(PictureConsole, SlideShowStepsThroughTheListWithTransitions) {
     const std::vector<uint8_t> jpeg = ik_test_jpeg(800, 480, false, colour);
     ASSERT_TRUE(test_write_file(name, std::string_view(reinterpret_cast<const char*>(jpeg.data()), jpeg.size())));
   }
-  start({"show on"});
+  start({"play"});  // the list's first item
+  ASSERT_TRUE(shows("Play Information", 0)) << transcript();
+  const std::string first = transcript().substr(transcript().find("#Track Name=") + 12, 5);
+  ASSERT_TRUE(typed_shows("next", "Play Information")) << transcript();
+  ASSERT_TRUE(typed_shows("prev", "#Track Name=" + first)) << transcript();
+  // The list repeats: four steps on from the first come back to it.
+  const size_t shown = count("#Track Name=" + first);
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(typed_shows("next", "Play Information")) << transcript();
+  EXPECT_EQ(count("#Track Name=" + first), shown + 1) << transcript();
+  type("show on");
   // The list is the folder's pictures in its order; the show starts after the current item
   // and wraps: every picture comes, each after the one before it.
   for (const char* name : {"#Track Name=b.jpg", "#Track Name=c.jpg", "#Track Name=d.jpg", "#Track Name=a.jpg"})
-    ASSERT_TRUE(shows(name, 0, 12000)) << name << transcript();
+    ASSERT_TRUE(shows(name, 1, 12000)) << name << transcript();
   EXPECT_TRUE(test_within(12000, [] { return mostly(middle(), 16); })) << std::hex << middle();  // red d.jpg again
   type("show off");
   type("exit");
