@@ -97,12 +97,15 @@ const SOC_CUI_Word* SOC_CUI_Get_Words(int* count) {
   return conWords;
 }
 
-int32_t SOC_CUI_Parse_CMD(const char* line) {
-  for (const SOC_CUI_Word& row : conWords) {
+int32_t SOC_CUI_Match_Word(const SOC_CUI_Word* table, size_t count, const char* line) {
+  for (size_t i = 0; i < count; ++i) {
+    const SOC_CUI_Word& row = table[i];
     if (row.compared == 0 || strncmp(line, row.word, static_cast<size_t>(row.compared)) == 0) return row.code;
   }
   return SOC_CUI_CMD_NONE;
 }
+
+int32_t SOC_CUI_Parse_CMD(const char* line) { return SOC_CUI_Match_Word(conWords, std::size(conWords), line); }
 
 int32_t SOC_CUI_Parse_Config(const char* line) {
   line += strspn(line, " \t");

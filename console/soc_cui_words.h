@@ -2,6 +2,7 @@
 // over its own count, the first match wins, and the closing empty row matches every line.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 enum : int32_t {
@@ -93,5 +94,7 @@ struct SOC_CUI_Word {
 const SOC_CUI_Word* SOC_CUI_Get_Words(int* count);
 // The code of the first matching row (0 from the closing row).
 int32_t SOC_CUI_Parse_CMD(const char* line);
+// The same rule over another console's table of count rows (0 when none matches).
+int32_t SOC_CUI_Match_Word(const SOC_CUI_Word* table, size_t count, const char* line);
 // The "config" phrase's value 0-11 (compared from the first non-blank character), else -1.
 int32_t SOC_CUI_Parse_Config(const char* line);

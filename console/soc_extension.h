@@ -17,4 +17,7 @@ inline constexpr soc_extension common_extension_video[] = {
 };
 static_assert(sizeof common_extension_video / sizeof common_extension_video[0] == 29);
 
+inline constexpr soc_extension common_extension_photo[] = {
+    {1, ".jpg", ".JPG"}, {2, ".png", ".PNG"}, {3, ".bmp", ".BMP"}, {4, ".gif", ".GIF"}};
+
 inline constexpr const char* common_extension_record[] = {".mp3", ".wma", ".MP3", ".WMA"};

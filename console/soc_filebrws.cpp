@@ -96,7 +96,8 @@ scan_result folder_pass(const char* folder, int kind, int depth) {
   return scan_result::done;
 }
 
-// Regular files: numbered, and listed for the flat and the video kinds.
+// Regular files: numbered, and listed for the flat, the video and the picture kinds (pictures
+// not under "/image_res/").
 scan_result file_pass(const char* folder, int kind) {
   dir_hold d(folder);
   if (!d.dir) return scan_result::failed;
@@ -112,7 +113,8 @@ scan_result file_pass(const char* folder, int kind) {
       break;
     }
     e->number = g_brws->counter++;
-    bool listed = (kind == SOC_MEDIA_FLAT || kind == SOC_MEDIA_VIDEO) && !path_has(path, conHiddenFiles);
+    bool listed = (kind == SOC_MEDIA_FLAT || kind == SOC_MEDIA_VIDEO || kind == SOC_MEDIA_PHOTO) &&
+                  !path_has(path, conHiddenFiles) && !(kind == SOC_MEDIA_PHOTO && strstr(path, "/image_res/"));
     if (!listed) {
       SOC_free(e);
       continue;

@@ -8,7 +8,7 @@
 inline constexpr int conSocBrwsName = 512;
 inline constexpr int conSocBrwsPath = 1024;
 
-enum : int32_t { SOC_MEDIA_FLAT = 1, SOC_MEDIA_VIDEO = 4 };
+enum : int32_t { SOC_MEDIA_FLAT = 1, SOC_MEDIA_VIDEO = 4, SOC_MEDIA_PHOTO = 5 };
 
 struct soc_scan_entry {
   char name[conSocBrwsName];

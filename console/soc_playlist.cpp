@@ -44,21 +44,33 @@ void upper_extension(const char* name, char (&out)[conExtMax + 1]) {
   SOC_Common_UI_String_Upper(cut, out);
 }
 
-bool video_by_table(const char* name) {
+template <size_t N>
+bool by_table(const soc_extension (&table)[N], const char* name) {
   char ext[conExtMax + 1];
   upper_extension(name, ext);
-  for (const soc_extension& row : common_extension_video)
+  for (const soc_extension& row : table)
     if (strcmp(ext, row.upper) == 0) return true;
   return false;
 }
 
 // The single-file rule: the text from the last "." contains a row's lower or upper form.
-bool video_by_contains(const char* name) {
+template <size_t N>
+bool by_contains(const soc_extension (&table)[N], const char* name) {
   const char* dot = strrchr(name, '.');
   if (!dot) return false;
-  for (const soc_extension& row : common_extension_video)
+  for (const soc_extension& row : table)
     if (strstr(dot, row.lower) || strstr(dot, row.upper)) return true;
   return false;
+}
+
+// The lists' file kinds: videos (4) and pictures (5).
+bool kind_by_table(int kind, const char* name) {
+  return kind == SOC_MEDIA_VIDEO ? by_table(common_extension_video, name)
+                                 : kind == SOC_MEDIA_PHOTO && by_table(common_extension_photo, name);
+}
+bool kind_by_contains(int kind, const char* name) {
+  return kind == SOC_MEDIA_VIDEO ? by_contains(common_extension_video, name)
+                                 : kind == SOC_MEDIA_PHOTO && by_contains(common_extension_photo, name);
 }
 
 // Appends an item: 1 added, 0 when the path does not fit, -1 without memory.
@@ -139,10 +151,10 @@ void SOC_Common_UI_Playlist_Deinit() {
 int SOC_Common_UI_Playlist_Add(int kind) {
   if (!g_list) return -1;
   soc_filebrws_info* brws = SOC_Common_UI_Filebrowser_Get_Info();
-  if (brws && kind == SOC_MEDIA_VIDEO) {
+  if (brws && (kind == SOC_MEDIA_VIDEO || kind == SOC_MEDIA_PHOTO)) {
     for (DListElmt* e = brws->files.head; e; e = e->next) {
       auto* entry = static_cast<soc_scan_entry*>(e->data);
-      if (!strchr(entry->name, '.') || !video_by_table(entry->name)) continue;
+      if (!strchr(entry->name, '.') || !kind_by_table(kind, entry->name)) continue;
       int r = append(entry->name, entry->path, entry->folder_number);
       if (r < 0) return -1;
     }
@@ -153,10 +165,10 @@ int SOC_Common_UI_Playlist_Add(int kind) {
 int SOC_Common_UI_Playlist_Add_File(const char* path, int kind) {
   soc_log_info("__%d__ %s\n", __LINE__, __func__);
   if (!g_list || !path) return -1;
-  if (kind == SOC_MEDIA_VIDEO) {
+  if (kind == SOC_MEDIA_VIDEO || kind == SOC_MEDIA_PHOTO) {
     const char* slash = strrchr(path, '/');
     const char* name = slash ? slash + 1 : path;
-    if (video_by_contains(name) && append(name, path, 0) < 0) return -1;
+    if (kind_by_contains(kind, name) && append(name, path, 0) < 0) return -1;
   }
   return finish_add();
 }

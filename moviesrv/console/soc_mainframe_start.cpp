@@ -1,6 +1,11 @@
 #include "soc_mainframe_start.h"
 
+#include <cstdio>
 #include <cstring>
+
+#include "soc_cui_hotplug.h"
+#include "soc_mainframe.h"
+#include "soc_ui.h"
 
 #include "sys/sys_ckc.h"
 
@@ -42,6 +47,27 @@ int SOC_Frame_Start_Commands(int argc, const char* const* argv, SOC_Start_Comman
   if (ok && split < argc) ok = join(argv, split + 1, argc, out->second);
   if (!ok) out->first[0] = out->second[0] = '\0';
   return ok ? 0 : -1;
+}
+
+int SOC_Frame_Console_Main(int argc, const char* const* argv, const SOC_Frame_Console& console) {
+  SOC_Start_Commands start{};
+  if (SOC_Frame_Start_Commands(argc, argv, &start) != 0) {
+    printf("start commands too long\n");
+    return 1;
+  }
+  SOC_Init_Frame();
+  console.init();
+  if (SOC_UI_Create(console.layer, start.first, start.second) != 1) SOC_Exit_Frame();
+  SOC_Frame_Loop(console.step, soc_hotplug_interrupt_event_process);
+  console.end();
+  return 0;
+}
+
+void SOC_Frame_Hotplug_Start(const soc_cui_hotplug_hooks* hooks) {
+  soc_cui_hotplug_bind(hooks);
+  soc_hotplug_interrupt_process_init();
+  soc_hotplug_device_init();
+  soc_hotplug_interrupt_execute_trigger();
 }
 
 void SOC_Init_Clock() {

@@ -43,10 +43,7 @@ void SOC_Init_Soft() {
   SOC_Volume_Init();
   SOC_Init_Message_Queue();
   SOC_Init_CMD();
-  soc_cui_hotplug_bind(&conHotplug);
-  soc_hotplug_interrupt_process_init();
-  soc_hotplug_device_init();
-  soc_hotplug_interrupt_execute_trigger();
+  SOC_Frame_Hotplug_Start(&conHotplug);
   SOC_Set_Video_Dec_Opcode(0);
   SOC_Video_Dec_Init();
 }
@@ -79,14 +76,5 @@ void SOC_Exit_Process() {
 }
 
 int SOC_Video_Console_Main(int argc, const char* const* argv) {
-  SOC_Start_Commands start{};
-  if (SOC_Frame_Start_Commands(argc, argv, &start) != 0) {
-    printf("start commands too long\n");
-    return 1;
-  }
-  SOC_Init_Soft();
-  if (SOC_UI_Create(SOC_UI_Video_Dec_Layer(), start.first, start.second) != 1) SOC_Exit_Frame();
-  SOC_Frame_Loop(SOC_Process, soc_hotplug_interrupt_event_process);
-  SOC_Exit_Process();
-  return 0;
+  return SOC_Frame_Console_Main(argc, argv, {SOC_UI_Video_Dec_Layer(), SOC_Init_Soft, SOC_Process, SOC_Exit_Process});
 }

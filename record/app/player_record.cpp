@@ -2,17 +2,6 @@
 
 #include "soc_audio_omx_socenc.h"
 
-namespace {
-
-constexpr const char* conControls = "default";
-
-// The input routing switches of the sound card.
-constexpr unsigned conNumidMic = 11;
-constexpr unsigned conNumidLineIn = 4;
-constexpr unsigned conNumidMicBoost = 6;
-
-}  // namespace
-
 int player_record_init() { return soc_audio_omx_socenc_init(); }
 void player_record_deinit() { soc_audio_omx_socenc_deinit(); }
 int player_record_start() { return soc_audio_omx_socenc_Start(); }
@@ -38,12 +27,4 @@ void player_record_set_channel(int channels) { soc_audio_omx_socenc_set_channel(
 void player_record_set_frequency(int frequency) { soc_audio_omx_socenc_set_frequency(frequency); }
 int player_record_set_filepath(const char* path) { return soc_audio_omx_socenc_set_filepath(path); }
 
-void player_record_set_input(int input) {
-  if (input == PLAYER_RECORD_LINE_IN) {
-    soc_audio_omx_socenc_device_info(conControls, conNumidMic, 0);
-    soc_audio_omx_socenc_device_info(conControls, conNumidLineIn, 1);
-  } else if (input == PLAYER_RECORD_MIC) {
-    soc_audio_omx_socenc_device_info(conControls, conNumidMic, 1);
-    soc_audio_omx_socenc_device_info(conControls, conNumidMicBoost, 1);
-  }
-}
+void player_record_set_input(int input) { soc_audio_omx_socenc_route_input(input); }

@@ -90,6 +90,9 @@ OMX_ERRORTYPE soc_audio_omx_socenc_port_disable(int slot, OMX_U32 port);
 // Writes value to every channel of the boolean or enumerated control numid of card device.
 // 0, or the ALSA error.
 int soc_audio_omx_socenc_device_info(const char* device, unsigned numid, long value);
+// The sound card's input switches: line in (1) or the microphone (2); other values change nothing.
+enum : int { SOC_ENC_INPUT_LINE_IN = 1, SOC_ENC_INPUT_MIC = 2 };
+void soc_audio_omx_socenc_route_input(int input);
 
 // The tables (soc_audio_omx_socenc_tables.cpp).
 struct soc_enc_capture_format {

@@ -37,3 +37,15 @@ int soc_audio_omx_socenc_device_info(const char* device, unsigned numid, long va
   snd_ctl_close(ctl);
   return err < 0 ? err : 0;
 }
+
+void soc_audio_omx_socenc_route_input(int input) {
+  constexpr const char* conControls = "default";
+  constexpr unsigned conNumidMic = 11, conNumidLineIn = 4, conNumidMicBoost = 6;
+  if (input == SOC_ENC_INPUT_LINE_IN) {
+    soc_audio_omx_socenc_device_info(conControls, conNumidMic, 0);
+    soc_audio_omx_socenc_device_info(conControls, conNumidLineIn, 1);
+  } else if (input == SOC_ENC_INPUT_MIC) {
+    soc_audio_omx_socenc_device_info(conControls, conNumidMic, 1);
+    soc_audio_omx_socenc_device_info(conControls, conNumidMicBoost, 1);
+  }
+}

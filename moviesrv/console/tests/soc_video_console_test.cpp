@@ -16,6 +16,7 @@
 #include "board/board_backlight.h"
 #include "board/board_ckc.h"
 #include "board/board_uevent.h"
+#include "console_program.h"
 #include "panel_probe.h"
 #include "sound_fixture.h"
 #include "test_support.h"
@@ -24,61 +25,10 @@ namespace {
 
 constexpr long conStoredVolume = 90;
 
-class VideoConsole : public ::testing::Test {
+class VideoConsole : public ::testing::Test, public console_program {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(mkdir(test_root_path("/nand2/video").c_str(), 0755), 0);
-    transcript_ = std::string(board_root()) + "/console.log";
-  }
-  void TearDown() override {
-    if (pid_ > 0) test_wait(pid_, 0);
-  }
-  void start(const std::vector<std::string>& args) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      const int fd = open(transcript_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(fd, 1);
-      std::vector<char*> argv{const_cast<char*>("moviesrv_cui")};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(MOVIESRV_CUI_PROGRAM, argv.data());
-      _exit(127);
-    }
-    ASSERT_GT(pid_, 0);
-  }
-  // Writes a line once the console has it open (before that the FIFO has no reader).
-  static void type(const std::string& line) {
-    int fd = -1;
-    test_within(5000, [&] { return (fd = open(test_root_path("/board/console.fifo").c_str(), O_WRONLY | O_NONBLOCK)) >= 0; });
-    ASSERT_GE(fd, 0);
-    const std::string text = line + "\n";
-    ASSERT_EQ(write(fd, text.data(), text.size()), (ssize_t)text.size());
-    close(fd);
-  }
-  std::string transcript() const { return test_read_file(transcript_.substr(strlen(board_root())).c_str()); }
-  size_t count(const std::string& text) const {
-    const std::string t = transcript();
-    size_t n = 0;
-    for (size_t at = t.find(text); at != std::string::npos; at = t.find(text, at + 1)) ++n;
-    return n;
-  }
-  // Waits until the transcript holds text once more than before.
-  bool shows(const std::string& text, size_t before, int ms = 10000) const {
-    return test_within(ms, [&] { return count(text) > before; }, 10);
-  }
-  bool typed_shows(const std::string& line, const std::string& text, int ms = 10000) {
-    const size_t before = count(text);
-    type(line);
-    return shows(text, before, ms);
-  }
-  int wait_exit(int ms) {
-    const int status = test_wait(pid_, ms);
-    pid_ = -1;
-    return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  std::string transcript_;
-  pid_t pid_ = -1;
+  VideoConsole() : console_program(MOVIESRV_CUI_PROGRAM) {}
+  void SetUp() override { ASSERT_EQ(mkdir(test_root_path("/nand2/video").c_str(), 0755), 0); }
 };
 
 TEST_F(VideoConsole, PlaysSeeksPausesScansStepsThroughTheListAndExits) {
@@ -140,7 +90,7 @@ TEST_F(VideoConsole, RefusedWordsKeepItRunningAndAHostOnTheCableEndsIt) {
   }
   ASSERT_TRUE(typed_shows("cclk -c99", "invalid cmd!!")) << transcript();
   ASSERT_TRUE(typed_shows("play -f/nand2/video/none.avi", "This is wrong file name")) << transcript();
-  EXPECT_EQ(waitpid(pid_, nullptr, WNOHANG), 0);
+  EXPECT_TRUE(running());
 
   ASSERT_EQ(board_uevent_send_event("online@/devices/platform/dwc_otg.0/gadget", nullptr, 0, BOARD_UEVENT_KERNEL), 1);
   EXPECT_EQ(wait_exit(10000), 0) << transcript();

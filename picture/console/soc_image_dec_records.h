@@ -1,0 +1,72 @@
+// The picture console's message types and payload records (in-process; lengths by sizeof).
+#pragma once
+
+#include <cstdint>
+
+enum : int32_t {
+  SOC_IMAGE_PLAY = 3,
+  SOC_IMAGE_NEXT = 10,
+  SOC_IMAGE_PREVIOUS = 11,
+  SOC_IMAGE_INFO = 17,
+  SOC_IMAGE_ROTATION = 34,
+  SOC_IMAGE_ZOOM = 35,
+  SOC_IMAGE_EFFECT_OUT = 36,
+  SOC_IMAGE_PAN = 37,
+  SOC_IMAGE_SLIDE = 38,
+  SOC_IMAGE_NEXT_FRAME = 39,
+  SOC_IMAGE_NEXT_FRAME_ERROR = 55,
+  SOC_IMAGE_EXIT = 54,
+};
+
+// Process states.
+enum : int32_t { SOC_IMAGE_ENDED = 0, SOC_IMAGE_IDLE = 2, SOC_IMAGE_SHOWING = 3 };
+
+// Error codes.
+inline constexpr int32_t SOC_IMAGE_ERR_FILE = 0x10000001, SOC_IMAGE_ERR_LAST = 0x10000003, SOC_IMAGE_ERR_FORMAT = 0x10000004,
+                         SOC_IMAGE_ERR_NO_CONTENT = 0x10000007, SOC_IMAGE_ERR_ZOOM_LIMIT = 0x10000010,
+                         SOC_IMAGE_ERR_PAN_LIMIT = 0x10000011, SOC_IMAGE_ERR_REFUSED_BUFFER = 0x10000012;
+
+struct soc_image_play_info {
+  int32_t kind;  // 1 the path, 2 the list's current item, 3 the item at index
+  char path[1024];
+  int32_t index;
+  int32_t result;
+  char name[128];
+  int32_t state;
+  int32_t first_slide;
+  int32_t error;
+  int32_t slide_effect;
+  int32_t frame_mode;
+};
+static_assert(sizeof(soc_image_play_info) == 1184);
+
+struct soc_image_rotation_info {
+  int32_t direction;  // 1 index + 1, 2 index - 1
+  int32_t result, error, state, keep;
+};
+static_assert(sizeof(soc_image_rotation_info) == 20);
+
+struct soc_image_zoom_info {
+  int32_t direction;  // 1 towards 50 percent, 2 towards 200
+  int32_t result, error, state;
+};
+static_assert(sizeof(soc_image_zoom_info) == 16);
+
+struct soc_image_pan_info {
+  int32_t unused;
+  int32_t result, state, error;
+  int32_t x, y;
+};
+static_assert(sizeof(soc_image_pan_info) == 24);
+
+struct soc_image_effect_out_info {
+  int32_t unused;
+  int32_t result, state, error;
+};
+static_assert(sizeof(soc_image_effect_out_info) == 16);
+
+struct soc_image_next_frame_info {
+  int32_t unused;
+  int32_t timer, transition, result, error;
+};
+static_assert(sizeof(soc_image_next_frame_info) == 20);

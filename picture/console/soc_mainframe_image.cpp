@@ -1,0 +1,52 @@
+#include "soc_mainframe_image.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "soc_cmd.h"
+#include "soc_cui_hotplug.h"
+#include "soc_image_dec_cmd.h"
+#include "soc_imageprocess.h"
+#include "soc_mainframe.h"
+#include "soc_mainframe_start.h"
+#include "soc_message.h"
+#include "soc_timer.h"
+#include "soc_ui.h"
+#include "soc_ui_image_dec.h"
+
+namespace {
+
+void exit_cmd() { SOC_Image_Dec_Exit_CMD(); }
+
+constexpr soc_cui_hotplug_hooks conHotplug = {SOC_UI_Image_Dec_Exit, "SOC_Image_Dec_Exit_CMD", exit_cmd, true, nullptr};
+
+void init_soft() {
+  soc_timer_init();
+  SOC_Init_Message_Queue();
+  SOC_Init_CMD();
+  SOC_Frame_Hotplug_Start(&conHotplug);
+  SOC_Set_Photo_Dec_Opcode(0);
+  if (SOC_Image_Dec_Init() != 1) printf("image decoder init failed\n");
+}
+
+void process_step() {
+  if (SOC_Frame_Take_Message(SOC_OPCODE_PHOTO_DEC, SOC_Image_Dec_Process)) return;
+  usleep(1);
+}
+
+void exit_process() {
+  SOC_Image_Dec_Deinit();
+  const int event = soc_hotplug_interrupt_get_EventValue();
+  SOC_UI_Delete();
+  SOC_Frame_Drain_Queues();
+  soc_timer_deinit();
+  soc_hotplug_interrupt_process_deinit();
+  if (event != 0) soc_hotplug_interrupt_exit_process(event);
+}
+
+}  // namespace
+
+int SOC_Image_Console_Main(int argc, const char* const* argv) {
+  return SOC_Frame_Console_Main(argc, argv, {SOC_UI_Image_Dec_Layer(), init_soft, process_step, exit_process});
+}

@@ -1,0 +1,234 @@
+#include "soc_ui_image_dec.h"
+
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+#include "soc_cmd.h"
+#include "soc_cui.h"
+#include "soc_cui_display.h"
+#include "soc_cui_media_words.h"
+#include "soc_image_dec_cmd.h"
+#include "soc_image_dec_ui_slide.h"
+#include "soc_imageprocess.h"
+#include "soc_filebrws.h"
+#include "soc_playlist.h"
+#include "soc_playlist_lock.h"
+#include "soc_message.h"
+#include "soc_ui.h"
+
+namespace {
+
+constexpr int32_t conPanStep = 32;
+
+constexpr const char* conMenu[] = {
+    "\n############# Image Player Command #############",
+    "#",
+    "# Play New file ",
+    "#\t\t: play or play -f[file_Path/file_name] or -i[Index(Playlist)] ",
+    "# Previous track ",
+    "#\t\t: prev or prev -f[file_Path/file_name] ",
+    "# next track\t",
+    "#\t\t: next or next-f[file_Path/file_name]  ",
+    "# zoom ",
+    "#\t\t: zoom in or zoom out ",
+    "# rotation ",
+    "#\t\t: rot cw or rot ccw [cw :clockwise,ccw counter clockwise] ",
+    "# pan ",
+    "#\t\t: pan -u, -d, -l, -r [u :up, d :down, l :left, r:right]",
+    "# slide show  ",
+    "#\t\t: show on or show off ",
+    "# PlayList ",
+    "#\t\t: list -p[file_Path] -a[file_Path/file_name] -d[file_Path/file_name]  ",
+    "# config slide show ",
+    "#\t\t: config show+ or -",
+    "# config effect transition ",
+    "#\t\t: config effect tran+ or - ",
+    "# config effect type  ",
+    "#\t\t: config effect type+ or - ",
+    "# config slide track random\t  ",
+    "#\t\t: config track random+ or - ",
+    "# config track repeat  ",
+    "#\t\t: config track repeat+ or - ",
+    "# config frame mode ",
+    "#\t\t: config frame mode+ or - ",
+    "# exit  ",
+    "#\t\t: exit ",
+    "# Display Menu ",
+    "#\t\t: help ",
+    "\n#############################################",
+};
+
+void menu() {
+  for (const char* line : conMenu) puts(line);
+}
+
+void invalid() {
+  puts("invalid cmd!!");
+  menu();
+}
+
+bool has(const char* line, const char* phrase) { return strstr(line, phrase) != nullptr; }
+
+void play(const char* line, Soc_Cui* c) {
+  SOC_CUI_Parse_File_Path(line, c->file_path);
+  SOC_CUI_Parse_Index(line, &c->index);
+  SOC_Image_Dec_Play_CMD(c->file_path, c->file_path[0] ? 0 : c->index, SOC_UI_Image_Dec_Get_Slide()->frame_mode);
+}
+
+// The pan steps of the letters after the word: r and d positive, l and u negative.
+void pan(const char* line) {
+  int32_t x = 0, y = 0;
+  bool found = false;
+  for (const char* p = line + 3; *p; ++p) {
+    switch (*p) {
+      case 'r': x += conPanStep, found = true; break;
+      case 'l': x -= conPanStep, found = true; break;
+      case 'd': y += conPanStep, found = true; break;
+      case 'u': y -= conPanStep, found = true; break;
+      default: break;
+    }
+  }
+  if (!found) return invalid();
+  printf("SOC_UI_Image_Dec_Pan!! ");
+  printf("Xvalue,Yvalue [%d] [%d] \n", x, y);
+  SOC_Image_Dec_Pan_CMD(x, y);
+}
+
+void show_play(const soc_image_play_info& r) {
+  printf("\n#############  Play Information ####################  ");
+  printf("#Track Index=%d\n", r.index);
+  printf("#Track Name=%s\n", r.name);
+  puts("\n#############################################");
+  menu();
+}
+
+template <typename T>
+void result_or_error(const void* p) {
+  const auto* r = static_cast<const T*>(p);
+  if (r->result != 1) SOC_CUI_Display_Error_Message(static_cast<uint32_t>(r->error));
+}
+
+constexpr const char* conPhotoFolders[] = {"/nand1/photo/", "/nand2/photo/"};
+
+// The pictures of the device's photo folders become the play list.
+void ui_init() {
+  soc_playlist_hold hold;
+  SOC_Common_UI_Filebrowser_List_Init();
+  SOC_Common_UI_Playlist_Init();
+  for (const char* folder : conPhotoFolders) SOC_Common_UI_Filebrowser_Get_Filelist(folder, SOC_MEDIA_PHOTO);
+  SOC_Common_UI_Playlist_Add(SOC_MEDIA_PHOTO);
+  if (SOC_Common_UI_Playlist_Get_Total_Track() <= 0) puts("contents empty");
+}
+
+void ui_deinit() {
+  soc_playlist_hold hold;
+  SOC_Common_UI_Playlist_Deinit();
+  SOC_Common_UI_Filebrowser_List_Deinit();
+}
+
+void show(const char* line) {
+  const soc_image_dec_ui_slide* s = SOC_UI_Image_Dec_Get_Slide();
+  if (has(line, "show on")) {
+    printf("SOC_UI_Image_Dec_Slide_On ");
+    if (s->slide_state != 0) return;  // the show is disabled in the settings
+    SOC_Image_Dec_Set_Slide_Transition(s->slide_transition);
+    SOC_Image_Dec_Slide_CMD(s->slide_effect, 1);
+  } else if (has(line, "show off")) {
+    if (s->slide_state == 0) SOC_Image_Dec_Slide_Off();
+  } else {
+    invalid();
+  }
+}
+
+constexpr soc_ui_layer conLayer = {SOC_OPCODE_PHOTO_DEC, ui_init, ui_deinit, SOC_CUI_Image_Dec_Parser,
+                                   SOC_UI_Image_Dec_Process};
+
+}  // namespace
+
+const soc_ui_layer* SOC_UI_Image_Dec_Layer() { return &conLayer; }
+
+void SOC_UI_Image_Dec_Exit() {
+  SOC_Image_Dec_Exit_CMD();
+  SOC_UI_End();
+}
+
+int SOC_CUI_Image_Dec_Parser(const char* line) {
+  Soc_Cui* c = SOC_CUI_Get();
+  const int32_t code = SOC_CUI_Media_Parse_CMD(line);
+  c->last_command = code;
+  if (SOC_CUI_Media_Common_Word(code, line)) return 1;
+  switch (code) {
+    case SOC_MEDIA_CMD_PLAY: play(line, c); break;
+    case SOC_MEDIA_CMD_NEXT: SOC_Image_Dec_Next_CMD(SOC_UI_Image_Dec_Get_Slide()->frame_mode); break;
+    case SOC_MEDIA_CMD_PREV: SOC_Image_Dec_Previous_CMD(SOC_UI_Image_Dec_Get_Slide()->frame_mode); break;
+    case SOC_MEDIA_CMD_ZOOM:
+      if (has(line, "zoom in")) SOC_Image_Dec_Zoom_In_CMD();
+      else if (has(line, "zoom out")) SOC_Image_Dec_Zoom_Out_CMD();
+      else invalid();
+      break;
+    case SOC_MEDIA_CMD_ROT:
+      if (has(line, "rot ccw")) SOC_Image_Dec_Rotation_CounterClockwize_CMD(0);
+      else if (has(line, "rot cw")) SOC_Image_Dec_Rotation_Clockwize_CMD(0);
+      else invalid();
+      break;
+    case SOC_MEDIA_CMD_PAN: pan(line); break;
+    case SOC_MEDIA_CMD_EFFECTOUT: SOC_Image_Dec_EffectOut_CMD(); break;
+    case SOC_MEDIA_CMD_SHOW: show(line); break;
+    case SOC_MEDIA_CMD_CONFIG:
+      if (!SOC_UI_Image_Dec_Config(SOC_CUI_Parse_Config(line))) invalid();
+      break;
+    case SOC_MEDIA_CMD_MUTE:
+      if (!has(line, "mute on") && !has(line, "mute off")) invalid();
+      break;
+    case SOC_MEDIA_CMD_EXIT: SOC_UI_Image_Dec_Exit(); break;
+    case SOC_MEDIA_CMD_HELP: menu(); break;
+    case SOC_MEDIA_CMD_OPEN:
+    case SOC_MEDIA_CMD_CLOSE:
+    case SOC_MEDIA_CMD_STOP:
+    case SOC_MEDIA_CMD_PAUSE:
+    case SOC_MEDIA_CMD_RESUME:
+    case SOC_MEDIA_CMD_REW:
+    case SOC_MEDIA_CMD_FF:
+    case SOC_MEDIA_CMD_START:
+    case SOC_MEDIA_CMD_SEARCH:
+    case SOC_MEDIA_CMD_SET:
+    case SOC_MEDIA_CMD_DESTRES:
+    case SOC_MEDIA_CMD_SCAP: break;
+    case SOC_MEDIA_CMD_REC: SOC_CUI_Parse_File_Path(line, c->file_path); break;
+    default:  // the closing row, "thumb", "sst", "selst", "chst" and the words not built here
+      puts("\n############# check command plz ####################");
+      menu();
+      return 0;
+  }
+  return 1;
+}
+
+void SOC_UI_Image_Dec_Process(SOC_Message* m) {
+  const void* p = m->payload;
+  if (m->direction == SOC_MSG_REPLY && p) {
+    switch (m->type) {
+      case SOC_IMAGE_SLIDE:
+      case SOC_IMAGE_NEXT:
+      case SOC_IMAGE_PREVIOUS:
+      case SOC_IMAGE_PLAY: {
+        const auto* r = static_cast<const soc_image_play_info*>(p);
+        if (r->result == 1) show_play(*r);
+        else SOC_CUI_Display_Error_Message(static_cast<uint32_t>(r->error));
+        break;
+      }
+      case SOC_IMAGE_ROTATION: result_or_error<soc_image_rotation_info>(p); break;
+      case SOC_IMAGE_ZOOM: result_or_error<soc_image_zoom_info>(p); break;
+      case SOC_IMAGE_PAN: result_or_error<soc_image_pan_info>(p); break;
+      case SOC_IMAGE_EFFECT_OUT: result_or_error<soc_image_effect_out_info>(p); break;
+      default: break;
+    }
+  } else if (m->direction == SOC_MSG_INDICATION) {
+    printf("SOC_CMD_IND ");
+    if (m->type == SOC_IMAGE_NEXT_FRAME_ERROR) {
+      printf("SOC_OPERAND_ERROR ");
+      SOC_CUI_Display_Error_Message(SOC_IMAGE_ERR_FORMAT);
+    }
+  }
+  SOC_Consume_Message(m);
+}

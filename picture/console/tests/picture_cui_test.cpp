@@ -1,0 +1,147 @@
+// The picture console program on a device root, driven through "/dev/console": a generated
+// JPEG shows on the video layer, zooms to both limits, turns, pans to the edge and back, and
+// the console ends on "exit"; the panel is read from the board's composed LCD.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "board/board_fb.h"
+#include "console_program.h"
+#include "ik_test_jpeg.h"
+#include "test_support.h"
+
+namespace {
+
+// Black with a white 80 x 80 square in the middle and a grey mark near the top left.
+uint32_t square(int x, int y) {
+  if (x >= 360 && x < 440 && y >= 200 && y < 280) return 0xFFFFFF;
+  if (x >= 40 && x < 80 && y >= 40 && y < 80) return 0x808080;
+  return 0;
+}
+
+int luma(int x, int y) {
+  uint32_t w = 0, h = 0;
+  board_lcdc_canvas(BOARD_LCDC_LCD, &w, &h);
+  std::vector<uint8_t> rgb(size_t{w} * h * 3);
+  if (!board_lcdc_compose(BOARD_LCDC_LCD, rgb.data(), w, h) || x >= int(w) || y >= int(h)) return -1;
+  return rgb[(size_t(y) * w + x) * 3 + 1];
+}
+
+// The width of the white run on row 240.
+int square_width() {
+  int n = 0;
+  for (int x = 0; x < 800; x += 4) n += luma(x, 240) > 200 ? 4 : 0;
+  return n;
+}
+
+class PictureConsole : public ::testing::Test, public console_program {
+ protected:
+  PictureConsole() : console_program(PICTURE_CUI_PROGRAM) {}
+  void SetUp() override {
+    ASSERT_EQ(mkdir(test_root_path("/nand2/photo").c_str(), 0755), 0);
+    const std::vector<uint8_t> jpeg = ik_test_jpeg(800, 480, false, square);
+    ASSERT_TRUE(test_write_file("/nand2/photo/a.jpg", std::string_view(reinterpret_cast<const char*>(jpeg.data()), jpeg.size())));
+  }
+};
+
+TEST_F(PictureConsole, ShowsZoomsTurnsPansAndExits) {
+  start({"play", "-f/nand2/photo/a.jpg"});
+  ASSERT_TRUE(shows("#Track Name=a.jpg", 0)) << transcript();
+  ASSERT_TRUE(test_within(5000, [] { return luma(400, 240) > 200 && luma(400, 100) < 60; })) << transcript();
+  EXPECT_NEAR(square_width(), 80, 8);
+
+  // Larger to 200 percent, then the limit.
+  for (int i = 0; i < 4; ++i) type("zoom in");
+  ASSERT_TRUE(typed_shows("zoom in", "Image Player -ERROR_ZOOM_LIMIT!")) << transcript();
+  EXPECT_TRUE(test_within(3000, [] { return square_width() > 140; })) << square_width();
+  // Smaller to 50 percent, then the limit.
+  for (int i = 0; i < 8; ++i) type("zoom out");
+  ASSERT_TRUE(typed_shows("zoom out", "Image Player -ERROR_ZOOM_LIMIT!")) << transcript();
+  EXPECT_TRUE(test_within(3000, [] { return std::abs(square_width() - 40) <= 8; })) << square_width();
+
+  // Back to the fit, half a turn: the grey mark moves to the bottom right.
+  type("effectout");
+  EXPECT_TRUE(test_within(3000, [] { return std::abs(square_width() - 80) <= 8 && luma(60, 60) > 90; }));
+  type("rot cw");
+  type("rot cw");
+  EXPECT_TRUE(test_within(3000, [] { return luma(740, 420) > 90 && luma(60, 60) < 40; }))
+      << luma(740, 420) << " " << luma(60, 60);
+
+  // Pans to the edge: the picture moves a step at a time and then stays.
+  type("effectout");
+  ASSERT_TRUE(test_within(3000, [] { return luma(60, 60) > 90; }));
+  size_t before = count("Image Player -ERROR_PAN_LIMIT!");
+  for (int i = 0; i < 20 && count("Image Player -ERROR_PAN_LIMIT!") == before; ++i) typed_shows("pan -r", "Xvalue", 2000);
+  EXPECT_TRUE(shows("Image Player -ERROR_PAN_LIMIT!", before, 3000)) << transcript();
+  EXPECT_TRUE(test_within(3000, [] { return luma(400, 240) < 60; }));  // the square moved away
+
+  ASSERT_TRUE(typed_shows("thumb", "check command plz")) << transcript();
+  type("exit");
+  EXPECT_EQ(wait_exit(10000), 0) << transcript();
+}
+
+TEST_F(PictureConsole, MissingFileAndUnknownCodecAreErrors) {
+  ASSERT_TRUE(test_write_file("/nand2/photo/notes.txt", "x"));
+  start({"play", "-f/nand2/photo/none.jpg"});
+  ASSERT_TRUE(shows("This is wrong file name", 0)) << transcript();
+  ASSERT_TRUE(typed_shows("play -f/nand2/photo/notes.txt", "We don't support this file format")) << transcript();
+  // Nothing shown: a view word reports the file the console holds.
+  ASSERT_TRUE(typed_shows("zoom in", "We don't support this file format")) << transcript();
+  ASSERT_TRUE(typed_shows("pan -l", "We don't support this file format")) << transcript();
+  type("exit");
+  EXPECT_EQ(wait_exit(10000), 0) << transcript();
+}
+
+}  // namespace
+
+namespace {
+
+uint32_t red(int, int) { return 0xFF0000; }
+uint32_t green(int, int) { return 0x00FF00; }
+uint32_t blue(int, int) { return 0x0000FF; }
+
+// The composed colour at the middle of the screen.
+uint32_t middle() {
+  uint32_t w = 0, h = 0;
+  board_lcdc_canvas(BOARD_LCDC_LCD, &w, &h);
+  std::vector<uint8_t> rgb(size_t{w} * h * 3);
+  if (!board_lcdc_compose(BOARD_LCDC_LCD, rgb.data(), w, h)) return 0xFFFFFFFF;
+  const uint8_t* p = &rgb[(size_t(240) * w + 400) * 3];
+  return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+}
+
+bool mostly(uint32_t colour, int shift) { return ((colour >> shift) & 255) > 180 && ((colour >> ((shift + 8) % 24)) & 255) < 80; }
+
+TEST_F(PictureConsole, NextPreviousAndASlideShowThroughTheList) {
+  const struct {
+    const char* name;
+    uint32_t (*colour)(int, int);
+  } pictures[] = {{"/nand2/photo/b.jpg", green}, {"/nand2/photo/c.jpg", blue}, {"/nand2/photo/d.jpg", red}};
+  for (const auto& [name, colour] : pictures) {
+    const std::vector<uint8_t> jpeg = ik_test_jpeg(800, 480, false, colour);
+    ASSERT_TRUE(test_write_file(name, std::string_view(reinterpret_cast<const char*>(jpeg.data()), jpeg.size())));
+  }
+  start({"play"});  // the list's first item
+  ASSERT_TRUE(shows("Play Information", 0)) << transcript();
+  const std::string first = transcript().substr(transcript().find("#Track Name=") + 12, 5);
+  ASSERT_TRUE(typed_shows("next", "Play Information")) << transcript();
+  ASSERT_TRUE(typed_shows("prev", "#Track Name=" + first)) << transcript();
+  // The list repeats: four steps on from the first come back to it.
+  const size_t shown = count("#Track Name=" + first);
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(typed_shows("next", "Play Information")) << transcript();
+  EXPECT_EQ(count("#Track Name=" + first), shown + 1) << transcript();
+  type("show on");
+  // The list is the folder's pictures in its order; the show starts after the current item
+  // and wraps: every picture comes, each after the one before it.
+  for (const char* name : {"#Track Name=b.jpg", "#Track Name=c.jpg", "#Track Name=d.jpg", "#Track Name=a.jpg"})
+    ASSERT_TRUE(shows(name, 1, 12000)) << name << transcript();
+  EXPECT_TRUE(test_within(12000, [] { return mostly(middle(), 16); })) << std::hex << middle();  // red d.jpg again
+  type("show off");
+  type("exit");
+  EXPECT_EQ(wait_exit(10000), 0) << transcript();
+}
+
+}  // namespace
