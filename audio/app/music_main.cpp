@@ -12,6 +12,7 @@
 #include "msc_procmd.h"
 #include "music_window.h"
 #include "soc_log.h"
+#include "soc_ui_window.h"
 
 HINSTANCE g_hInstance;
 HWND g_hMainWnd, g_hToolbar, g_hVolbar, g_hTrackbar, g_hStaticMusicName, g_hStaticAlbumName, g_hStaticArtistName,
@@ -172,10 +173,5 @@ int WinMain(HINSTANCE instance, HINSTANCE, char* cmdline, int show) {
   msc_loadfromexplorer(cmdline);
   ShowWindow(main, show);
   UpdateWindow(main);
-  MSG msg{};
-  while (GetMessageW(&msg, 0, 0, 0)) {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-  return (int)msg.wParam;
+  return soc_ui_message_loop();
 }

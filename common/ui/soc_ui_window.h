@@ -20,3 +20,13 @@ inline void soc_ui_set_button_image(HWND button, HINSTANCE instance, UINT image)
   SendMessageW(button, WM_SETCTRLIMAGES, 0, (LPARAM)&images);
   InvalidateRect(button, nullptr, TRUE);
 }
+
+// The thread's message loop until WM_QUIT; its exit code.
+inline int soc_ui_message_loop() {
+  MSG msg{};
+  while (GetMessageW(&msg, 0, 0, 0)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  return (int)msg.wParam;
+}

@@ -4,6 +4,7 @@
 
 #include "entry.h"
 #include "ebook_window.h"
+#include "soc_ui_window.h"
 
 int WinMain(HINSTANCE instance, HINSTANCE, char* cmdline, int) {
   printf("%s(%d) :", "main", __LINE__);
@@ -29,10 +30,5 @@ int WinMain(HINSTANCE instance, HINSTANCE, char* cmdline, int) {
   }
   ShowWindow(main, SW_SHOW);
   UpdateWindow(main);
-  MSG msg{};
-  while (GetMessageW(&msg, 0, 0, 0)) {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-  return (int)msg.wParam;
+  return soc_ui_message_loop();
 }
