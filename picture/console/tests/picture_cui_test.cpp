@@ -13,6 +13,7 @@
 
 #include "board/board_fb.h"
 #include "board/board_knob.h"
+#include "board/board_mem.h"
 #include "console_program.h"
 #include "ik_test_jpeg.h"
 #include "test_support.h"
@@ -227,6 +228,50 @@ TEST_F(PictureConsole, SlideShowKeepsEachIntervalOnTheTimersClock) {
   for (size_t i = 0; i < record.size(); ++i) {
     EXPECT_EQ(record[i].second, int(i % 15)) << i;
     EXPECT_EQ(record[i].first, record[i - i % 15].first) << i;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+bool middle_is(uint32_t want) {
+  return test_within(10000, [want] {
+    const uint32_t got = middle();
+    for (int shift : {0, 8, 16})
+      if (std::abs(int((got >> shift) & 255) - int((want >> shift) & 255)) > 40) return false;
+    return true;
+  });
+}
+
+// Fit-original decodes a 4000 x 3000 picture at its own size rounded up to 32 into a decoder
+// buffer made again for it; a pool too small for that buffer refuses the play (0x10000012,
+// nothing decoded, nothing shown) and keeps the default buffer, so a fitted play still shows.
+TEST_F(PictureConsole, FitOriginalRemakesTheDecoderBufferOrRefusesThePlay) {
+  const std::vector<uint8_t> jpeg = ik_test_jpeg(4000, 3000, false, green);
+  ASSERT_TRUE(test_write_file("/nand2/photo/big.jpg", std::string_view(reinterpret_cast<const char*>(jpeg.data()), jpeg.size())));
+  for (const char* pool_mib : {"16", "128"}) {  // the refusal first, on a panel still black
+    SCOPED_TRACE(pool_mib);
+    const bool fits = std::string(pool_mib) == "128";
+    ASSERT_EQ(board_mem_set_vcodec("0x40000000", pool_mib), 0);
+    start({});
+    type("config frame mode+");  // the new console holds the FIFO: its transcript is new
+    ASSERT_TRUE(shows("IMAGE_FRAME_MODE_FITORIGINAL", 0)) << transcript();
+    type("play -f/nand2/photo/big.jpg");
+    if (fits) {
+      ASSERT_TRUE(shows("#Track Name=big.jpg", 0)) << transcript();
+      EXPECT_TRUE(middle_is(0x00FF00)) << std::hex << middle();
+    } else {
+      ASSERT_TRUE(shows("#Current Track Name=big.jpg", 0)) << transcript();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+      EXPECT_EQ(count("Play Information"), 0u) << transcript();
+      EXPECT_EQ(middle() & 0xFFFFFF, 0u) << std::hex << middle();
+      ASSERT_TRUE(typed_shows("config frame mode-", "IMAGE_FRAME_MODE_FITAUTO")) << transcript();
+      ASSERT_TRUE(typed_shows("play -f/nand2/photo/big.jpg", "#Track Name=big.jpg")) << transcript();
+      EXPECT_TRUE(middle_is(0x00FF00)) << std::hex << middle();
+    }
+    type("exit");
+    ASSERT_EQ(wait_exit(10000), 0) << transcript();
   }
 }
 
