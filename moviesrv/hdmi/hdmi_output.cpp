@@ -9,7 +9,6 @@
 namespace {
 
 constexpr const char* conLcdDevice = "/dev/fb0";
-constexpr int conDefaultRow = 14;  // 640x480p 60 Hz
 
 HDMIVideoParameter g_video;
 HDMIAudioParameter g_audio;
@@ -67,37 +66,7 @@ int hdmi_is_need_action() {
 
 int hdmi_get_state() { return hpd_state.load(); }
 
-int VideoModeDetect() {
-  HDMIVideoParameter probe{HDMI_MODE_DVI, 0, HDMI_CS_RGB, HDMI_CD_24, 0, 0};
-  gHdmiVideoModeListNum = HDMI_VIDEO_MODE_ROWS;
-  if (!EDIDOpen()) {
-    soc_log_error("Fail to Open EDID\n");
-    EDIDClose();  // every open, a failed one too, has its close
-    return conDefaultRow;
-  }
-  EDIDReset();
-  for (int row = 0; row < gHdmiVideoModeListNum; ++row) {
-    probe.resolution = gHdmiVideoModeList[row].videoFormat;
-    probe.pixelAspectRatio = gHdmiVideoModeList[row].pixelAspectRatio;
-    if (EDIDVideoModeSupport(&probe)) {
-      EDIDClose();
-      return row;
-    }
-  }
-  EDIDClose();
-  return conDefaultRow;
-}
-
 namespace {
-
-// 1920x1080p 50 Hz is preferred to 60 Hz, but only for a sink that accepts it.
-int preferred_row(int row) {
-  if (row != 0) return row;
-  HDMIVideoParameter at50 = g_video;
-  at50.resolution = gHdmiVideoModeList[1].videoFormat;
-  at50.pixelAspectRatio = gHdmiVideoModeList[1].pixelAspectRatio;
-  return EDIDVideoModeSupport(&at50) ? 1 : 0;
-}
 
 void set_audio() {
   soc_log_info(EDIDAudioModeSupport(&g_audio) ? "RX supports audio parameters\n" : "RX does not support audio parameters\n");
@@ -117,7 +86,7 @@ int hdmi_cable_in_function() {
     soc_log_info("RX does not support HDMI mode.\n");
     g_video.mode = HDMI_MODE_DVI;
   }
-  const HdmiVideoModeItem& mode = gHdmiVideoModeList[preferred_row(VideoModeDetect())];
+  const HdmiVideoModeItem& mode = gHdmiVideoModeList[hdmi_mode_row(g_video)];
   g_video.resolution = mode.videoFormat;
   g_video.pixelAspectRatio = mode.pixelAspectRatio;
   hdmi_width = mode.width;

@@ -8,6 +8,7 @@
 
 #include "hdmi_ddc.h"
 
+#include "hdmi_mode_choice.h"
 #include "hdmi_mode_list.h"
 
 // Written by the hot-plug thread, read by the server's thread.
@@ -19,7 +20,6 @@ int hdmi_init();
 int hdmi_callback(int state);
 int hdmi_is_need_action();
 int hdmi_get_state();
-int VideoModeDetect();
 // 1 when the transmitter runs with the chosen mode; 0 when powering it or starting it failed
 // (the LCD controller then stays on and no size is reported).
 int hdmi_cable_in_function();
