@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -12,9 +13,12 @@
 #include <vector>
 
 #include "board/board_fb.h"
+#include "board/board_hdmi.h"
 #include "board/board_knob.h"
 #include "board/board_mem.h"
 #include "console_program.h"
+#include "edid_builder.h"
+#include "hdmi_test_log.h"
 #include "ik_test_jpeg.h"
 #include "test_support.h"
 
@@ -273,6 +277,42 @@ TEST_F(PictureConsole, FitOriginalRemakesTheDecoderBufferOrRefusesThePlay) {
     type("exit");
     ASSERT_EQ(wait_exit(10000), 0) << transcript();
   }
+}
+
+}  // namespace
+
+namespace {
+
+bool hdmi_logged(const std::string& line) {
+  return test_within(5000, [&] {
+    const std::vector<std::string> log = hdmi_log();
+    return std::find(log.begin(), log.end(), line) != log.end();
+  });
+}
+
+// A cable in drives the transmitter at the sink's mode by the video server's rule: 1080p 50 Hz
+// only for a sink that accepts it, else 1080p 60 Hz, in HDMI mode; a cable out powers it down.
+TEST_F(PictureConsole, HdmiSinkGetsItsModeAndCableOutPowersDown) {
+  const struct {
+    const char* sink;
+    edid_bytes edid;
+    int format;
+  } sinks[] = {{"p50 sink", edid_tv_1080p(), 18}, {"p60-only sink", edid_tv_1080p60(), 9}};
+  start({});
+  ASSERT_TRUE(typed_shows("thumb", "check command plz")) << transcript();  // the console runs
+  for (const auto& s : sinks) {
+    SCOPED_TRACE(s.sink);
+    edid_plug(s.edid);
+    ASSERT_TRUE(test_write_file("/board/hdmi.log", ""));
+    ASSERT_EQ(board_hpd_set(1), 0);
+    EXPECT_TRUE(hdmi_logged("40046815 " + std::to_string(s.format)));
+    EXPECT_TRUE(hdmi_logged("40046802 1"));  // HDMI mode
+    ASSERT_TRUE(test_write_file("/board/hdmi.log", ""));
+    ASSERT_EQ(board_hpd_set(0), 0);
+    EXPECT_TRUE(hdmi_logged("4004681f 0"));  // powered down
+  }
+  type("exit");
+  EXPECT_EQ(wait_exit(10000), 0) << transcript();
 }
 
 }  // namespace
