@@ -1,153 +1,22 @@
-// HDMI output control over the transmitter library, the EDID reader and the hot-plug detector.
+// HDMI output control: the transmitter's transitions with the LCD controller switched over.
 #include "hdmi_output.h"
 
-#include <cstdio>
-
-#include "soc_log.h"
 #include "tc_lcdc.h"
 
 namespace {
 
 constexpr const char* conLcdDevice = "/dev/fb0";
-constexpr int conDefaultRow = 14;  // 640x480p 60 Hz
-
-HDMIVideoParameter g_video;
-HDMIAudioParameter g_audio;
-
-}  // namespace
-
-std::atomic<int32_t> hpd_state{HPD_CABLE_OUT};
-int32_t hpd_prev_state = HPD_CABLE_OUT;
-int hdmi_width = 0, hdmi_height = 0;
-
-int hdmi_init() {
-  g_video = {HDMI_MODE_HDMI, v1920x1080p_60Hz, HDMI_CS_RGB, HDMI_CD_24, 0, HDMI_ASPECT_16_9};
-  g_audio = {0, 0, 1, 2, 1, 0, {0, 0, 2}};
-  if (!HPDOpen()) {
-    soc_log_error("HPDOpen() failed!\n");
-    return 0;
-  }
-  if (!HPDSetCallback(hdmi_callback)) {
-    soc_log_error("HPDSetCallback() failed!\n");
-    return 0;
-  }
-  HPDStart();  // prints why when its thread cannot start
-  if (!HDMIOpen()) {
-    soc_log_error("fail to open hdmi!!\n");
-    return 0;
-  }
-  if (!EDIDOpen()) {
-    soc_log_error("fail to open edid!!\n");
-    return 0;
-  }
-  soc_log_info("hdmi init done\n");
-  return 1;
-}
-
-int hdmi_callback(int state) {
-  soc_log_info("hpd call back!!! state = %d\n", state);
-  if (state == HPD_CABLE_IN) {
-    soc_log_info("state is HPD_CABLE_IN!!!\n");
-    hpd_state = HPD_CABLE_IN;
-  } else if (state == HPD_CABLE_OUT) {
-    soc_log_info("state is HPD_CABLE_OUT!!!\n");
-    hpd_state = HPD_CABLE_OUT;
-  } else {
-    soc_log_info("state is unknown!!!\n");
-  }
-  return 1;
-}
-
-int hdmi_is_need_action() {
-  int32_t state = hpd_state.load();
-  if (state == hpd_prev_state) return 0;
-  hpd_prev_state = state;
-  return 1;
-}
-
-int hdmi_get_state() { return hpd_state.load(); }
-
-int VideoModeDetect() {
-  HDMIVideoParameter probe{HDMI_MODE_DVI, 0, HDMI_CS_RGB, HDMI_CD_24, 0, 0};
-  gHdmiVideoModeListNum = HDMI_VIDEO_MODE_ROWS;
-  if (!EDIDOpen()) {
-    soc_log_error("Fail to Open EDID\n");
-    EDIDClose();  // every open, a failed one too, has its close
-    return conDefaultRow;
-  }
-  EDIDReset();
-  for (int row = 0; row < gHdmiVideoModeListNum; ++row) {
-    probe.resolution = gHdmiVideoModeList[row].videoFormat;
-    probe.pixelAspectRatio = gHdmiVideoModeList[row].pixelAspectRatio;
-    if (EDIDVideoModeSupport(&probe)) {
-      EDIDClose();
-      return row;
-    }
-  }
-  EDIDClose();
-  return conDefaultRow;
-}
-
-namespace {
-
-// 1920x1080p 50 Hz is preferred to 60 Hz, but only for a sink that accepts it.
-int preferred_row(int row) {
-  if (row != 0) return row;
-  HDMIVideoParameter at50 = g_video;
-  at50.resolution = gHdmiVideoModeList[1].videoFormat;
-  at50.pixelAspectRatio = gHdmiVideoModeList[1].pixelAspectRatio;
-  return EDIDVideoModeSupport(&at50) ? 1 : 0;
-}
-
-void set_audio() {
-  soc_log_info(EDIDAudioModeSupport(&g_audio) ? "RX supports audio parameters\n" : "RX does not support audio parameters\n");
-  if (!HDMISetAudioMode(&g_audio)) soc_log_error("fail to set audio mode!!\n");
-  hdmi_set_speakers_for(g_audio.channelNum);
-}
 
 }  // namespace
 
 int hdmi_cable_in_function() {
-  g_video.mode = HDMI_MODE_HDMI;  // each sink is asked afresh
-  if (!HDMISetPowerControl(1)) {
-    soc_log_error("HDMISetPowerControl() error!!\n");
-    return 0;
-  }
-  if (!EDIDHDMIModeSupport(&g_video)) {
-    soc_log_info("RX does not support HDMI mode.\n");
-    g_video.mode = HDMI_MODE_DVI;
-  }
-  const HdmiVideoModeItem& mode = gHdmiVideoModeList[preferred_row(VideoModeDetect())];
-  g_video.resolution = mode.videoFormat;
-  g_video.pixelAspectRatio = mode.pixelAspectRatio;
-  hdmi_width = mode.width;
-  hdmi_height = mode.height;
-  soc_log_info("## Detected: %s [%dx%d]\n", mode.name, mode.width, mode.height);
-  if (!EDIDVideoModeSupport(&g_video)) g_video.mode = HDMI_MODE_DVI;
-  if (!HDMISetHDMIMode(g_video.mode) || !HDMISetVideoMode(&g_video)) soc_log_error("fail to set video mode!!\n");
-  if (!HDMISetPixelLimit(0)) soc_log_error("fail to set pixel limitation!!\n");
-  if (g_video.mode == HDMI_MODE_HDMI) set_audio();
-  if (!HDMIStart()) {
-    soc_log_error("HDMIStart() error!!\n");
-    return 0;
-  }
+  if (!hdmi_transmitter_start()) return 0;
   tc_lcdc_set_lcdconoff(conLcdDevice, 0);
   PlayerCS_HDMI_Resolution(hdmi_width, hdmi_height);
   return 1;
 }
 
 int hdmi_cable_out_function() {
-  HDMIStop();
-  EDIDReset();
-  if (!HDMISetPowerControl(0)) soc_log_error("HDMISetPowerControl() error!!\n");
-  int r = tc_lcdc_set_lcdconoff(conLcdDevice, 1);
-  hpd_prev_state = HPD_CABLE_OUT;
-  return r;
-}
-
-int hdmi_deinit() {
-  if (!HDMISetPowerControl(0)) soc_log_error("HDMISetPowerControl() error!!\n");
-  HDMIClose();
-  EDIDClose();
-  return 1;
+  hdmi_transmitter_stop();
+  return tc_lcdc_set_lcdconoff(conLcdDevice, 1);
 }

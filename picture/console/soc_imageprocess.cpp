@@ -123,6 +123,20 @@ void step(soc_image_play_info* r, int (*move)()) {
   play(r);
 }
 
+// The decoder buffer made again for a w x h decode (the slide show's backup above it goes
+// too; a show makes it again). A refused one leaves the default buffer in its place: false.
+bool remake_decoder_buffer(int32_t w, int32_t h) {
+  const soc_image_gbuf* g = soc_image_app_get_memory_buffer_ptr();
+  if (g->dec.size && g->dec.width == w && g->dec.height == h) return true;
+  soc_image_app_PhysicMemory_Recover_decbackup_buf();
+  soc_image_app_PhysicMemory_Recover_dec_buf();
+  soc_image_app_PhysicMemory_Init_dec_buf(w, h);
+  if (g->dec.size) return true;
+  const int32_t dw = image_get_image_dec_default_width(), dh = image_get_image_dec_default_height();
+  if (w != dw || h != dh) soc_image_app_PhysicMemory_Init_dec_buf(dw, dh);
+  return false;
+}
+
 void decode(soc_image_play_info* r, const char* path) {
   if (!exists(path)) {
     r->error = SOC_IMAGE_ERR_FILE;
@@ -144,9 +158,19 @@ void decode(soc_image_play_info* r, const char* path) {
     soc_image_omx_socdec_get_org_size(g_dec.codec, f, &ow, &oh, conWidth, conHeight);
     SOC_fclose(f);
   }
-  player_image_fit(ow, oh, conWidth, conHeight, &w, &h);
+  bool fits = false;
+  if (g_dec.frame_mode == 1) {  // fit-original: the original size rounded up to 32
+    w = (ow + 31) / 32 * 32;
+    h = (oh + 31) / 32 * 32;
+    fits = ow > 0 && oh > 0 && remake_decoder_buffer(w, h);
+  } else {
+    player_image_fit(ow, oh, conWidth, conHeight, &w, &h);
+    const soc_image_gbuf* g = soc_image_app_get_memory_buffer_ptr();
+    if (g->dec.size == 0) remake_decoder_buffer(image_get_image_dec_default_width(), image_get_image_dec_default_height());
+    fits = w > 0 && h > 0 && uint64_t(w) * h * 3 / 2 <= g->dec.size;
+  }
   const soc_image_gbuf* g = soc_image_app_get_memory_buffer_ptr();
-  if (w <= 0 || h <= 0 || uint64_t(w) * h * 3 / 2 > g->dec.size) {
+  if (!fits) {  // nothing is decoded
     r->error = SOC_IMAGE_ERR_REFUSED_BUFFER;
     return;
   }

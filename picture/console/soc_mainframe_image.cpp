@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "hdmi_transmitter.h"
+#include "lcdc_ctrl.h"
 #include "soc_cmd.h"
 #include "soc_cui_hotplug.h"
 #include "soc_image_dec_cmd.h"
@@ -21,7 +23,20 @@ void exit_cmd() { SOC_Image_Dec_Exit_CMD(); }
 
 constexpr soc_cui_hotplug_hooks conHotplug = {SOC_UI_Image_Dec_Exit, "SOC_Image_Dec_Exit_CMD", exit_cmd, true, nullptr};
 
+// A cable in: the transmitter at the sink's mode (the video server's rule), the LCD off while
+// it runs; a cable out: the LCD on again. The picture keeps its 800 x 480 frame.
+void hdmi_action() {
+  printf("hdmi detect\n");
+  if (!hdmi_get_state()) {
+    hdmi_transmitter_stop();
+    tc_lcdc_set_lcdconoff("/dev/fb0", 1);
+  } else if (hdmi_transmitter_start()) {
+    tc_lcdc_set_lcdconoff("/dev/fb0", 0);
+  }
+}
+
 void init_soft() {
+  hdmi_init();
   soc_timer_init();
   SOC_Init_Message_Queue();
   SOC_Init_CMD();
@@ -32,6 +47,7 @@ void init_soft() {
 
 void process_step() {
   if (SOC_Frame_Take_Message(SOC_OPCODE_PHOTO_DEC, SOC_Image_Dec_Process)) return;
+  if (hdmi_is_need_action()) hdmi_action();
   usleep(1);
 }
 
@@ -40,6 +56,7 @@ void exit_process() {
   const int event = soc_hotplug_interrupt_get_EventValue();
   SOC_UI_Delete();
   SOC_Frame_Drain_Queues();
+  hdmi_deinit();
   soc_timer_deinit();
   soc_hotplug_interrupt_process_deinit();
   if (event != 0) soc_hotplug_interrupt_exit_process(event);

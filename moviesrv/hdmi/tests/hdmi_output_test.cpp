@@ -140,3 +140,27 @@ TEST(HdmiOutput, FailedPowerOnOrStartLeavesTheLcd) {
   EXPECT_EQ(hdmi_cable_in_function(), 0);
   EXPECT_EQ(g_reported_width, -1);
 }
+
+// The shared mode rule on its own, for a record in HDMI mode and one in DVI mode: row 1
+// (1080p 50 Hz) only where the sink takes it, row 0 kept for a p60-only sink, the first
+// accepted row for others and row 14 without an EDID.
+TEST(HdmiModeRow, FiftyHertzOnlyForASinkThatTakesIt) {
+  const struct {
+    const char* sink;
+    edid_bytes edid;
+    int row;
+  } sinks[] = {{"p50 sink", edid_tv_1080p(), 1},
+               {"p60-only sink", edid_tv_1080p60(), 0},
+               {"720p TV", edid_tv_720p(), 4},
+               {"no EDID", {}, 14}};
+  ASSERT_TRUE(EDIDOpen());  // as hdmi_init leaves it
+  for (const int mode : {HDMI_MODE_HDMI, HDMI_MODE_DVI}) {
+    const HDMIVideoParameter video{mode, v1920x1080p_60Hz, HDMI_CS_RGB, HDMI_CD_24, 0, HDMI_ASPECT_16_9};
+    for (const auto& s : sinks) {
+      SCOPED_TRACE(std::string(s.sink) + (mode == HDMI_MODE_HDMI ? " hdmi" : " dvi"));
+      edid_plug(s.edid);
+      EXPECT_EQ(hdmi_mode_row(video), s.row);
+    }
+  }
+  EDIDClose();
+}

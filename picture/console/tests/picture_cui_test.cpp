@@ -4,12 +4,21 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "board/board_fb.h"
+#include "board/board_hdmi.h"
+#include "board/board_knob.h"
+#include "board/board_mem.h"
 #include "console_program.h"
+#include "edid_builder.h"
+#include "hdmi_test_log.h"
 #include "ik_test_jpeg.h"
 #include "test_support.h"
 
@@ -140,6 +149,168 @@ TEST_F(PictureConsole, NextPreviousAndASlideShowThroughTheList) {
     ASSERT_TRUE(shows(name, 1, 12000)) << name << transcript();
   EXPECT_TRUE(test_within(12000, [] { return mostly(middle(), 16); })) << std::hex << middle();  // red d.jpg again
   type("show off");
+  type("exit");
+  EXPECT_EQ(wait_exit(10000), 0) << transcript();
+}
+
+}  // namespace
+
+namespace {
+
+// The last picture the transcript names.
+std::string last_shown(const std::string& transcript) {
+  const size_t at = transcript.rfind("#Track Name=");
+  return at == std::string::npos ? "" : transcript.substr(at + 12, transcript.find('\n', at) - at - 12);
+}
+
+void set_clock(uint64_t ms) { ASSERT_EQ(board_knob_set("picture", "clock_ms", std::to_string(ms).c_str()), 0); }
+
+// The show on the timers' clock (the knob picture.clock_ms): each interval of the settings
+// (3, 5, 7 s) holds a picture for exactly its length, each picture comes in over the fifteen
+// steps of one transition and ends on the video layer as itself.
+TEST_F(PictureConsole, SlideShowKeepsEachIntervalOnTheTimersClock) {
+  const std::map<std::string, uint32_t> middles = {
+      {"a.jpg", 0xFFFFFF}, {"b.jpg", 0x00FF00}, {"c.jpg", 0x0000FF}, {"d.jpg", 0xFF0000}};
+  for (const auto& [name, colour] : std::map<std::string, uint32_t (*)(int, int)>{{"b.jpg", green}, {"c.jpg", blue}, {"d.jpg", red}}) {
+    const std::vector<uint8_t> jpeg = ik_test_jpeg(800, 480, false, colour);
+    ASSERT_TRUE(test_write_file(("/nand2/photo/" + name).c_str(), std::string_view(reinterpret_cast<const char*>(jpeg.data()), jpeg.size())));
+  }
+  uint64_t now = 1000;
+  set_clock(now);
+  start({});
+  auto on_panel = [&](const std::string& name) {
+    const uint32_t want = middles.at(name);
+    return test_within(10000, [&] {
+      const uint32_t got = middle();
+      for (int shift : {0, 8, 16})
+        if (std::abs(int((got >> shift) & 255) - int((want >> shift) & 255)) > 40) return false;
+      return true;
+    });
+  };
+  int slides = 0;
+  for (const uint32_t interval : {3000u, 5000u, 7000u}) {
+    SCOPED_TRACE(interval);
+    size_t before = count("Play Information");
+    type("show on");
+    ASSERT_TRUE(shows("Play Information", before)) << transcript();
+    ++slides;
+    for (int picture = 0; picture < 2; ++picture) {
+      const std::string name = last_shown(transcript());
+      ASSERT_TRUE(on_panel(name)) << name << std::hex << " " << middle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the timer is armed after the last step
+      before = count("Play Information");
+      set_clock(now += interval - 1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      EXPECT_EQ(count("Play Information"), before) << "a step before " << interval << " ms";
+      set_clock(now += 1);
+      ASSERT_TRUE(shows("Play Information", before)) << transcript();
+      ++slides;
+      EXPECT_NE(last_shown(transcript()), name);
+    }
+    ASSERT_TRUE(on_panel(last_shown(transcript())));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Off ends the show at its next step, which shows nothing more.
+    type("show off");
+    before = count("Play Information");
+    set_clock(now += interval);
+    ASSERT_TRUE(shows("Play Information", before)) << transcript();
+    set_clock(now += 10000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(count("Play Information"), before + 1);
+    if (interval != 7000u) {
+      ASSERT_TRUE(typed_shows("config effect tran+", "IMAGE_SLIDE_EFFECT_TRANSITION_")) << transcript();
+    }
+  }
+  type("exit");
+  ASSERT_EQ(wait_exit(10000), 0) << transcript();
+
+  // The kit's record: fifteen steps in order per picture shown, one transition type each.
+  std::istringstream calls(test_read_file("/board/neximage.calls"));
+  std::vector<std::pair<int, int>> record;
+  for (int type = 0, step = 0; calls >> type >> step;) record.emplace_back(type, step);
+  ASSERT_EQ(record.size(), size_t(slides) * 15) << test_read_file("/board/neximage.calls");
+  for (size_t i = 0; i < record.size(); ++i) {
+    EXPECT_EQ(record[i].second, int(i % 15)) << i;
+    EXPECT_EQ(record[i].first, record[i - i % 15].first) << i;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+bool middle_is(uint32_t want) {
+  return test_within(10000, [want] {
+    const uint32_t got = middle();
+    for (int shift : {0, 8, 16})
+      if (std::abs(int((got >> shift) & 255) - int((want >> shift) & 255)) > 40) return false;
+    return true;
+  });
+}
+
+// Fit-original decodes a 4000 x 3000 picture at its own size rounded up to 32 into a decoder
+// buffer made again for it; a pool too small for that buffer refuses the play (0x10000012,
+// nothing decoded, nothing shown) and keeps the default buffer, so a fitted play still shows.
+TEST_F(PictureConsole, FitOriginalRemakesTheDecoderBufferOrRefusesThePlay) {
+  const std::vector<uint8_t> jpeg = ik_test_jpeg(4000, 3000, false, green);
+  ASSERT_TRUE(test_write_file("/nand2/photo/big.jpg", std::string_view(reinterpret_cast<const char*>(jpeg.data()), jpeg.size())));
+  for (const char* pool_mib : {"16", "128"}) {  // the refusal first, on a panel still black
+    SCOPED_TRACE(pool_mib);
+    const bool fits = std::string(pool_mib) == "128";
+    ASSERT_EQ(board_mem_set_vcodec("0x40000000", pool_mib), 0);
+    start({});
+    type("config frame mode+");  // the new console holds the FIFO: its transcript is new
+    ASSERT_TRUE(shows("IMAGE_FRAME_MODE_FITORIGINAL", 0)) << transcript();
+    type("play -f/nand2/photo/big.jpg");
+    if (fits) {
+      ASSERT_TRUE(shows("#Track Name=big.jpg", 0)) << transcript();
+      EXPECT_TRUE(middle_is(0x00FF00)) << std::hex << middle();
+    } else {
+      ASSERT_TRUE(shows("#Current Track Name=big.jpg", 0)) << transcript();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+      EXPECT_EQ(count("Play Information"), 0u) << transcript();
+      EXPECT_EQ(middle() & 0xFFFFFF, 0u) << std::hex << middle();
+      ASSERT_TRUE(typed_shows("config frame mode-", "IMAGE_FRAME_MODE_FITAUTO")) << transcript();
+      ASSERT_TRUE(typed_shows("play -f/nand2/photo/big.jpg", "#Track Name=big.jpg")) << transcript();
+      EXPECT_TRUE(middle_is(0x00FF00)) << std::hex << middle();
+    }
+    type("exit");
+    ASSERT_EQ(wait_exit(10000), 0) << transcript();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+bool hdmi_logged(const std::string& line) {
+  return test_within(5000, [&] {
+    const std::vector<std::string> log = hdmi_log();
+    return std::find(log.begin(), log.end(), line) != log.end();
+  });
+}
+
+// A cable in drives the transmitter at the sink's mode by the video server's rule: 1080p 50 Hz
+// only for a sink that accepts it, else 1080p 60 Hz, in HDMI mode; a cable out powers it down.
+TEST_F(PictureConsole, HdmiSinkGetsItsModeAndCableOutPowersDown) {
+  const struct {
+    const char* sink;
+    edid_bytes edid;
+    int format;
+  } sinks[] = {{"p50 sink", edid_tv_1080p(), 18}, {"p60-only sink", edid_tv_1080p60(), 9}};
+  start({});
+  ASSERT_TRUE(typed_shows("thumb", "check command plz")) << transcript();  // the console runs
+  for (const auto& s : sinks) {
+    SCOPED_TRACE(s.sink);
+    edid_plug(s.edid);
+    ASSERT_TRUE(test_write_file("/board/hdmi.log", ""));
+    ASSERT_EQ(board_hpd_set(1), 0);
+    EXPECT_TRUE(hdmi_logged("40046815 " + std::to_string(s.format)));
+    EXPECT_TRUE(hdmi_logged("40046802 1"));  // HDMI mode
+    ASSERT_TRUE(test_write_file("/board/hdmi.log", ""));
+    ASSERT_EQ(board_hpd_set(0), 0);
+    EXPECT_TRUE(hdmi_logged("4004681f 0"));  // powered down
+  }
   type("exit");
   EXPECT_EQ(wait_exit(10000), 0) << transcript();
 }
