@@ -22,9 +22,10 @@ enum : int32_t {
 enum : int32_t { SOC_IMAGE_ENDED = 0, SOC_IMAGE_IDLE = 2, SOC_IMAGE_SHOWING = 3 };
 
 // Error codes.
-inline constexpr int32_t SOC_IMAGE_ERR_FILE = 0x10000001, SOC_IMAGE_ERR_LAST = 0x10000003, SOC_IMAGE_ERR_FORMAT = 0x10000004,
+inline constexpr int32_t SOC_IMAGE_ERR_FILE = 0x10000001, SOC_IMAGE_ERR_FOLDER = 0x10000002, SOC_IMAGE_ERR_LAST = 0x10000003, SOC_IMAGE_ERR_FORMAT = 0x10000004,
                          SOC_IMAGE_ERR_NO_CONTENT = 0x10000007, SOC_IMAGE_ERR_ZOOM_LIMIT = 0x10000010,
-                         SOC_IMAGE_ERR_PAN_LIMIT = 0x10000011, SOC_IMAGE_ERR_REFUSED_BUFFER = 0x10000012;
+                         SOC_IMAGE_ERR_PAN_LIMIT = 0x10000011, SOC_IMAGE_ERR_REFUSED_BUFFER = 0x10000012,
+                         SOC_IMAGE_ERR_WRONG_OPTION = 0x1000000c;
 
 struct soc_image_play_info {
   int32_t kind;  // 1 the path, 2 the list's current item, 3 the item at index

@@ -7,12 +7,14 @@
 #include "soc_cmd.h"
 #include "soc_cui.h"
 #include "soc_cui_display.h"
+#include "soc_cui_input.h"
 #include "soc_cui_media_words.h"
 #include "soc_image_dec_cmd.h"
 #include "soc_image_dec_ui_slide.h"
 #include "soc_imageprocess.h"
 #include "soc_filebrws.h"
 #include "soc_playlist.h"
+#include "soc_playlist_edit.h"
 #include "soc_playlist_lock.h"
 #include "soc_message.h"
 #include "soc_ui.h"
@@ -109,6 +111,35 @@ void result_or_error(const void* p) {
   if (r->result != 1) SOC_CUI_Display_Error_Message(static_cast<uint32_t>(r->error));
 }
 
+void show_error(int32_t code) { SOC_CUI_Display_Error_Message(static_cast<uint32_t>(code)); }
+
+// The play list's own picture record: the engine plays the list's current item.
+const soc_playlist_edit conEdit = {
+    SOC_MEDIA_PHOTO,
+    SOC_IMAGE_ERR_FILE,
+    SOC_IMAGE_ERR_FOLDER,
+    "Error : Image Add playlist failed\n",
+    "Error : Image Del playlist failed\n",
+    "Faile Add playlist : (%s) path has not conform photo playlist \n",
+    "Faile change playlist : (%s) path has not conform image playlist \n",
+    "Error : (%s) path has not conform photo playlist \n",
+    show_error,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+// "list -p" a new list, "-a" adds, "-d" removes; none of them: the wrong option.
+void list(const char* line, Soc_Cui* c) {
+  if (SOC_CUI_Parse_Path(line, c->playlist_path) == 1) SOC_Playlist_Edit_Change(&conEdit, c->playlist_path);
+  else if (SOC_CUI_Parse_Add(line, c->file_path) == 1) SOC_Playlist_Edit_Add(&conEdit, c->file_path);
+  else if (SOC_CUI_Parse_Del(line, c->file_path) == 1) SOC_Playlist_Edit_Del(&conEdit, c->file_path);
+  else show_error(SOC_IMAGE_ERR_WRONG_OPTION);
+}
+
 constexpr const char* conPhotoFolders[] = {"/nand1/photo/", "/nand2/photo/"};
 
 // The pictures of the device's photo folders become the play list.
@@ -175,6 +206,7 @@ int SOC_CUI_Image_Dec_Parser(const char* line) {
     case SOC_MEDIA_CMD_PAN: pan(line); break;
     case SOC_MEDIA_CMD_EFFECTOUT: SOC_Image_Dec_EffectOut_CMD(); break;
     case SOC_MEDIA_CMD_SHOW: show(line); break;
+    case SOC_MEDIA_CMD_LIST: list(line, c); break;
     case SOC_MEDIA_CMD_CONFIG:
       if (!SOC_UI_Image_Dec_Config(SOC_CUI_Parse_Config(line))) invalid();
       break;

@@ -316,3 +316,54 @@ TEST_F(PictureConsole, HdmiSinkGetsItsModeAndCableOutPowersDown) {
 }
 
 }  // namespace
+
+namespace {
+
+// "list": pictures added by file, the list made a folder's, items removed, and the refusals.
+TEST_F(PictureConsole, ListWordsAddDeleteAndChangeThePlayList) {
+  ASSERT_EQ(mkdir(test_root_path("/nand2/more").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(test_root_path("/nand2/empty").c_str(), 0755), 0);
+  const struct {
+    const char* name;
+    uint32_t (*colour)(int, int);
+  } pictures[] = {{"/nand2/more/b.jpg", green}, {"/nand2/more/c.jpg", blue}};
+  for (const auto& [name, colour] : pictures) {
+    const std::vector<uint8_t> jpeg = ik_test_jpeg(800, 480, false, colour);
+    ASSERT_TRUE(test_write_file(name, std::string_view(reinterpret_cast<const char*>(jpeg.data()), jpeg.size())));
+  }
+  start({"play"});
+  ASSERT_TRUE(shows("#Track Name=a.jpg", 0)) << transcript();
+
+  // One file added: the list's second item.
+  type("list -a/nand2/more/b.jpg");
+  ASSERT_TRUE(typed_shows("play -i2", "#Track Name=b.jpg")) << transcript();
+  EXPECT_TRUE(test_within(5000, [] { return mostly(middle(), 8); })) << std::hex << middle();
+
+  const struct {
+    const char* line;
+    const char* text;
+  } refusals[] = {
+      {"list -a/nand2/none.jpg", "Error : Image Add playlist failed"},
+      {"list -a/nand2/none.jpg", "This is wrong file name"},
+      {"list -a/nand2/gone", "This is wrong folder name"},
+      {"list -a/nand2/empty", "Faile Add playlist : (/nand2/empty) path has not conform photo playlist"},
+      {"list -d/nand2/none.jpg", "Error : Image Del playlist failed"},
+      {"list -p/nand2/empty", "Faile change playlist : (/nand2/empty) path has not conform image playlist"},
+      {"list -x", "There is wrong cmd option"},
+  };
+  for (const auto& [line, text] : refusals) ASSERT_TRUE(typed_shows(line, text)) << line << transcript();
+
+  // Both removed, one by its folder: the list is empty.
+  type("list -a/nand2/photo/a.jpg");
+  type("list -d/nand2/more");
+  ASSERT_TRUE(typed_shows("list -d/nand2/photo/a.jpg", "Empty playlist")) << transcript();
+
+  // The list becomes the folder's pictures, in its order.
+  type("list -p/nand2/more");
+  ASSERT_TRUE(typed_shows("play -i2", "#Track Name=c.jpg")) << transcript();
+  EXPECT_TRUE(test_within(5000, [] { return mostly(middle(), 0); })) << std::hex << middle();
+  type("exit");
+  EXPECT_EQ(wait_exit(10000), 0) << transcript();
+}
+
+}  // namespace
