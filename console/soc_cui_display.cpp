@@ -139,7 +139,14 @@ void print_repeat_mode(int32_t mode) {
 
 }  // namespace
 
+namespace {
+void (*g_menu)() = nullptr;
+}  // namespace
+
+void SOC_CUI_Display_Set_Menu(void (*menu)()) { g_menu = menu; }
+
 void SOC_CUI_Memu_Display() {
+  if (g_menu) return g_menu();
   for (const char* line : conMenu) puts(line);
 }
 
@@ -211,8 +218,8 @@ void SOC_CUI_Display_Playlist_Info(const SOC_CUI_List_Info& list) {
   SOC_CUI_Memu_Display();
 }
 
-void SOC_CUI_Display_Info(const SOC_CUI_List_Info& list, int32_t volume, bool playing, const SOC_CUI_Track& track) {
-  printf("\n############# Video Decoding  Information ####################  ");
+namespace {
+void print_tracks(const SOC_CUI_List_Info& list) {
   if (list.count <= 0) {
     printf("#No Contents");
   } else {
@@ -220,6 +227,19 @@ void SOC_CUI_Display_Info(const SOC_CUI_List_Info& list, int32_t volume, bool pl
     printf("#Current Track Index=%d\n", list.index);
     printf("#Current Track Name=%s\n", list.name ? list.name : "");
   }
+}
+}  // namespace
+
+void SOC_CUI_Display_Image_Info(const SOC_CUI_List_Info& list) {
+  printf("\n############# Image Decoding  Information ####################  ");
+  print_tracks(list);
+  print_repeat_mode(list.repeat_mode);
+  puts(conClosing);
+}
+
+void SOC_CUI_Display_Info(const SOC_CUI_List_Info& list, int32_t volume, bool playing, const SOC_CUI_Track& track) {
+  printf("\n############# Video Decoding  Information ####################  ");
+  print_tracks(list);
   printf("#Current Voluem Level =%d\n", volume);
   print_repeat_mode(list.repeat_mode);
   puts(conClosing);

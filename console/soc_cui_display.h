@@ -6,6 +6,8 @@
 #include <cstdint>
 
 void SOC_CUI_Memu_Display();
+// A console's own menu printed instead of the video menu (nullptr: the video menu again).
+void SOC_CUI_Display_Set_Menu(void (*menu)());
 // The code's text after "\nSOC Error Message : "; null for a code without one.
 const char* SOC_CUI_Error_Text(uint32_t code);
 // Prints the code's line; nothing for a code without a text (the end of the list among them).
@@ -37,6 +39,8 @@ struct SOC_CUI_List_Info {
 };
 void SOC_CUI_Display_Playlist_Info(const SOC_CUI_List_Info& list);
 // The information block; with playing set the play block of track follows.
+// The image information block (no volume line), without the menu.
+void SOC_CUI_Display_Image_Info(const SOC_CUI_List_Info& list);
 void SOC_CUI_Display_Info(const SOC_CUI_List_Info& list, int32_t volume, bool playing, const SOC_CUI_Track& track);
 void SOC_CUI_Display_Current_Time(int64_t ms);
 void SOC_CUI_Display_Thumbnail_Info(int32_t index, const char* name);

@@ -15,6 +15,8 @@ void zoom_done(void* p) { reply<soc_image_zoom_info>(SOC_IMAGE_ZOOM, p); }
 void effect_out_done(void* p) { reply<soc_image_effect_out_info>(SOC_IMAGE_EFFECT_OUT, p); }
 void pan_done(void* p) { reply<soc_image_pan_info>(SOC_IMAGE_PAN, p); }
 void slide_done(void* p) { reply<soc_image_play_info>(SOC_IMAGE_SLIDE, p); }
+void info_done(void* p) { reply<soc_image_info_record>(SOC_IMAGE_INFO, p); }
+void playlist_mode_done(void* p) { reply<soc_image_playlist_mode_record>(SOC_IMAGE_PLAYLIST_MODE, p); }
 void next_frame_done(void* p) {
   const auto* r = static_cast<const soc_image_next_frame_info*>(p);
   const bool ok = r && r->result != 0;
@@ -99,3 +101,11 @@ int SOC_Image_Dec_Slide_CMD(int32_t effect, int32_t first) {
 }
 
 int SOC_Image_Dec_Exit_CMD() { return soc_video_send_command(SOC_IMAGE_EXIT, 0, 0, nullptr, nullptr, soc_wait::no); }
+
+int SOC_Image_Dec_Get_Info_CMD() { return send(SOC_IMAGE_INFO, soc_video_new_payload<soc_image_info_record>(), info_done); }
+
+int SOC_Image_Dec_Playlist_Mode_CMD(int32_t mode) {
+  auto* p = soc_video_new_payload<soc_image_playlist_mode_record>();
+  if (p) p->mode = mode;
+  return send(SOC_IMAGE_PLAYLIST_MODE, p, playlist_mode_done);
+}

@@ -22,3 +22,6 @@ void SOC_Image_Dec_Console_NextFrame_CMD();
 // The slide show's step: the list's next picture with a transition (first: the show starts).
 int SOC_Image_Dec_Slide_CMD(int32_t effect, int32_t first);
 int SOC_Image_Dec_Exit_CMD();
+int SOC_Image_Dec_Get_Info_CMD();
+// Repeat mode 0 to 3 for the play list.
+int SOC_Image_Dec_Playlist_Mode_CMD(int32_t mode);

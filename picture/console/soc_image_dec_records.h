@@ -8,6 +8,7 @@ enum : int32_t {
   SOC_IMAGE_NEXT = 10,
   SOC_IMAGE_PREVIOUS = 11,
   SOC_IMAGE_INFO = 17,
+  SOC_IMAGE_PLAYLIST_MODE = 25,
   SOC_IMAGE_ROTATION = 34,
   SOC_IMAGE_ZOOM = 35,
   SOC_IMAGE_EFFECT_OUT = 36,
@@ -71,3 +72,18 @@ struct soc_image_next_frame_info {
   int32_t timer, transition, result, error;
 };
 static_assert(sizeof(soc_image_next_frame_info) == 20);
+
+// The information request: the list's repeat mode and the process state.
+struct soc_image_info_record {
+  int32_t result;
+  int32_t repeat_mode;
+  int32_t state;
+};
+static_assert(sizeof(soc_image_info_record) == 12);
+
+// The play-list mode request: the mode asked for, the mode in force after it.
+struct soc_image_playlist_mode_record {
+  int32_t result;
+  int32_t mode;
+};
+static_assert(sizeof(soc_image_playlist_mode_record) == 8);

@@ -381,6 +381,24 @@ void SOC_Image_Dec_Deinit() {
   g_dec = SOC_Image_Dec_Info{};
 }
 
+namespace {
+
+void info(soc_image_info_record* r) {
+  soc_playlist_hold hold;
+  r->repeat_mode = SOC_Common_UI_Playlist_Get_Repeat_Mode();
+  r->state = g_dec.state;
+  r->result = 1;
+}
+
+void playlist_mode(soc_image_playlist_mode_record* r) {
+  soc_playlist_hold hold;
+  if (r->mode >= SOC_REPEAT_NONE && r->mode <= SOC_REPEAT_RANDOM) SOC_Common_UI_Playlist_Set_Repeat_Mode(r->mode);
+  r->mode = SOC_Common_UI_Playlist_Get_Repeat_Mode();
+  r->result = 1;
+}
+
+}  // namespace
+
 void SOC_Image_Dec_Process(SOC_Message* m) {
   void* p = m->payload;
   switch (m->type) {
@@ -410,6 +428,12 @@ void SOC_Image_Dec_Process(SOC_Message* m) {
       break;
     case SOC_IMAGE_SLIDE:
       if (p) slide(static_cast<soc_image_play_info*>(p));
+      break;
+    case SOC_IMAGE_INFO:
+      if (p) info(static_cast<soc_image_info_record*>(p));
+      break;
+    case SOC_IMAGE_PLAYLIST_MODE:
+      if (p) playlist_mode(static_cast<soc_image_playlist_mode_record*>(p));
       break;
     case SOC_IMAGE_EXIT:
       stop_decode();

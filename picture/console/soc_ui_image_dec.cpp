@@ -140,10 +140,32 @@ void list(const char* line, Soc_Cui* c) {
   else show_error(SOC_IMAGE_ERR_WRONG_OPTION);
 }
 
+int32_t g_repeat_mode = SOC_REPEAT_NONE;  // the engine's last answer
+
+// The list's folder, length and current item with the known repeat mode.
+void list_display(void (*display)(const SOC_CUI_List_Info&)) {
+  soc_playlist_hold hold;
+  const soc_playlist_item* item = SOC_Common_UI_Playlist_Get_Current_Track();
+  display({SOC_CUI_Get()->playlist_path, SOC_Common_UI_Playlist_Get_Total_Track(), item ? item->index : 0,
+           item ? item->name : "", g_repeat_mode});
+}
+
+void info_display(const SOC_CUI_List_Info& list) {
+  SOC_CUI_Display_Image_Info(list);
+  menu();
+}
+
+// Mode 0 the next of 0 -> 1 -> 2 -> 3 -> 0 after the known one, 1 to 3 that mode, above 3 nothing.
+void playlist_mode(int32_t mode) {
+  if (mode == 0) SOC_Image_Dec_Playlist_Mode_CMD((g_repeat_mode + 1) % 4);
+  else if (mode > 0 && mode <= 3) SOC_Image_Dec_Playlist_Mode_CMD(mode);
+}
+
 constexpr const char* conPhotoFolders[] = {"/nand1/photo/", "/nand2/photo/"};
 
 // The pictures of the device's photo folders become the play list.
 void ui_init() {
+  SOC_CUI_Display_Set_Menu(menu);
   soc_playlist_hold hold;
   SOC_Common_UI_Filebrowser_List_Init();
   SOC_Common_UI_Playlist_Init();
@@ -153,6 +175,7 @@ void ui_init() {
 }
 
 void ui_deinit() {
+  SOC_CUI_Display_Set_Menu(nullptr);
   soc_playlist_hold hold;
   SOC_Common_UI_Playlist_Deinit();
   SOC_Common_UI_Filebrowser_List_Deinit();
@@ -188,7 +211,10 @@ int SOC_CUI_Image_Dec_Parser(const char* line) {
   Soc_Cui* c = SOC_CUI_Get();
   const int32_t code = SOC_CUI_Media_Parse_CMD(line);
   c->last_command = code;
-  if (SOC_CUI_Media_Common_Word(code, line)) return 1;
+  if (SOC_CUI_Media_Common_Word(code, line)) {
+    if (code == SOC_MEDIA_CMD_MODE) playlist_mode(c->mode);
+    return 1;
+  }
   switch (code) {
     case SOC_MEDIA_CMD_PLAY: play(line, c); break;
     case SOC_MEDIA_CMD_NEXT: SOC_Image_Dec_Next_CMD(SOC_UI_Image_Dec_Get_Slide()->frame_mode); break;
@@ -207,6 +233,7 @@ int SOC_CUI_Image_Dec_Parser(const char* line) {
     case SOC_MEDIA_CMD_EFFECTOUT: SOC_Image_Dec_EffectOut_CMD(); break;
     case SOC_MEDIA_CMD_SHOW: show(line); break;
     case SOC_MEDIA_CMD_LIST: list(line, c); break;
+    case SOC_MEDIA_CMD_INFO: SOC_Image_Dec_Get_Info_CMD(); break;
     case SOC_MEDIA_CMD_CONFIG:
       if (!SOC_UI_Image_Dec_Config(SOC_CUI_Parse_Config(line))) invalid();
       break;
@@ -247,6 +274,17 @@ void SOC_UI_Image_Dec_Process(SOC_Message* m) {
         const auto* r = static_cast<const soc_image_play_info*>(p);
         if (r->result == 1) show_play(*r);
         else SOC_CUI_Display_Error_Message(static_cast<uint32_t>(r->error));
+        break;
+      }
+      case SOC_IMAGE_INFO:
+        g_repeat_mode = static_cast<const soc_image_info_record*>(p)->repeat_mode;
+        list_display(info_display);
+        break;
+      case SOC_IMAGE_PLAYLIST_MODE: {
+        const auto* r = static_cast<const soc_image_playlist_mode_record*>(p);
+        if (r->result != 1) break;
+        g_repeat_mode = r->mode;
+        list_display(SOC_CUI_Display_Playlist_Info);
         break;
       }
       case SOC_IMAGE_ROTATION: result_or_error<soc_image_rotation_info>(p); break;

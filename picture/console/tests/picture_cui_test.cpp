@@ -367,3 +367,43 @@ TEST_F(PictureConsole, ListWordsAddDeleteAndChangeThePlayList) {
 }
 
 }  // namespace
+
+namespace {
+
+// "info" reports the list and its repeat mode; "mode -m" sets the mode (0 steps to the next),
+// the play-list block shows it and the list steps by it; the image menu follows both blocks.
+TEST_F(PictureConsole, InfoAndPlayListModes) {
+  start({"play"});
+  ASSERT_TRUE(shows("#Track Name=a.jpg", 0)) << transcript();
+  ASSERT_TRUE(typed_shows("info", "Image Decoding  Information")) << transcript();
+  ASSERT_TRUE(shows("#Toal Track Number =1\n#Current Track Index=1\n#Current Track Name=a.jpg", 0)) << transcript();
+
+  const struct {
+    const char* line;
+    const char* mode;
+  } modes[] = {
+      {"mode -m1", "#Current Play Mode =1 : ONETRACK_REPEAT"},
+      {"mode -m", "#Current Play Mode =2 : TOTAL_REPEAT"},
+      {"mode -m3", "#Current Play Mode =3 : RANDOM_TRACK"},
+      {"mode -m", "#Current Play Mode =0 : NO_REPEAT"},
+  };
+  for (const auto& [line, mode] : modes) {
+    const size_t before = count("Playlist  Information"), seen = count(mode);
+    type(line);
+    ASSERT_TRUE(shows("Playlist  Information", before, 3000)) << line << transcript();
+    ASSERT_TRUE(shows(mode, seen, 3000)) << line << transcript();
+  }
+  EXPECT_TRUE(shows("Playlist  Information ####################  #Current Play Folder", 0)) << transcript();
+  EXPECT_TRUE(shows("#Current Play Mode =0 : NO_REPEAT  \n\n####", 0)) << transcript();
+  const size_t blocks = count("Playlist  Information");
+  type("mode -m9");  // out of range: nothing sent
+  ASSERT_TRUE(typed_shows("info", "#Current Play Mode =0 : NO_REPEAT", 3000)) << transcript();
+  EXPECT_EQ(count("Playlist  Information"), blocks);
+  EXPECT_EQ(count("Video Player Command"), 0u) << transcript();
+  // Without repeat the one picture is the last.
+  ASSERT_TRUE(typed_shows("next", "Play Mode isn't repeat and  this is last file")) << transcript();
+  type("exit");
+  EXPECT_EQ(wait_exit(10000), 0) << transcript();
+}
+
+}  // namespace
