@@ -17,6 +17,7 @@
 #include "ebook_save.h"
 #include "ebook_window.h"
 #include "sound_fixture.h"
+#include "test_input.h"
 #include "test_support.h"
 #include "zarnof/zarnof.h"
 #include "zarnof/zarnof_device.h"
@@ -74,14 +75,8 @@ class ReaderProgram : public ::testing::Test {
   }
   static bool until(const std::function<bool()>& done, int ms = 10000) { return test_within(ms, done, 10); }
   static HWND main_window() { return FindWindowW(u"Ebook_Main", u"Ebook"); }
-  static void key(UINT vk) {
-    zar_input_key(vk, TRUE);
-    zar_input_key(vk, FALSE);
-  }
-  static void tap(int x, int y) {
-    zar_input_touch(ZAR_TOUCH_DOWN, x, y);
-    zar_input_touch(ZAR_TOUCH_UP, x, y);
-  }
+  static void key(UINT vk) { test_press(vk); }
+  static void tap(int x, int y) { test_tap(x, y); }
   static void drag(int x, int y0, int y1, int steps) {
     zar_input_touch(ZAR_TOUCH_DOWN, x, y0);
     for (int i = 1; i <= steps; ++i) {

@@ -14,6 +14,7 @@
 #include "record_test_audio.h"
 #include "sound/sound.h"
 #include "sound_fixture.h"
+#include "test_input.h"
 #include "test_support.h"
 #include "zarnof/zarnof.h"
 #include "zarnof/zarnof_device.h"
@@ -49,14 +50,8 @@ class RecordProgram : public ::testing::Test {
     return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   static bool until(const std::function<bool()>& done, int ms = 10000) { return test_within(ms, done, 10); }
-  static void key(UINT vk) {
-    zar_input_key(vk, TRUE);
-    zar_input_key(vk, FALSE);
-  }
-  static void tap(int x, int y) {
-    zar_input_touch(ZAR_TOUCH_DOWN, x, y);
-    zar_input_touch(ZAR_TOUCH_UP, x, y);
-  }
+  static void key(UINT vk) { test_press(vk); }
+  static void tap(int x, int y) { test_tap(x, y); }
   static bool recording() { return GetTimingtaskStaus(ZAR_TASK_AUTOPOWEROFF) == ZAR_TASK_SUSPEND; }
   // Records from the record key to a tap on the stop button after `ms`.
   static void record_for(std::chrono::milliseconds ms) {
