@@ -100,12 +100,8 @@ int main(int argc, char** argv) {
   soc_audio_omx_socdec_init(&player);
 
   cpu_set_t all;
-  sched_getaffinity(0, sizeof all, &all);
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(std::max(0, sched_getcpu()), &one);
   figures single, spread;
-  if (device_path.empty() || sched_setaffinity(0, sizeof one, &one) != 0) return 1;
+  if (device_path.empty() || !bench_hold_to_one_core(&all)) return 1;
   measure(host_path, device_path, &single);
   sched_setaffinity(0, sizeof all, &all);
   measure(host_path, device_path, &spread);

@@ -1,5 +1,6 @@
 #include "bench_av_direct.h"
 
+#include <algorithm>
 #include <dirent.h>
 #include <time.h>
 
@@ -97,4 +98,12 @@ std::map<std::string, long long> bench_thread_cpu_since(const std::map<std::stri
   for (auto& [name, ns] : now)
     if (auto b = before.find(name); b != before.end()) ns -= b->second;
   return now;
+}
+
+bool bench_hold_to_one_core(cpu_set_t* all) {
+  sched_getaffinity(0, sizeof *all, all);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(std::max(0, sched_getcpu()), &one);
+  return sched_setaffinity(0, sizeof one, &one) == 0;
 }

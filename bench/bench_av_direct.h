@@ -3,6 +3,8 @@
 // of each named thread.
 #pragma once
 
+#include <sched.h>
+
 #include <map>
 #include <string>
 
@@ -30,3 +32,6 @@ AVCodecContext* bench_open_decoder(const AVCodecParameters* par);
 // used a millisecond or more, and the ratio, with the device's target (at most 1.2) when asked.
 void bench_print_run(const char* what, long long direct_samples, double direct_s, bool played, double run_s,
                      const std::map<std::string, long long>& threads, bool target);
+
+// Holds this thread to the core it runs on; *all gets the set it had (to spread again).
+bool bench_hold_to_one_core(cpu_set_t* all);

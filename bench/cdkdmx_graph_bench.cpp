@@ -139,12 +139,8 @@ int main(int argc, char** argv) {
   };
 
   cpu_set_t all;
-  sched_getaffinity(0, sizeof all, &all);
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(std::max(0, sched_getcpu()), &one);
   figures single, spread;
-  bool opened = sched_setaffinity(0, sizeof one, &one) == 0 && measure(&single);
+  bool opened = bench_hold_to_one_core(&all) && measure(&single);
   opened = opened && sched_setaffinity(0, sizeof all, &all) == 0 && measure(&spread);
   if (!opened) {
     std::fprintf(stderr, "the container front cannot open %s\n", path.c_str());
