@@ -1,17 +1,26 @@
 // The process side's HDMI check over the board's transmitter and sinks, and the frame set over
 // the pool and the video layer.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string_view>
 
 #include "board/board_fb.h"
 #include "board/board_hdmi.h"
 #include "board/board_mem.h"
 #include "edid_builder.h"
 #include "hdmi_transmitter.h"
+#include "ik_test_jpeg.h"
 #include "soc_image_app_api.h"
 #include "soc_image_app_effect.h"
 #include "soc_imageprocess.h"
 #include "soc_imageprocess_hdmi.h"
+#include "soc_timer.h"
 #include "sys/soc_image_util.h"
+#include "test_support.h"
 
 namespace {
 
@@ -146,6 +155,55 @@ TEST_F(ImageFrameSet, RefusesWhileBusyWithoutASizeOrWithoutTheBuffer) {
   SOC_Image_Dec_FrameSet_Process(&huge);
   EXPECT_EQ(huge.result, 0);
   expect_frame(800, 480);
+}
+
+// The RGB565 word of the video layer at (x, y) for rows of width pixels.
+uint16_t video_pixel(int x, int y, int width) {
+  const int fd = open("/dev/fb0", O_RDONLY);
+  if (fd < 0) return 0;
+  const size_t length = size_t(width) * (y + 1) * 2;
+  void* map = mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0);
+  uint16_t v = 0;
+  if (map != MAP_FAILED) {
+    v = static_cast<const uint16_t*>(map)[size_t(y) * width + x];
+    munmap(map, length);
+  }
+  close(fd);
+  return v;
+}
+
+uint32_t hd_square(int x, int y) { return x >= 880 && x < 1040 && y >= 460 && y < 620 ? 0xFFFFFF : 0; }
+
+// With the redraw flag the frame set decodes the current picture again and shows it at the new
+// size: at 1920 x 1080, then (the HDMI-set request on a fresh check without a cable) back at
+// 800 x 480.
+TEST(ImageFrameSetRedraw, ShowsTheCurrentPictureAgainAtTheNewSize) {
+  const std::vector<uint8_t> jpeg = ik_test_jpeg(1920, 1080, false, hd_square);
+  ASSERT_TRUE(test_write_file("/nand2/hd.jpg", std::string_view(reinterpret_cast<const char*>(jpeg.data()), jpeg.size())));
+  ASSERT_EQ(soc_timer_init(), 1);
+  ASSERT_EQ(SOC_Image_Dec_Init(), 1);
+  SOC_Image_Dec_Info* d = SOC_Image_Dec_Get();
+  snprintf(d->path, sizeof d->path, "/nand2/hd.jpg");
+  snprintf(d->name, sizeof d->name, "hd.jpg");
+  d->codec = 1;
+
+  soc_image_frame_set_info in{1, 0, 0, 1920, 1080, 1};
+  SOC_Image_Dec_FrameSet_Process(&in);
+  EXPECT_EQ(in.result, 1);
+  EXPECT_EQ(d->dec_out_width, 1920);
+  EXPECT_EQ(video_pixel(960, 540, 1920), 0xFFFF);
+  EXPECT_EQ(video_pixel(960, 440, 1920), 0x0000);
+  EXPECT_EQ(d->state, SOC_IMAGE_IDLE);
+
+  SOC_Image_Dec_HDMI_Reset();  // a fresh check finds no cable: 2
+  soc_image_hdmi_set_info set{0, 0, 0, 1};
+  SOC_Image_Dec_HDMISet_Process(&set);
+  EXPECT_EQ(set.result, 1);
+  EXPECT_EQ(d->dec_out_width, 800);
+  EXPECT_EQ(video_pixel(400, 240, 800), 0xFFFF);
+  EXPECT_EQ(video_pixel(400, 180, 800), 0x0000);
+  SOC_Image_Dec_Deinit();
+  soc_timer_deinit();
 }
 
 }  // namespace
