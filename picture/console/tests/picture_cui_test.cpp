@@ -497,3 +497,42 @@ TEST_F(PictureConsole, PictureFollowsTheHdmiCableBetweenTelevisionAndPanel) {
 }
 
 }  // namespace
+
+namespace {
+
+uint32_t gui_layer_on(int layer) {
+  board_lcdc_state s{};
+  board_lcdc_get(&s);
+  return s.layers[layer].on;
+}
+
+// At its start the console takes the device's pictures as its play list and reports it with
+// the information block, unasked, with the GUI layers off the video; at its end they are on
+// again. Without pictures it says so and reports nothing.
+TEST_F(PictureConsole, StartReportsThePicturesFoundAndClearsTheGuiLayers) {
+  ASSERT_EQ(mkdir(test_root_path("/nand1/photo").c_str(), 0755), 0);
+  const std::vector<uint8_t> jpeg = ik_test_jpeg(64, 64, false, green);
+  ASSERT_TRUE(test_write_file("/nand1/photo/first.jpg", std::string_view(reinterpret_cast<const char*>(jpeg.data()), jpeg.size())));
+  start({});
+  ASSERT_TRUE(shows("Image Decoding  Information", 0)) << transcript();
+  EXPECT_TRUE(shows("#Toal Track Number =2\n#Current Track Index=1\n#Current Track Name=first.jpg", 0)) << transcript();
+  EXPECT_TRUE(shows("Image Player Command", 0));
+  EXPECT_EQ(count("contents empty"), 0u);
+  EXPECT_EQ(gui_layer_on(1), 0u);
+  EXPECT_EQ(gui_layer_on(2), 0u);
+  type("exit");
+  ASSERT_EQ(wait_exit(10000), 0) << transcript();
+  EXPECT_EQ(gui_layer_on(1), 1u);
+  EXPECT_EQ(gui_layer_on(2), 1u);
+
+  ASSERT_EQ(remove(test_root_path("/nand1/photo/first.jpg").c_str()), 0);
+  ASSERT_EQ(remove(test_root_path("/nand2/photo/a.jpg").c_str()), 0);
+  start({});
+  ASSERT_TRUE(shows("contents empty", 0)) << transcript();
+  ASSERT_TRUE(typed_shows("help", "Image Player Command")) << transcript();
+  EXPECT_EQ(count("Image Decoding  Information"), 0u) << transcript();
+  type("exit");
+  ASSERT_EQ(wait_exit(10000), 0) << transcript();
+}
+
+}  // namespace
