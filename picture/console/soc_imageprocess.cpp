@@ -358,12 +358,7 @@ void SOC_Image_Dec_Slide_Off() { g_slide_off.store(1); }
 int SOC_Image_Dec_Init() {
   g_dec = SOC_Image_Dec_Info{};
   Image_Config_Structure_Init();
-  image_set_image_default_width(conWidth);
-  image_set_image_default_height(conHeight);
-  image_set_image_dec_default_width(conWidth);
-  image_set_image_dec_default_height(conHeight);
-  image_set_image_dec_scale_limit_width(conWidth);
-  image_set_image_dec_scale_limit_height(conHeight);
+  image_set_image_frame_size(conWidth, conHeight);
   g_dec.slide_timer = soc_timer_create();
   soc_image_app_set_slide_step(slide_tick);
   tc_lcdc_set_fb_image_window(conWidth, conHeight);

@@ -101,15 +101,6 @@ bool current_file_known() {
   return stat(d->path, &st) == 0 && S_ISREG(st.st_mode) && d->codec >= 1;
 }
 
-void set_sizes(int32_t w, int32_t h) {
-  image_set_image_default_width(w);
-  image_set_image_default_height(h);
-  image_set_image_dec_default_width(w);
-  image_set_image_dec_default_height(h);
-  image_set_image_dec_scale_limit_width(w);
-  image_set_image_dec_scale_limit_height(h);
-}
-
 // The decoder buffer at w x h (the slide show's backup above it goes too): false when refused.
 bool remake_decoder_buffer(int32_t w, int32_t h) {
   soc_image_app_PhysicMemory_Recover_decbackup_buf();
@@ -173,11 +164,11 @@ void SOC_Image_Dec_FrameSet_Process(soc_image_frame_set_info* r) {
     printf("frame set: no size (%dx%d)\n", w, h);
     return;
   }
-  set_sizes(w, h);
+  image_set_image_frame_size(w, h);
   bool made = remake_decoder_buffer(w, h);
   if (!made && hdmi) {  // the pool cannot hold that size: the panel's frame stands
     printf("frame set: no decoder buffer at %dx%d\n", w, h);
-    set_sizes(conPanelWidth, conPanelHeight);
+    image_set_image_frame_size(conPanelWidth, conPanelHeight);
     remake_decoder_buffer(conPanelWidth, conPanelHeight);
   }
   soc_image_app_set_valid_buffer(SOC_IMAGE_BUF_NONE);
