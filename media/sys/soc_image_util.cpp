@@ -109,6 +109,12 @@ void image_set_image_dec_default_width(int v) { g_image_sizes[2] = v; }
 void image_set_image_dec_default_height(int v) { g_image_sizes[3] = v; }
 void image_set_image_dec_scale_limit_width(int v) { g_image_sizes[4] = v; }
 void image_set_image_dec_scale_limit_height(int v) { g_image_sizes[5] = v; }
+void image_set_image_frame_size(int width, int height) {
+  for (int i = 0; i < 6; i += 2) {
+    g_image_sizes[i] = width;
+    g_image_sizes[i + 1] = height;
+  }
+}
 int image_get_image_default_width() { return g_image_sizes[0]; }
 int image_get_image_default_height() { return g_image_sizes[1]; }
 int image_get_image_dec_default_width() { return g_image_sizes[2]; }

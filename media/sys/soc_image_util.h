@@ -49,6 +49,8 @@ void image_set_image_dec_default_width(int v);
 void image_set_image_dec_default_height(int v);
 void image_set_image_dec_scale_limit_width(int v);
 void image_set_image_dec_scale_limit_height(int v);
+// All three (default, decoder default, scale limit) at one size: the screen a picture is for.
+void image_set_image_frame_size(int width, int height);
 int image_get_image_default_width();
 int image_get_image_default_height();
 int image_get_image_dec_default_width();

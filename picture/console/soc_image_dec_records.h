@@ -15,6 +15,8 @@ enum : int32_t {
   SOC_IMAGE_PAN = 37,
   SOC_IMAGE_SLIDE = 38,
   SOC_IMAGE_NEXT_FRAME = 39,
+  SOC_IMAGE_FRAME_SET = 40,
+  SOC_IMAGE_HDMI_SET = 41,
   SOC_IMAGE_NEXT_FRAME_ERROR = 55,
   SOC_IMAGE_EXIT = 54,
 };
@@ -87,3 +89,23 @@ struct soc_image_playlist_mode_record {
   int32_t mode;
 };
 static_assert(sizeof(soc_image_playlist_mode_record) == 8);
+
+// The output's frame: type 1 the HDMI size, 0 the panel's 800 x 480; redraw 1 shows the current
+// picture again at it.
+struct soc_image_frame_set_info {
+  int32_t type;
+  int32_t result;
+  int32_t unused;
+  int32_t width, height;
+  int32_t redraw;
+};
+static_assert(sizeof(soc_image_frame_set_info) == 24);
+
+// The HDMI check with its frame set (redraw as the frame set's).
+struct soc_image_hdmi_set_info {
+  int32_t unused;
+  int32_t result;
+  int32_t unused2;
+  int32_t redraw;
+};
+static_assert(sizeof(soc_image_hdmi_set_info) == 16);

@@ -18,6 +18,7 @@
 #include "soc_image_dec_records.h"
 #include "soc_image_dec_ui_slide.h"
 #include "soc_image_omx_socdec.h"
+#include "soc_imageprocess_hdmi.h"
 #include "soc_mainframe.h"
 #include "soc_message.h"
 #include "soc_playlist.h"
@@ -49,15 +50,15 @@ void show_view() {
   soc_image_app_PhysicMemory_Init_first_buf();
   soc_image_app_PhysicMemory_Init_second_buf();
   soc_image_app_effect_do();
-  soc_image_app_socdec_display(conWidth, conHeight);
+  soc_image_app_socdec_display(image_get_image_default_width(), image_get_image_default_height());
   soc_image_app_PhysicMemory_Recover_second_buf();
   soc_image_app_PhysicMemory_Recover_first_buf();
 }
 
 // The view of the decoded picture, computed again, onto the video layer.
 void render() {
-  soc_image_app_effect_str_set_out_width(conWidth);
-  soc_image_app_effect_str_set_out_height(conHeight);
+  soc_image_app_effect_str_set_out_width(image_get_image_default_width());
+  soc_image_app_effect_str_set_out_height(image_get_image_default_height());
   soc_image_app_effect_str_set_dec_out_width(g_dec.dec_out_width, g_dec.dec_out_width);
   soc_image_app_effect_str_set_dec_out_height(g_dec.dec_out_height);
   soc_image_app_effect_ser_set_frame_mode(g_dec.frame_mode);
@@ -102,6 +103,7 @@ void play(soc_image_play_info* r) {
     snprintf(path, sizeof path, "%s", item->path);
     r->index = item->index;
   }
+  SOC_Image_Dec_HDMISet_Process(nullptr);
   decode(r, path);
 }
 
@@ -164,7 +166,7 @@ void decode(soc_image_play_info* r, const char* path) {
     h = (oh + 31) / 32 * 32;
     fits = ow > 0 && oh > 0 && remake_decoder_buffer(w, h);
   } else {
-    player_image_fit(ow, oh, conWidth, conHeight, &w, &h);
+    player_image_fit(ow, oh, image_get_image_default_width(), image_get_image_default_height(), &w, &h);
     const soc_image_gbuf* g = soc_image_app_get_memory_buffer_ptr();
     if (g->dec.size == 0) remake_decoder_buffer(image_get_image_dec_default_width(), image_get_image_dec_default_height());
     fits = w > 0 && h > 0 && uint64_t(w) * h * 3 / 2 <= g->dec.size;
@@ -201,20 +203,21 @@ void slide_tick() {
 // The shown picture scaled to the screen in the first buffer, the transition from the one
 // before (the backup buffer) onto the video layer, then kept as the next one's past.
 void slide_show_frame() {
+  const int32_t width = image_get_image_default_width(), height = image_get_image_default_height();
   soc_image_gbuf* g = soc_image_app_get_memory_buffer_ptr();
   soc_image_str_reset();
-  soc_image_app_effect_str_set_out_width(conWidth);
-  soc_image_app_effect_str_set_out_height(conHeight);
+  soc_image_app_effect_str_set_out_width(width);
+  soc_image_app_effect_str_set_out_height(height);
   soc_image_app_effect_str_set_dec_out_width(g_dec.dec_out_width, g_dec.dec_out_width);
   soc_image_app_effect_str_set_dec_out_height(g_dec.dec_out_height);
   soc_image_app_effect_set_calc_value(0);
   soc_image_app_PhysicMemory_Init_first_buf();
   soc_image_app_PhysicMemory_Init_second_buf();
-  const size_t frame = size_t(conWidth) * conHeight * 3 / 2;
+  const size_t frame = size_t(width) * height * 3 / 2;
   if (g->first.size >= frame && g->second.size >= frame && g->backup.size >= frame) {
     soc_image_app_effect_m2m_scaler(g->dec, g->first);
     soc_image_nex_effect_Transition(reinterpret_cast<uint8_t*>(g->backup.addr), reinterpret_cast<uint8_t*>(g->first.addr),
-                                    reinterpret_cast<uint8_t*>(g->second.addr), g->second.phy, conWidth, conHeight,
+                                    reinterpret_cast<uint8_t*>(g->second.addr), g->second.phy, width, height,
                                     g_dec.slide_effect);
     memcpy(reinterpret_cast<void*>(g->backup.addr), reinterpret_cast<const void*>(g->first.addr), frame);
   }
@@ -244,12 +247,13 @@ void slide(soc_image_play_info* r) {
   g_dec.slide_effect = r->slide_effect;
   if (r->first_slide) {
     g_dec.slide_state = 1;
+    const int32_t width = image_get_image_default_width(), height = image_get_image_default_height();
     soc_image_gbuf* g = soc_image_app_get_memory_buffer_ptr();
-    if (!g->backup.size) soc_image_app_PhysicMemory_Init_decbackup_buf(conWidth, conHeight);
+    if (!g->backup.size) soc_image_app_PhysicMemory_Init_decbackup_buf(width, height);
     if (g->backup.size) {  // the first picture comes in from black
-      memset(reinterpret_cast<void*>(g->backup.addr), 0, size_t(conWidth) * conHeight);
-      memset(reinterpret_cast<uint8_t*>(g->backup.addr) + size_t(conWidth) * conHeight, 128,
-             size_t(conWidth) * conHeight / 2);
+      memset(reinterpret_cast<void*>(g->backup.addr), 0, size_t(width) * height);
+      memset(reinterpret_cast<uint8_t*>(g->backup.addr) + size_t(width) * height, 128,
+             size_t(width) * height / 2);
     }
   }
   decode(r, path);
@@ -287,6 +291,7 @@ bool shown(T* r) {
     return false;
   }
   r->error = check_file();
+  if (r->error == 0 && !SOC_Image_Dec_HDMI_Refresh()) r->error = SOC_IMAGE_ERR_FORMAT;
   return r->error == 0;
 }
 
@@ -340,6 +345,12 @@ void effect_out(soc_image_effect_out_info* r) {
 }  // namespace
 
 SOC_Image_Dec_Info* SOC_Image_Dec_Get() { return &g_dec; }
+void SOC_Image_Dec_Render() { render(); }
+void SOC_Image_Dec_Decode_Current(soc_image_play_info* r) {
+  char path[sizeof g_dec.path];
+  snprintf(path, sizeof path, "%s", g_dec.path);
+  decode(r, path);
+}
 
 void SOC_Image_Dec_Set_Slide_Transition(int32_t transition) { g_slide_transition.store(transition); }
 void SOC_Image_Dec_Slide_Off() { g_slide_off.store(1); }
@@ -347,12 +358,7 @@ void SOC_Image_Dec_Slide_Off() { g_slide_off.store(1); }
 int SOC_Image_Dec_Init() {
   g_dec = SOC_Image_Dec_Info{};
   Image_Config_Structure_Init();
-  image_set_image_default_width(conWidth);
-  image_set_image_default_height(conHeight);
-  image_set_image_dec_default_width(conWidth);
-  image_set_image_dec_default_height(conHeight);
-  image_set_image_dec_scale_limit_width(conWidth);
-  image_set_image_dec_scale_limit_height(conHeight);
+  image_set_image_frame_size(conWidth, conHeight);
   g_dec.slide_timer = soc_timer_create();
   soc_image_app_set_slide_step(slide_tick);
   tc_lcdc_set_fb_image_window(conWidth, conHeight);
@@ -362,6 +368,8 @@ int SOC_Image_Dec_Init() {
   const bool buffers = soc_image_str_init() == 1 && soc_image_app_memory_init() == 0;
   g_dec.state = SOC_IMAGE_IDLE;
   tc_lcdc_set_rgbOnOff(1);
+  SOC_Image_Dec_HDMI_Reset();
+  SOC_Image_Dec_HDMISet_Process(nullptr);
   tc_lcdc_set_lcdconoff(conVideoLayer, 1);
   tc_lcdc_set_fbonoff(conVideoLayer, 1);
   soc_image_app_socdec_display_buffer_reset();
@@ -434,6 +442,12 @@ void SOC_Image_Dec_Process(SOC_Message* m) {
       break;
     case SOC_IMAGE_PLAYLIST_MODE:
       if (p) playlist_mode(static_cast<soc_image_playlist_mode_record*>(p));
+      break;
+    case SOC_IMAGE_FRAME_SET:
+      if (p) SOC_Image_Dec_FrameSet_Process(static_cast<soc_image_frame_set_info*>(p));
+      break;
+    case SOC_IMAGE_HDMI_SET:
+      SOC_Image_Dec_HDMISet_Process(static_cast<soc_image_hdmi_set_info*>(p));
       break;
     case SOC_IMAGE_EXIT:
       stop_decode();

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct SOC_Message;
+struct soc_image_play_info;
 
 struct SOC_Image_Dec_Info {
   int32_t state;  // SOC_IMAGE_ENDED, _IDLE, _SHOWING
@@ -21,6 +22,10 @@ struct SOC_Image_Dec_Info {
 };
 
 SOC_Image_Dec_Info* SOC_Image_Dec_Get();
+// The view of the decoded picture onto the video layer at the default image size.
+void SOC_Image_Dec_Render();
+// Starts the decode of the current file as a play of it (the next-frame command follows).
+void SOC_Image_Dec_Decode_Current(soc_image_play_info* record);
 // The records, the pool and its buffers, the video layer (800 x 480): 1, or 0 when the pool
 // or the engine cannot be had.
 int SOC_Image_Dec_Init();

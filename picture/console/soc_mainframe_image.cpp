@@ -24,7 +24,8 @@ void exit_cmd() { SOC_Image_Dec_Exit_CMD(); }
 constexpr soc_cui_hotplug_hooks conHotplug = {SOC_UI_Image_Dec_Exit, "SOC_Image_Dec_Exit_CMD", exit_cmd, true, nullptr};
 
 // A cable in: the transmitter at the sink's mode (the video server's rule), the LCD off while
-// it runs; a cable out: the LCD on again. The picture keeps its 800 x 480 frame.
+// it runs; a cable out: the LCD on again. The process side's HDMI check (at the next play or
+// view word) moves the picture's frame to the mode's size and back.
 void hdmi_action() {
   printf("hdmi detect\n");
   if (!hdmi_get_state()) {

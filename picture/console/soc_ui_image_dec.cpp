@@ -18,6 +18,7 @@
 #include "soc_playlist_lock.h"
 #include "soc_message.h"
 #include "soc_ui.h"
+#include "soc_ui_image_dec_start.h"
 
 namespace {
 
@@ -161,24 +162,21 @@ void playlist_mode(int32_t mode) {
   else if (mode > 0 && mode <= 3) SOC_Image_Dec_Playlist_Mode_CMD(mode);
 }
 
-constexpr const char* conPhotoFolders[] = {"/nand1/photo/", "/nand2/photo/"};
-
 // The pictures of the device's photo folders become the play list.
 void ui_init() {
   SOC_CUI_Display_Set_Menu(menu);
-  soc_playlist_hold hold;
-  SOC_Common_UI_Filebrowser_List_Init();
-  SOC_Common_UI_Playlist_Init();
-  for (const char* folder : conPhotoFolders) SOC_Common_UI_Filebrowser_Get_Filelist(folder, SOC_MEDIA_PHOTO);
-  SOC_Common_UI_Playlist_Add(SOC_MEDIA_PHOTO);
-  if (SOC_Common_UI_Playlist_Get_Total_Track() <= 0) puts("contents empty");
+  SOC_UI_Image_Dec_Init();
+  SOC_UI_Image_Dec_Scan_Folders();
 }
 
 void ui_deinit() {
   SOC_CUI_Display_Set_Menu(nullptr);
-  soc_playlist_hold hold;
-  SOC_Common_UI_Playlist_Deinit();
-  SOC_Common_UI_Filebrowser_List_Deinit();
+  {
+    soc_playlist_hold hold;
+    SOC_Common_UI_Playlist_Deinit();
+    SOC_Common_UI_Filebrowser_List_Deinit();
+  }
+  SOC_UI_Image_Dec_Deinit();
 }
 
 void show(const char* line) {

@@ -81,12 +81,7 @@ void player_image_init(HWND window) {
   RECT r{};
   GetScreenRect(&r);
   const int w = r.right - r.left, h = r.bottom - r.top;
-  image_set_image_default_width(w);
-  image_set_image_default_height(h);
-  image_set_image_dec_default_width(w);
-  image_set_image_dec_default_height(h);
-  image_set_image_dec_scale_limit_width(w);
-  image_set_image_dec_scale_limit_height(h);
+  image_set_image_frame_size(w, h);
   soc_image_omx_socdec_init();
   soc_image_omx_socdec_set_notifier(SOC_Image_Dec_NextFrame_CMD);
 }

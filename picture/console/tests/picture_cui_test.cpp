@@ -407,3 +407,132 @@ TEST_F(PictureConsole, InfoAndPlayListModes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 1920 x 1080 picture: black with a white 160 x 160 square in the middle.
+uint32_t hd_square(int x, int y) { return x >= 880 && x < 1040 && y >= 460 && y < 620 ? 0xFFFFFF : 0; }
+
+// The green channel of an output's composed picture along its middle row: the width of the
+// white run and whether the middle is white.
+struct middle_row {
+  uint32_t canvas_width = 0, canvas_height = 0;
+  bool lit = false;
+  int white = 0;
+  bool centre_white = false;
+};
+
+middle_row row_of(board_lcdc_output output) {
+  middle_row r;
+  r.lit = board_lcdc_canvas(output, &r.canvas_width, &r.canvas_height);
+  std::vector<uint8_t> rgb(size_t{3} * std::max(r.canvas_width * r.canvas_height, 1920u * 1080u));
+  if (!board_lcdc_compose(output, rgb.data(), r.canvas_width, r.canvas_height)) return r;
+  const size_t y = r.canvas_height / 2;
+  for (uint32_t x = 0; x < r.canvas_width; ++x) r.white += rgb[(y * r.canvas_width + x) * 3 + 1] > 200;
+  r.centre_white = rgb[(y * r.canvas_width + r.canvas_width / 2) * 3 + 1] > 200;
+  return r;
+}
+
+uint32_t video_window_width() {
+  board_lcdc_state s{};
+  board_lcdc_get(&s);
+  return s.layers[0].window[2];
+}
+
+// A picture shown with a 1080p sink plugged is decoded and shown at the sink's size on the
+// HDMI picture; after the cable is out the next view word brings it back to the panel at
+// 800 x 480, and with the cable in again it goes back to the television, zoomed, and a slide
+// show runs there.
+TEST_F(PictureConsole, PictureFollowsTheHdmiCableBetweenTelevisionAndPanel) {
+  const std::vector<uint8_t> jpeg = ik_test_jpeg(1920, 1080, false, hd_square);
+  ASSERT_TRUE(test_write_file("/nand2/photo/hd.jpg", std::string_view(reinterpret_cast<const char*>(jpeg.data()), jpeg.size())));
+  start({"play", "-f/nand2/photo/hd.jpg"});
+  ASSERT_TRUE(shows("#Track Name=hd.jpg", 0)) << transcript();
+  // On the panel: fitted to 800 x 450, the square a third of its size.
+  ASSERT_TRUE(test_within(5000, [] { return row_of(BOARD_LCDC_LCD).centre_white; })) << transcript();
+  EXPECT_NEAR(row_of(BOARD_LCDC_LCD).white, 67, 8);
+
+  auto cable = [&](int state, const char* logged) {
+    ASSERT_TRUE(test_write_file("/board/hdmi.log", ""));
+    ASSERT_EQ(board_hpd_set(state), 0);
+    ASSERT_TRUE(hdmi_logged(logged));
+  };
+  edid_plug(edid_tv_1080p());
+  cable(1, "40046815 18");
+  size_t plays = count("Play Information");
+  type("play -f/nand2/photo/hd.jpg");
+  ASSERT_TRUE(shows("Play Information", plays)) << transcript();
+  EXPECT_TRUE(shows("hdmi resolution[1920x1080]", 0)) << transcript();
+  EXPECT_TRUE(test_within(5000, [] { return row_of(BOARD_LCDC_HDMI).centre_white; })) << transcript();
+  middle_row tv = row_of(BOARD_LCDC_HDMI);
+  EXPECT_TRUE(tv.lit);
+  EXPECT_EQ(tv.canvas_width, 1920u);
+  EXPECT_NEAR(tv.white, 160, 8);  // decoded at its own size
+  EXPECT_EQ(video_window_width(), 1920u);
+
+  // Cable out: the next view word finds it, and the picture is on the panel again.
+  cable(0, "4004681f 0");
+  type("effectout");
+  EXPECT_TRUE(shows("pFrameSet_Cmd->Type :Cable Out", 0)) << transcript();
+  ASSERT_TRUE(test_within(5000, [] { return row_of(BOARD_LCDC_LCD).centre_white; })) << transcript();
+  EXPECT_NEAR(row_of(BOARD_LCDC_LCD).white, 67, 8);
+  EXPECT_EQ(video_window_width(), 800u);
+
+  // In again: a zoom finds it, decodes the picture again at the HDMI size and enlarges it.
+  cable(1, "40046815 18");
+  type("zoom in");
+  EXPECT_TRUE(test_within(5000, [] { return row_of(BOARD_LCDC_HDMI).white > 180; })) << row_of(BOARD_LCDC_HDMI).white << transcript();
+  EXPECT_EQ(video_window_width(), 1920u);
+  // A slide show there runs at the television's size too: the picture centred on it at its
+  // own size (a.jpg's square 80 wide, hd.jpg's 160).
+  ASSERT_TRUE(typed_shows("show on", "#Track Name=")) << transcript();
+  const int square = last_shown(transcript()) == "a.jpg" ? 80 : 160;
+  EXPECT_TRUE(test_within(5000, [square] {
+    const middle_row r = row_of(BOARD_LCDC_HDMI);
+    return r.centre_white && std::abs(r.white - square) <= 8;
+  })) << row_of(BOARD_LCDC_HDMI).white << " " << last_shown(transcript());
+  type("show off");
+  type("exit");
+  EXPECT_EQ(wait_exit(10000), 0) << transcript();
+}
+
+}  // namespace
+
+namespace {
+
+uint32_t gui_layer_on(int layer) {
+  board_lcdc_state s{};
+  board_lcdc_get(&s);
+  return s.layers[layer].on;
+}
+
+// At its start the console takes the device's pictures as its play list and reports it with
+// the information block, unasked, with the GUI layers off the video; at its end they are on
+// again. Without pictures it says so and reports nothing.
+TEST_F(PictureConsole, StartReportsThePicturesFoundAndClearsTheGuiLayers) {
+  ASSERT_EQ(mkdir(test_root_path("/nand1/photo").c_str(), 0755), 0);
+  const std::vector<uint8_t> jpeg = ik_test_jpeg(64, 64, false, green);
+  ASSERT_TRUE(test_write_file("/nand1/photo/first.jpg", std::string_view(reinterpret_cast<const char*>(jpeg.data()), jpeg.size())));
+  start({});
+  ASSERT_TRUE(shows("Image Decoding  Information", 0)) << transcript();
+  EXPECT_TRUE(shows("#Toal Track Number =2\n#Current Track Index=1\n#Current Track Name=first.jpg", 0)) << transcript();
+  EXPECT_TRUE(shows("Image Player Command", 0));
+  EXPECT_EQ(count("contents empty"), 0u);
+  EXPECT_EQ(gui_layer_on(1), 0u);
+  EXPECT_EQ(gui_layer_on(2), 0u);
+  type("exit");
+  ASSERT_EQ(wait_exit(10000), 0) << transcript();
+  EXPECT_EQ(gui_layer_on(1), 1u);
+  EXPECT_EQ(gui_layer_on(2), 1u);
+
+  ASSERT_EQ(remove(test_root_path("/nand1/photo/first.jpg").c_str()), 0);
+  ASSERT_EQ(remove(test_root_path("/nand2/photo/a.jpg").c_str()), 0);
+  start({});
+  ASSERT_TRUE(shows("contents empty", 0)) << transcript();
+  ASSERT_TRUE(typed_shows("help", "Image Player Command")) << transcript();
+  EXPECT_EQ(count("Image Decoding  Information"), 0u) << transcript();
+  type("exit");
+  ASSERT_EQ(wait_exit(10000), 0) << transcript();
+}
+
+}  // namespace
