@@ -27,6 +27,3 @@ int SOC_Image_Dec_Init();
 void SOC_Image_Dec_Deinit();
 // A message of the picture module; consumes it.
 void SOC_Image_Dec_Process(SOC_Message* message);
-// The show's interval and its end (the UI's settings; the process side reads them at each step).
-void SOC_Image_Dec_Set_Slide_Transition(int32_t transition);
-void SOC_Image_Dec_Slide_Off();

@@ -209,14 +209,15 @@ TEST_F(PictureConsole, SlideShowKeepsEachIntervalOnTheTimersClock) {
     }
     ASSERT_TRUE(on_panel(last_shown(transcript())));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    // Off ends the show at its next step, which shows nothing more.
-    type("show off");
+    // Off ends the show at once: its next step never comes.
     before = count("Play Information");
+    const size_t modes = count("#Current Play Mode =2 : TOTAL_REPEAT");
+    type("show off");
+    ASSERT_TRUE(shows("#Current Play Mode =2 : TOTAL_REPEAT", modes)) << transcript();  // browsing again
     set_clock(now += interval);
-    ASSERT_TRUE(shows("Play Information", before)) << transcript();
     set_clock(now += 10000);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(count("Play Information"), before + 1);
+    EXPECT_EQ(count("Play Information"), before);
     if (interval != 7000u) {
       ASSERT_TRUE(typed_shows("config effect tran+", "IMAGE_SLIDE_EFFECT_TRANSITION_")) << transcript();
     }
@@ -402,6 +403,67 @@ TEST_F(PictureConsole, InfoAndPlayListModes) {
   EXPECT_EQ(count("Video Player Command"), 0u) << transcript();
   // Without repeat the one picture is the last.
   ASSERT_TRUE(typed_shows("next", "Play Mode isn't repeat and  this is last file")) << transcript();
+  type("exit");
+  EXPECT_EQ(wait_exit(10000), 0) << transcript();
+}
+
+}  // namespace
+
+namespace {
+
+// A play while a picture decodes, or while a show runs, stops what runs through the stop chain
+// and then shows the new picture, once: nothing from before comes over it, the show's next step
+// never comes.
+TEST_F(PictureConsole, PlayWhileDecodingOrInAShowShowsTheNewPicture) {
+  const struct {
+    const char* name;
+    int w, h;
+    uint32_t (*colour)(int, int);
+  } pictures[] = {{"/nand2/photo/big.jpg", 4000, 3000, green}, {"/nand2/photo/b.jpg", 800, 480, blue},
+                  {"/nand2/photo/c.jpg", 800, 480, green}, {"/nand2/red.jpg", 800, 480, red}};
+  for (const auto& p : pictures) {
+    const std::vector<uint8_t> jpeg = ik_test_jpeg(p.w, p.h, false, p.colour);
+    ASSERT_TRUE(test_write_file(p.name, std::string_view(reinterpret_cast<const char*>(jpeg.data()), jpeg.size())));
+  }
+  uint64_t now = 1000;
+  set_clock(now);
+  start({"play", "-f/nand2/photo/big.jpg"});
+  ASSERT_TRUE(shows("#Track Name=big.jpg", 0)) << transcript();  // its decode has started
+  type("play -f/nand2/red.jpg");
+  ASSERT_TRUE(shows("#Track Name=red.jpg", 0)) << transcript();
+  EXPECT_TRUE(middle_is(0xFF0000)) << std::hex << middle();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the big one would be done by now
+  EXPECT_TRUE(middle_is(0xFF0000)) << std::hex << middle();
+  EXPECT_EQ(count("#Current Track Name=red.jpg"), 1u) << transcript();
+
+  // In a show: the play ends it.
+  size_t before = count("Play Information");
+  type("show on");
+  ASSERT_TRUE(shows("Play Information", before)) << transcript();
+  const std::string stepped = last_shown(transcript());
+  EXPECT_NE(stepped, "red.jpg");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  type("play -f/nand2/red.jpg");
+  ASSERT_TRUE(shows("#Current Track Name=red.jpg", 1)) << transcript();
+  EXPECT_TRUE(middle_is(0xFF0000)) << std::hex << middle();
+  before = count("Play Information");
+  set_clock(now += 3000);
+  set_clock(now += 7000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(count("Play Information"), before) << transcript();
+  EXPECT_TRUE(middle_is(0xFF0000)) << std::hex << middle();
+  EXPECT_EQ(count("#Current Track Name=red.jpg"), 2u) << transcript();
+
+  // Next in a show: the show ends, the list's next picture shows.
+  type("show on");
+  ASSERT_TRUE(shows("Play Information", before)) << transcript();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  before = count("Play Information");
+  type("next");
+  ASSERT_TRUE(shows("Play Information", before)) << transcript();
+  set_clock(now += 10000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(count("Play Information"), before + 1) << transcript();
   type("exit");
   EXPECT_EQ(wait_exit(10000), 0) << transcript();
 }
