@@ -444,10 +444,13 @@ void thumb(soc_image_thumb_info* r) {
   r->result = 1;
 }
 
+// An animation's frame is complete in the decoder buffer while it waits out its delay.
+bool animation_waiting() { return g_pace_serial != 0 && g_pace_serial == g_serial; }
+
 template <typename T>
 bool shown(T* r) {
   r->result = 0;
-  if (g_dec.state == SOC_IMAGE_SHOWING) {  // still decoding
+  if (g_dec.state == SOC_IMAGE_SHOWING && !animation_waiting()) {  // still decoding
     r->error = 0x10000000;
     return false;
   }

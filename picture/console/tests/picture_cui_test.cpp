@@ -20,6 +20,7 @@
 #include "edid_builder.h"
 #include "hdmi_test_log.h"
 #include "ik_test_jpeg.h"
+#include "ik_test_pictures.h"
 #include "test_support.h"
 
 namespace {
@@ -464,6 +465,82 @@ TEST_F(PictureConsole, PlayWhileDecodingOrInAShowShowsTheNewPicture) {
   set_clock(now += 10000);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(count("Play Information"), before + 1) << transcript();
+  type("exit");
+  EXPECT_EQ(wait_exit(10000), 0) << transcript();
+}
+
+}  // namespace
+
+namespace {
+
+// The coloured width of row 240 (not black).
+int lit_width() {
+  uint32_t w = 0, h = 0;
+  board_lcdc_canvas(BOARD_LCDC_LCD, &w, &h);
+  std::vector<uint8_t> rgb(size_t{w} * h * 3);
+  if (!board_lcdc_compose(BOARD_LCDC_LCD, rgb.data(), w, h) || h <= 240) return -1;
+  int n = 0;
+  for (uint32_t x = 0; x < w; ++x) {
+    const uint8_t* p = &rgb[(size_t(240) * w + x) * 3];
+    n += p[0] + p[1] + p[2] > 150;
+  }
+  return n;
+}
+
+// 'r', 'g', 'b' for a middle mostly of that colour, else '.'.
+char middle_colour() {
+  const uint32_t c = middle();
+  if (mostly(c, 16)) return 'r';
+  if (mostly(c, 8)) return 'g';
+  if (mostly(c, 0)) return 'b';
+  return '.';
+}
+
+// A three-frame GIF (red, blue, green, 0.2 s each) animates on the panel: the frames follow
+// each other in order, each for about its delay, and the animation starts again after the last;
+// a zoom between frames takes and the animation goes on larger.
+TEST_F(PictureConsole, AnimatedGifLoopsPacedByItsFrameDelays) {
+  const bytes gif = make_gif(320, 192, {{0, 0, 320, 192, 1, 0, 0, 20}, {0, 0, 320, 192, 2, 0, 0, 20},
+                                        {0, 0, 320, 192, 3, 0, 0, 20}});
+  ASSERT_TRUE(test_write_file("/nand2/photo/anim.gif", std::string_view(reinterpret_cast<const char*>(gif.data()), gif.size())));
+  start({"play", "-f/nand2/photo/anim.gif"});
+  ASSERT_TRUE(shows("#Track Name=anim.gif", 0)) << transcript();
+
+  // The colours seen for 3 s, runs merged, with each run's length.
+  auto watch = [] {
+    std::vector<std::pair<char, int>> runs;
+    const auto start = std::chrono::steady_clock::now();
+    auto last = start;
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
+      const char c = middle_colour();
+      const auto now = std::chrono::steady_clock::now();
+      const int ms = int(std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count());
+      last = now;
+      if (c == '.') continue;
+      if (!runs.empty() && runs.back().first == c) runs.back().second += ms;
+      else runs.emplace_back(c, 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return runs;
+  };
+  auto sequence = [](const std::vector<std::pair<char, int>>& runs) {
+    std::string s;
+    for (const auto& r : runs) s += r.first;
+    return s;
+  };
+  std::vector<std::pair<char, int>> runs = watch();
+  const std::string seen = sequence(runs);
+  EXPECT_NE(seen.find("rbgrbg"), std::string::npos) << seen;  // in order, and again from the first
+  for (const std::string frame : {"rb", "bg", "gr"}) EXPECT_NE(seen.find(frame), std::string::npos) << seen;
+  for (size_t i = 1; i + 1 < runs.size(); ++i) EXPECT_GE(runs[i].second, 120) << seen << " run " << i;
+
+  const int before = lit_width();
+  ASSERT_TRUE(before > 0 && before < 700) << before;
+  const size_t errors = count("This State don't execute your command");
+  type("zoom in");
+  EXPECT_TRUE(test_within(3000, [&] { return lit_width() > before + 20; })) << before << " " << lit_width();
+  EXPECT_EQ(count("This State don't execute your command"), errors) << transcript();
+  EXPECT_NE(sequence(watch()).find("rbgr"), std::string::npos);
   type("exit");
   EXPECT_EQ(wait_exit(10000), 0) << transcript();
 }
