@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <atomic>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "image_config.h"
 #include "lcdc_ctrl.h"
@@ -422,12 +424,20 @@ void thumb(soc_image_thumb_info* r) {
     r->error = SOC_IMAGE_ERR_REFUSED_BUFFER;
     return;
   }
+  // The decoders fill two bytes a pixel whatever the format: the decode goes into a buffer of
+  // that size and only the picture's YUV 4:2:0 into the caller's.
+  const size_t yuv = size_t(r->width) * size_t(r->height) * 3 / 2;
+  std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[size_t(r->width) * size_t(r->height) * 2]);
+  if (!out) {
+    r->error = SOC_IMAGE_ERR_REFUSED_BUFFER;
+    return;
+  }
   printf("#Current Track Name=%s\n", path);
   soc_image_omx_socdec_set_codec(codec);
   soc_image_omx_socdec_set_filepath(path);
   soc_image_omx_socdec_set_out_format_yuv();
   soc_image_omx_socdec_set_AlbumArt_offset(r->thumb_flag == 1 && codec == IMAGE_CODEC_JPEG ? thumbnail_offset(path) : 0);
-  soc_image_omx_socdec_set_buffer(r->buffer);
+  soc_image_omx_socdec_set_buffer(out.get());
   soc_image_omx_socdec_set_decoder_out_width(r->width);
   soc_image_omx_socdec_set_decoder_out_height(r->height);
   const int status = decode_now();
@@ -437,6 +447,7 @@ void thumb(soc_image_thumb_info* r) {
     r->error = SOC_IMAGE_ERR_FORMAT;
     return;
   }
+  memcpy(r->buffer, out.get(), yuv);
   const size_t n = strnlen(name, sizeof r->name - 1);
   memcpy(r->name, name, n);
   r->name[n] = '\0';
