@@ -57,19 +57,33 @@ int zoom(int32_t direction) {
 
 }  // namespace
 
-int SOC_Image_Dec_Play_CMD(const char* path, int32_t index, int32_t frame_mode) {
-  auto* p = soc_video_new_payload<soc_image_play_info>();
-  if (!p) return -1;
+namespace {
+
+// A new play or thumbnail record of kind 1 with the path (index 0 and a path), else of kind 3
+// with the index above 0 or of kind 2 (the list's current item); null without memory or for a
+// path that does not fit.
+template <typename T>
+T* new_kind_record(const char* path, int32_t index) {
+  auto* p = soc_video_new_payload<T>();
+  if (!p) return nullptr;
   if (index == 0 && path && *path) {
     if (!soc_video_copy_path(p->path, path)) {
       SOC_free(p);
-      return -1;
+      return nullptr;
     }
     p->kind = 1;
   } else {
     p->kind = index > 0 ? 3 : 2;
     p->index = index;
   }
+  return p;
+}
+
+}  // namespace
+
+int SOC_Image_Dec_Play_CMD(const char* path, int32_t index, int32_t frame_mode) {
+  auto* p = new_kind_record<soc_image_play_info>(path, index);
+  if (!p) return -1;
   p->frame_mode = frame_mode;
   return send(SOC_IMAGE_PLAY, p, play_done);
 }
@@ -114,8 +128,6 @@ int stop_command(int32_t type, int32_t kind, void* request, SOC_Message_Callback
   SOC_free(request);  // the record went with the refused message
   return -1;
 }
-
-void stop_done(void* payload);
 
 // The engine is silent: the stop follows with the same request (moved, not shared).
 void stop_ind_done(void* payload) {
@@ -209,24 +221,14 @@ int SOC_Image_Dec_Set_HDMI_CMD(int32_t type, int32_t width, int32_t height) {
 
 int SOC_Image_Dec_HDMISet_CMD() {
   auto* p = soc_video_new_payload<soc_image_hdmi_set_info>();
-  if (p) p->redraw = 1;
   if (!p) return -1;
+  p->redraw = 1;
   return soc_video_send_command(SOC_IMAGE_HDMI_SET, 1, static_cast<int32_t>(sizeof *p), p, nullptr, soc_wait::no);
 }
 
 int SOC_Image_Dec_Thumb_Play_CMD(const char* path, int32_t index, void* buffer, int32_t width, int32_t height) {
-  auto* p = soc_video_new_payload<soc_image_thumb_info>();
+  auto* p = new_kind_record<soc_image_thumb_info>(path, index);
   if (!p) return -1;
-  if (index == 0 && path && *path) {
-    if (!soc_video_copy_path(p->path, path)) {
-      SOC_free(p);
-      return -1;
-    }
-    p->kind = 1;
-  } else {
-    p->kind = index > 0 ? 3 : 2;  // the list's item at index, as play
-    p->index = index;
-  }
   p->buffer = buffer;
   p->width = width;
   p->height = height;

@@ -313,6 +313,8 @@ TEST_F(PictureConsole, HdmiSinkGetsItsModeAndCableOutPowersDown) {
     ASSERT_EQ(board_hpd_set(0), 0);
     EXPECT_TRUE(hdmi_logged("4004681f 0"));  // powered down
   }
+  // "hdmi" with a size asks the frame set through the stop chain.
+  ASSERT_TRUE(typed_shows("hdmi -w1280 -h720", "pFrameSet_Cmd->hdmi_height : 720")) << transcript();
   type("exit");
   EXPECT_EQ(wait_exit(10000), 0) << transcript();
 }
