@@ -49,8 +49,18 @@ int32_t check_file() {
   return g_dec.codec >= 1 ? 0 : SOC_IMAGE_ERR_FORMAT;
 }
 
-// The computed view through the pipeline onto the video layer.
+int32_t g_serial = 0;       // the running decode's: reports of another one are stale
+int32_t g_pace_serial = 0;  // the animation frame waiting out its delay, 0 none
+int g_pace_timer = -1;
+bool g_animating = false;   // an animation's frames render as they come
+
+// An animation's frame is complete in the decoder buffer while it waits out its delay.
+bool animation_waiting() { return g_pace_serial != 0 && g_pace_serial == g_serial; }
+
+// The computed view through the pipeline onto the video layer; while an animation decodes its
+// next frame, that frame shows the view when it comes.
 void show_view() {
+  if (g_animating && !animation_waiting()) return;
   soc_image_app_PhysicMemory_Init_first_buf();
   soc_image_app_PhysicMemory_Init_second_buf();
   soc_image_app_effect_do();
@@ -70,9 +80,6 @@ void render() {
   show_view();
 }
 
-int32_t g_serial = 0;       // the running decode's: reports of another one are stale
-int32_t g_pace_serial = 0;  // the animation frame waiting out its delay, 0 none
-int g_pace_timer = -1;
 
 constexpr int32_t conMinFrameMs = 100;  // a GIF frame of no delay (0 or 1 hundredth)
 
@@ -87,6 +94,7 @@ void end_decode() {
   soc_image_omx_socdec_set_dec_flag(IMAGE_DEC_CLOSED);
   SOC_Image_Dec_Set_Decode_Serial(++g_serial);
   g_pace_serial = 0;
+  g_animating = false;
 }
 
 // The decode the engine is set up for, under a new serial.
@@ -321,10 +329,11 @@ void next_frame(soc_image_next_frame_info* r) {
         return;
       }
       soc_image_app_set_valid_buffer(SOC_IMAGE_BUF_DEC);
+      g_animating = true;
+      g_pace_serial = g_serial;
       render();
       {
         const int32_t delay = g_image_gif_delay.load() * 10;
-        g_pace_serial = g_serial;
         if (soc_timer_settime(0, uint32_t(delay < conMinFrameMs ? conMinFrameMs : delay), g_pace_timer, pace_tick) != 1)
           pace_tick();
       }
@@ -455,13 +464,10 @@ void thumb(soc_image_thumb_info* r) {
   r->result = 1;
 }
 
-// An animation's frame is complete in the decoder buffer while it waits out its delay.
-bool animation_waiting() { return g_pace_serial != 0 && g_pace_serial == g_serial; }
-
 template <typename T>
 bool shown(T* r) {
   r->result = 0;
-  if (g_dec.state == SOC_IMAGE_SHOWING && !animation_waiting()) {  // still decoding
+  if (g_dec.state == SOC_IMAGE_SHOWING && !g_animating) {  // still decoding
     r->error = 0x10000000;
     return false;
   }
