@@ -88,7 +88,6 @@ void state_or_error(const void* p) {
 
 void show_error(int32_t code) { SOC_CUI_Display_Error_Message(static_cast<uint32_t>(code)); }
 
-
 int32_t frame_mode() { return SOC_UI_Image_Dec_Get_Slide()->frame_mode; }
 
 int32_t total_tracks() {
@@ -205,6 +204,7 @@ void ui_init() {
     *slide = soc_image_dec_ui_slide{config->frame_mode,   config->slide_work_flag, config->slide_transition,
                                     config->slide_effect, config->track_random,    config->all_track_repeat};
   }
+  SOC_Image_Dec_Set_Slide_Transition(SOC_UI_Image_Dec_Get_Slide()->slide_transition);
   soc_playlist_hold hold;
   SOC_Common_UI_Filebrowser_List_Init();
   SOC_Common_UI_Playlist_Init();
