@@ -547,4 +547,34 @@ TEST_F(PictureConsole, AnimatedGifLoopsPacedByItsFrameDelays) {
   EXPECT_EQ(wait_exit(10000), 0) << transcript();
 }
 
+// In a show an animation comes in by the transition to its last frame and stays there until the
+// show's next step.
+TEST_F(PictureConsole, AnimatedGifInAShowComesInAsItsLastFrame) {
+  const bytes gif = make_gif(320, 192, {{0, 0, 320, 192, 1, 0, 0, 20}, {0, 0, 320, 192, 2, 0, 0, 20},
+                                        {0, 0, 320, 192, 3, 0, 0, 20}});
+  ASSERT_TRUE(test_write_file("/nand2/photo/anim.gif", std::string_view(reinterpret_cast<const char*>(gif.data()), gif.size())));
+  uint64_t now = 1000;
+  set_clock(now);
+  start({"play", "-f/nand2/photo/a.jpg"});
+  ASSERT_TRUE(shows("#Track Name=a.jpg", 0)) << transcript();
+  const size_t before = count("Play Information");
+  type("show on");
+  ASSERT_TRUE(shows("Play Information", before)) << transcript();
+  if (last_shown(transcript()) != "anim.gif") {  // the list's order: the next step then
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    set_clock(now += 3000);
+    ASSERT_TRUE(shows("#Track Name=anim.gif", 0)) << transcript();
+  }
+  const size_t slides = count("Play Information") - before;
+  EXPECT_TRUE(test_within(5000, [] { return middle_colour() == 'g'; })) << std::hex << middle();
+  for (int i = 0; i < 10; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(100)))
+    ASSERT_EQ(middle_colour(), 'g') << i;
+  type("exit");
+  ASSERT_EQ(wait_exit(10000), 0) << transcript();
+  std::istringstream calls(test_read_file("/board/neximage.calls"));
+  int steps = 0;
+  for (int type = 0, step = 0; calls >> type >> step;) ++steps;
+  EXPECT_EQ(steps, int(slides) * 15);
+}
+
 }  // namespace
