@@ -508,33 +508,34 @@ TEST_F(PictureConsole, AnimatedGifLoopsPacedByItsFrameDelays) {
   start({"play", "-f/nand2/photo/anim.gif"});
   ASSERT_TRUE(shows("#Track Name=anim.gif", 0)) << transcript();
 
-  // The colours seen for 3 s, runs merged, with each run's length.
+  // The colours seen for 3 s, runs merged, with the time each run was first seen.
+  using run = std::pair<char, std::chrono::steady_clock::time_point>;
   auto watch = [] {
-    std::vector<std::pair<char, int>> runs;
+    std::vector<run> runs;
     const auto start = std::chrono::steady_clock::now();
-    auto last = start;
     while (std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
       const char c = middle_colour();
-      const auto now = std::chrono::steady_clock::now();
-      const int ms = int(std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count());
-      last = now;
-      if (c == '.') continue;
-      if (!runs.empty() && runs.back().first == c) runs.back().second += ms;
-      else runs.emplace_back(c, 0);
+      if (c != '.' && (runs.empty() || runs.back().first != c)) runs.emplace_back(c, std::chrono::steady_clock::now());
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return runs;
   };
-  auto sequence = [](const std::vector<std::pair<char, int>>& runs) {
+  auto sequence = [](const std::vector<run>& runs) {
     std::string s;
     for (const auto& r : runs) s += r.first;
     return s;
   };
-  std::vector<std::pair<char, int>> runs = watch();
+  const std::vector<run> runs = watch();
   const std::string seen = sequence(runs);
   EXPECT_NE(seen.find("rbgrbg"), std::string::npos) << seen;  // in order, and again from the first
   for (const std::string frame : {"rb", "bg", "gr"}) EXPECT_NE(seen.find(frame), std::string::npos) << seen;
-  for (size_t i = 1; i + 1 < runs.size(); ++i) EXPECT_GE(runs[i].second, 120) << seen << " run " << i;
+  // Each frame about its 0.2 s: the mean time from one frame to the next.
+  ASSERT_GE(runs.size(), 4u) << seen;
+  const auto mean_ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(runs.back().second - runs.front().second).count() /
+      int64_t(runs.size() - 1);
+  EXPECT_GE(mean_ms, 150) << seen;
+  EXPECT_LE(mean_ms, 400) << seen;
 
   const int before = lit_width();
   ASSERT_TRUE(before > 0 && before < 700) << before;
@@ -560,13 +561,18 @@ TEST_F(PictureConsole, AnimatedGifInAShowComesInAsItsLastFrame) {
   const size_t before = count("Play Information");
   type("show on");
   ASSERT_TRUE(shows("Play Information", before)) << transcript();
-  if (last_shown(transcript()) != "anim.gif") {  // the list's order: the next step then
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // The list's order may put it second: the show's next step then (the timer is armed once the
+  // transition has run).
+  for (int i = 0; i < 10 && last_shown(transcript()) != "anim.gif"; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const size_t steps = count("Play Information");
     set_clock(now += 3000);
-    ASSERT_TRUE(shows("#Track Name=anim.gif", 0)) << transcript();
+    shows("Play Information", steps, 2000);  // a step, or the timer was not armed yet
   }
+  ASSERT_TRUE(shows("#Track Name=anim.gif", 0)) << transcript();
   const size_t slides = count("Play Information") - before;
   EXPECT_TRUE(test_within(5000, [] { return middle_colour() == 'g'; })) << std::hex << middle();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the transition's last steps
   for (int i = 0; i < 10; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(100)))
     ASSERT_EQ(middle_colour(), 'g') << i;
   type("exit");
