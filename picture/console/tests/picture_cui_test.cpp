@@ -584,3 +584,39 @@ TEST_F(PictureConsole, AnimatedGifInAShowComesInAsItsLastFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// A show without repeat ends after the list's last picture with the last-file message (not a
+// wrong-file one), and steps no more.
+TEST_F(PictureConsole, ShowWithoutRepeatEndsAtTheLastPicture) {
+  const std::vector<uint8_t> jpeg = ik_test_jpeg(800, 480, false, blue);
+  ASSERT_TRUE(test_write_file("/nand2/photo/b.jpg", std::string_view(reinterpret_cast<const char*>(jpeg.data()), jpeg.size())));
+  uint64_t now = 1000;
+  set_clock(now);
+  start({});
+  type("config track repeat-");
+  type("show on");
+  ASSERT_TRUE(shows("IMAGE_SLIDE_ALL_TRACK_REPEAT_OFF", 0)) << transcript();
+  ASSERT_TRUE(shows("#Current Play Mode =0 : NO_REPEAT", 0)) << transcript();
+  ASSERT_TRUE(shows("Play Information", 0)) << transcript();
+  const std::string last = "Play Mode isn't repeat and  this is last file";
+  for (int i = 0; i < 10 && count(last) == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const size_t steps = count("Play Information") + count(last);
+    set_clock(now += 3000);
+    test_within(2000, [&] { return count("Play Information") + count(last) > steps; });
+  }
+  ASSERT_EQ(count(last), 1u) << transcript();
+  EXPECT_EQ(count("This is wrong file name"), 0u) << transcript();
+  const size_t shown = count("Play Information");
+  EXPECT_LE(shown, 2u) << transcript();  // each picture once at most
+  set_clock(now += 10000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(count("Play Information"), shown) << transcript();
+  EXPECT_EQ(count(last), 1u) << transcript();
+  type("exit");
+  EXPECT_EQ(wait_exit(10000), 0) << transcript();
+}
+
+}  // namespace
