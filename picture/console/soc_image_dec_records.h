@@ -5,10 +5,13 @@
 
 enum : int32_t {
   SOC_IMAGE_PLAY = 3,
+  SOC_IMAGE_STOP = 7,
+  SOC_IMAGE_STOP_IND = 8,
   SOC_IMAGE_NEXT = 10,
   SOC_IMAGE_PREVIOUS = 11,
   SOC_IMAGE_INFO = 17,
   SOC_IMAGE_PLAYLIST_MODE = 25,
+  SOC_IMAGE_THUMB = 31,
   SOC_IMAGE_ROTATION = 34,
   SOC_IMAGE_ZOOM = 35,
   SOC_IMAGE_EFFECT_OUT = 36,
@@ -69,8 +72,9 @@ struct soc_image_effect_out_info {
 };
 static_assert(sizeof(soc_image_effect_out_info) == 16);
 
+// serial: the decode it reports (a report of an earlier one is stale).
 struct soc_image_next_frame_info {
-  int32_t unused;
+  int32_t serial;
   int32_t timer, transition, result, error;
 };
 static_assert(sizeof(soc_image_next_frame_info) == 20);
@@ -89,6 +93,52 @@ struct soc_image_playlist_mode_record {
   int32_t mode;
 };
 static_assert(sizeof(soc_image_playlist_mode_record) == 8);
+
+// What waits for the running picture to stop (the stop chain).
+enum : int32_t {
+  SOC_IMAGE_PENDING_NONE = 0,
+  SOC_IMAGE_PENDING_PLAY = 1,      // request: soc_image_play_info
+  SOC_IMAGE_PENDING_NEXT = 2,      // request: soc_image_step_info
+  SOC_IMAGE_PENDING_PREVIOUS = 3,  // request: soc_image_step_info
+  SOC_IMAGE_PENDING_SLIDE_ON = 4,  // request: soc_image_play_info with the slide effect
+  SOC_IMAGE_PENDING_SLIDE_OFF = 5,
+  SOC_IMAGE_PENDING_HDMI_SET = 6,
+};
+
+// The stop indication and the stop: the pending kind and its request (a heap block the chain
+// frees once the request is sent on).
+struct soc_image_stop_info {
+  int32_t kind;
+  int32_t result;
+  int32_t unused;
+  int32_t state;
+  void* request;
+};
+static_assert(sizeof(soc_image_stop_info) == 16 + sizeof(void*));
+
+// A pending next or previous.
+struct soc_image_step_info {
+  int32_t unused[6];
+  char path[1024];
+  int32_t index;
+  int32_t frame_mode;
+};
+static_assert(sizeof(soc_image_step_info) == 1056);
+
+// A thumbnail decoded into the caller's buffer (YUV 4:2:0, width x height).
+struct soc_image_thumb_info {
+  int32_t kind;  // as the play kind
+  char path[1024];
+  int32_t width, height;
+  void* buffer;
+  int32_t index;
+  int32_t result;
+  char name[128];
+  int32_t state;
+  int32_t error;
+  int32_t thumb_flag;  // 1: the file's embedded thumbnail
+};
+static_assert(sizeof(soc_image_thumb_info) == (sizeof(void*) == 8 ? 1200 : 1188));
 
 // The output's frame: type 1 the HDMI size, 0 the panel's 800 x 480; redraw 1 shows the current
 // picture again at it.

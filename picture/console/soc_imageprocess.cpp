@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <atomic>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "image_config.h"
 #include "lcdc_ctrl.h"
@@ -26,6 +28,9 @@
 #include "soc_timer.h"
 #include "sys/soc_file.h"
 #include "sys/soc_image_util.h"
+#include "omx_image_decoders.h"
+#include "omx/omx_client.h"
+#include "soc_exif.h"
 
 namespace {
 
@@ -45,8 +50,18 @@ int32_t check_file() {
   return g_dec.codec >= 1 ? 0 : SOC_IMAGE_ERR_FORMAT;
 }
 
-// The computed view through the pipeline onto the video layer.
+int32_t g_serial = 0;       // the running decode's: reports of another one are stale
+int32_t g_pace_serial = 0;  // the animation frame waiting out its delay, 0 none
+int g_pace_timer = -1;
+bool g_animating = false;   // an animation's frames render as they come
+
+// An animation's frame is complete in the decoder buffer while it waits out its delay.
+bool animation_waiting() { return g_pace_serial != 0 && g_pace_serial == g_serial; }
+
+// The computed view through the pipeline onto the video layer; while an animation decodes its
+// next frame, that frame shows the view when it comes.
 void show_view() {
+  if (g_animating && !animation_waiting()) return;
   soc_image_app_PhysicMemory_Init_first_buf();
   soc_image_app_PhysicMemory_Init_second_buf();
   soc_image_app_effect_do();
@@ -66,43 +81,81 @@ void render() {
   show_view();
 }
 
-void stop_decode() {
+
+constexpr int32_t conMinFrameMs = 100;  // a GIF frame of no delay (0 or 1 hundredth)
+
+// What runs gets silenced, closed (released unless it was a complete picture) and forgotten:
+// its reports still queued are stale from here.
+void end_decode() {
   if (soc_image_omx_socdec_get_state() != IMAGE_ENGINE_NONE) {
     soc_image_omx_socdec_set_stop_flag(2);
-    soc_image_omx_socdec_close(1);
-    soc_image_omx_socdec_set_stop_flag(0);
+    soc_image_omx_socdec_close(soc_image_omx_socdec_get_dec_flag() == IMAGE_DEC_DONE ? 0 : 1);
   }
-  g_dec.state = SOC_IMAGE_IDLE;
+  soc_image_omx_socdec_set_stop_flag(0);
+  soc_image_omx_socdec_set_dec_flag(IMAGE_DEC_CLOSED);
+  SOC_Image_Dec_Set_Decode_Serial(++g_serial);
+  g_pace_serial = 0;
+  g_animating = false;
 }
 
-std::atomic<int32_t> g_slide_transition{0};
-std::atomic<int32_t> g_slide_off{0};
+// The decode the engine is set up for, under a new serial.
+void start_decode() {
+  SOC_Image_Dec_Set_Decode_Serial(++g_serial);
+  g_pace_serial = 0;
+  soc_image_omx_socdec_set_stop_flag(0);
+  g_dec.state = SOC_IMAGE_SHOWING;
+  soc_image_omx_socdec_do_process();
+}
+
+void end_slide() {
+  g_dec.slide_state = 0;
+  soc_image_app_PhysicMemory_Recover_second_buf();
+  soc_image_app_PhysicMemory_Recover_first_buf();
+  soc_image_app_PhysicMemory_Recover_decbackup_buf();
+  soc_image_nex_effect_memeset_memory_buffer_str();
+}
+
+// The running picture, animation or slide show ended; the picture on the layer stays.
+void stop_process(soc_image_stop_info* r) {
+  end_decode();
+  if (g_dec.slide_state == 1) end_slide();
+  g_dec.state = SOC_IMAGE_IDLE;
+  if (r) r->state = SOC_IMAGE_IDLE, r->result = 1;
+}
+
+// The next frame of the animation once the shown one had its time.
+void pace_tick() {
+  if (g_pace_serial == 0 || g_pace_serial != g_serial) return;
+  g_pace_serial = 0;
+  soc_image_omx_socdec_dec_comp_fill_buffer();
+}
 
 // Starts the decode of path into the decoder buffer; the next-frame command follows.
 void decode(soc_image_play_info* r, const char* path);
 
+// The file of a play kind (1 the given path, 2 the list's current item, 3 the list's item at
+// *index, made current): 0 and path and *index, or the error code.
+int32_t select_item(int32_t kind, const char* given, int32_t* index, char (&path)[1024]) {
+  if (kind == 1) {
+    snprintf(path, sizeof path, "%s", given);
+    return 0;
+  }
+  soc_playlist_hold hold;
+  if (kind == 3 && SOC_Common_UI_Playlist_Set_Current_Track(*index) != 0) return SOC_IMAGE_ERR_NO_CONTENT;
+  const soc_playlist_item* item = SOC_Common_UI_Playlist_Get_Current_Track();
+  if (!item || !item->path[0]) return SOC_IMAGE_ERR_NO_CONTENT;
+  snprintf(path, sizeof path, "%s", item->path);
+  *index = item->index;
+  return 0;
+}
+
 void play(soc_image_play_info* r) {
   r->result = 0;
-  stop_decode();
+  stop_process(nullptr);
   soc_image_str_reset();
-  g_dec.slide_state = 0;
   char path[1024] = "";
-  if (r->kind == 1) {
-    snprintf(path, sizeof path, "%s", r->path);
-  } else {
-    soc_playlist_hold hold;
-    if (r->kind == 3 && SOC_Common_UI_Playlist_Set_Current_Track(r->index) != 0) {
-      r->error = SOC_IMAGE_ERR_NO_CONTENT;
-      return;
-    }
-    const soc_playlist_item* item = SOC_Common_UI_Playlist_Get_Current_Track();
-    if (!item) {
-      r->error = SOC_IMAGE_ERR_NO_CONTENT;
-      return;
-    }
-    snprintf(path, sizeof path, "%s", item->path);
-    r->index = item->index;
-  }
+  r->error = select_item(r->kind, r->path, &r->index, path);
+  if (r->error != 0) return;
   SOC_Image_Dec_HDMISet_Process(nullptr);
   decode(r, path);
 }
@@ -139,10 +192,11 @@ bool remake_decoder_buffer(int32_t w, int32_t h) {
   return false;
 }
 
-void decode(soc_image_play_info* r, const char* path) {
+// Sets the engine up for path into the decoder buffer: false with the record's error.
+bool prepare_decode(soc_image_play_info* r, const char* path) {
   if (!exists(path)) {
     r->error = SOC_IMAGE_ERR_FILE;
-    return;
+    return false;
   }
   snprintf(g_dec.path, sizeof g_dec.path, "%s", path);
   const char* slash = strrchr(path, '/');
@@ -150,7 +204,7 @@ void decode(soc_image_play_info* r, const char* path) {
   g_dec.codec = SOC_Image_Dec_Get_Codec_Type(g_dec.name);
   if (g_dec.codec < 1) {
     r->error = SOC_IMAGE_ERR_FORMAT;
-    return;
+    return false;
   }
   printf("#Current Track Name=%s\n", g_dec.name);
   g_dec.frame_mode = r->frame_mode;
@@ -174,7 +228,7 @@ void decode(soc_image_play_info* r, const char* path) {
   const soc_image_gbuf* g = soc_image_app_get_memory_buffer_ptr();
   if (!fits) {  // nothing is decoded
     r->error = SOC_IMAGE_ERR_REFUSED_BUFFER;
-    return;
+    return false;
   }
   g_dec.dec_out_width = w;
   g_dec.dec_out_height = h;
@@ -185,9 +239,12 @@ void decode(soc_image_play_info* r, const char* path) {
   soc_image_omx_socdec_set_buffer(reinterpret_cast<void*>(g->dec.addr));
   soc_image_omx_socdec_set_decoder_out_width(w);
   soc_image_omx_socdec_set_decoder_out_height(h);
-  soc_image_omx_socdec_set_stop_flag(0);
-  g_dec.state = SOC_IMAGE_SHOWING;
-  soc_image_omx_socdec_do_process();
+  return true;
+}
+
+void decode(soc_image_play_info* r, const char* path) {
+  if (!prepare_decode(r, path)) return;
+  start_decode();
   const size_t shown = strnlen(g_dec.name, sizeof r->name - 1);  // the name cut to the record
   memcpy(r->name, g_dec.name, shown);
   r->name[shown] = '\0';
@@ -197,12 +254,12 @@ void decode(soc_image_play_info* r, const char* path) {
 }
 
 void slide_tick() {
-  if (g_dec.slide_state == 1) SOC_Image_Dec_Slide_CMD(g_dec.slide_effect, 0);
+  if (g_dec.slide_state == 1 && g_dec.state == SOC_IMAGE_IDLE) SOC_Image_Dec_Slide_CMD(g_dec.slide_effect, 0);
 }
 
 // The shown picture scaled to the screen in the first buffer, the transition from the one
 // before (the backup buffer) onto the video layer, then kept as the next one's past.
-void slide_show_frame() {
+void slide_show_frame(int32_t transition, int32_t timer) {
   const int32_t width = image_get_image_default_width(), height = image_get_image_default_height();
   soc_image_gbuf* g = soc_image_app_get_memory_buffer_ptr();
   soc_image_str_reset();
@@ -223,27 +280,28 @@ void slide_show_frame() {
   }
   soc_image_app_PhysicMemory_Recover_second_buf();
   soc_image_app_PhysicMemory_Recover_first_buf();
-  soc_image_app_slide_timer_call(g_slide_transition.load(), g_dec.slide_timer);
+  soc_image_app_slide_timer_call(transition, timer);
 }
 
+// A step of the show: the list's next picture (by its repeat mode) decoded; the next-frame
+// report runs the transition. The first step starts the show from black.
 void slide(soc_image_play_info* r) {
   r->result = 1;
-  if (g_slide_off.exchange(0)) g_dec.slide_state = 0;
-  if (!r->first_slide && g_dec.slide_state != 1) return;
+  if (!r->first_slide && g_dec.slide_state != 1) return;  // the show ended before this step
   char path[1024] = "";
   {
     soc_playlist_hold hold;
-    const int total = SOC_Common_UI_Playlist_Get_Total_Track();
-    const int next = total > 0 ? SOC_Common_UI_Playlist_Get_Current_Track_Index() % total + 1 : 0;
-    if (next < 1 || SOC_Common_UI_Playlist_Set_Current_Track(next) != 0) {
-      r->error = SOC_IMAGE_ERR_NO_CONTENT;
+    if (SOC_Common_UI_Playlist_Get_Total_Track() <= 0 || SOC_Common_UI_Playlist_Set_Next_Track() != 0) {
+      r->error = SOC_Common_UI_Playlist_Get_Total_Track() <= 0 ? SOC_IMAGE_ERR_NO_CONTENT : SOC_IMAGE_ERR_LAST;
       r->result = 0;
+      if (g_dec.slide_state == 1) end_slide();
       return;
     }
-    snprintf(path, sizeof path, "%s", SOC_Common_UI_Playlist_Get_Current_Track()->path);
-    r->index = next;
+    const soc_playlist_item* item = SOC_Common_UI_Playlist_Get_Current_Track();
+    snprintf(path, sizeof path, "%s", item->path);
+    r->index = item->index;
   }
-  stop_decode();
+  end_decode();
   g_dec.slide_effect = r->slide_effect;
   if (r->first_slide) {
     g_dec.slide_state = 1;
@@ -257,36 +315,170 @@ void slide(soc_image_play_info* r) {
     }
   }
   decode(r, path);
-  if (r->result != 1) g_dec.slide_state = 0;
+  if (r->result != 1 && g_dec.slide_state == 1) end_slide();
 }
 
+// A decode failed: closed and released.
+void failed(soc_image_next_frame_info* r) {
+  end_decode();
+  if (g_dec.slide_state == 1) end_slide();
+  g_dec.state = SOC_IMAGE_IDLE;
+  r->error = SOC_IMAGE_ERR_FORMAT;
+  r->result = 0;
+}
+
+// The engine's report of the running decode: a picture, a frame of an animation, the end of
+// one, or a failure. Reports of a decode ended since are stale and change nothing.
 void next_frame(soc_image_next_frame_info* r) {
   r->result = 1;
+  if (r->serial != g_serial) return;
+  const bool slide = g_dec.slide_state == 1;
   switch (soc_image_omx_socdec_get_dec_flag()) {
-    case IMAGE_DEC_DONE:
-    case IMAGE_DEC_FRAME:  // a GIF shows its first frame
-      soc_image_omx_socdec_close(0);
+    case IMAGE_DEC_FRAME:
+      if (slide) {  // the show takes an animation's last frame
+        soc_image_omx_socdec_dec_comp_fill_buffer();
+        return;
+      }
       soc_image_app_set_valid_buffer(SOC_IMAGE_BUF_DEC);
-      if (g_dec.slide_state == 1) slide_show_frame();
-      else render();
-      break;
-    case IMAGE_DEC_HW_FAILED:  // no hardware JPEG decoder: the software one, notified again
+      g_animating = true;
+      g_pace_serial = g_serial;
+      render();
+      {
+        const int32_t delay = g_image_gif_delay.load() * 10;
+        if (soc_timer_settime(0, uint32_t(delay < conMinFrameMs ? conMinFrameMs : delay), g_pace_timer, pace_tick) != 1)
+          pace_tick();
+      }
+      return;
+    case IMAGE_DEC_DONE: {
+      const bool animation = g_dec.codec == IMAGE_CODEC_GIF;
+      soc_image_omx_socdec_set_stop_flag(2);
+      soc_image_omx_socdec_close(0);
+      soc_image_omx_socdec_set_stop_flag(0);
+      soc_image_omx_socdec_set_dec_flag(IMAGE_DEC_CLOSED);
+      soc_image_app_set_valid_buffer(SOC_IMAGE_BUF_DEC);
+      g_dec.state = SOC_IMAGE_IDLE;
+      if (slide) {
+        slide_show_frame(r->transition, r->timer);
+      } else if (animation) {  // its last frame was shown: again from the first
+        start_decode();
+      } else {
+        render();
+      }
+      return;
+    }
+    case IMAGE_DEC_HW_FAILED:  // no hardware JPEG decoder: the software one, reporting again
+      soc_image_omx_socdec_set_stop_flag(2);
       soc_image_omx_socdec_close(1);
+      soc_image_omx_socdec_set_stop_flag(0);
       soc_image_omx_socdec_jpeg_sw_dec_do();
       return;
-    default:
-      soc_image_omx_socdec_close(1);
-      r->error = SOC_IMAGE_ERR_FORMAT;
-      r->result = 0;
-      break;
+    case IMAGE_DEC_FAILED: failed(r); return;
+    default: return;  // running, or closed already
   }
+}
+
+
+tsem_t* g_sync = nullptr;  // raised by the engine during a decode the main loop waits for
+constexpr unsigned conSyncSeconds = 10;
+constexpr int conSyncReports = 4;
+
+void sync_notify() { tsem_up(g_sync); }
+
+// Runs the decode the engine is set up for to its end on this thread (the software JPEG decode
+// after a failed hardware one): the decode status, IMAGE_DEC_FAILED when it never ends.
+int decode_now() {
+  int status = IMAGE_DEC_FAILED;
+  if (!g_sync) return status;
+  tsem_reset(g_sync);
+  soc_image_omx_socdec_set_notifier(sync_notify);
+  start_decode();
+  for (int report = 0; report < conSyncReports; ++report) {
+    if (tsem_down_timewait(g_sync, conSyncSeconds) != 1) break;
+    status = soc_image_omx_socdec_get_dec_flag();
+    if (status == IMAGE_DEC_HW_FAILED) {
+      soc_image_omx_socdec_set_stop_flag(2);
+      soc_image_omx_socdec_close(1);
+      soc_image_omx_socdec_set_stop_flag(0);
+      soc_image_omx_socdec_jpeg_sw_dec_do();
+    } else if (status != IMAGE_DEC_RUNNING) {
+      break;
+    }
+    status = IMAGE_DEC_FAILED;
+  }
+  end_decode();
+  soc_image_omx_socdec_set_notifier(SOC_Image_Dec_Console_NextFrame_CMD);
+  return status;
+}
+
+// The thumbnail offset of a JPEG asked for its embedded thumbnail (0: the picture itself).
+int thumbnail_offset(const char* path) {
+  FILE* f = SOC_fopen(path, "rb");
+  if (!f) return 0;
+  const int offset = Get_Thumbnail(f);
+  SOC_fclose(f);
+  return offset > 0 ? offset : 0;
+}
+
+// A picture of the list or a path decoded into the caller's buffer at its size (YUV 4:2:0): an
+// animation gives its first frame; with the thumbnail flag a JPEG's embedded thumbnail when it
+// has one, else the picture itself. The shown picture stays on the layer.
+void thumb(soc_image_thumb_info* r) {
+  r->result = 0;
+  stop_process(nullptr);
+  char path[1024] = "";
+  r->error = select_item(r->kind, r->path, &r->index, path);
+  if (r->error != 0) return;
+  if (!exists(path)) {
+    r->error = SOC_IMAGE_ERR_FILE;
+    return;
+  }
+  const char* slash = strrchr(path, '/');
+  const char* name = slash ? slash + 1 : path;
+  const int32_t codec = SOC_Image_Dec_Get_Codec_Type(name);
+  if (codec < 1) {
+    r->error = SOC_IMAGE_ERR_FORMAT;
+    return;
+  }
+  if (!r->buffer || r->width < 2 || r->height < 2 || r->width > IMAGE_ENGINE_MAX_SIDE ||
+      r->height > IMAGE_ENGINE_MAX_SIDE || (r->width | r->height) & 1) {
+    r->error = SOC_IMAGE_ERR_REFUSED_BUFFER;
+    return;
+  }
+  // The decoders fill two bytes a pixel whatever the format: the decode goes into a buffer of
+  // that size and only the picture's YUV 4:2:0 into the caller's.
+  const size_t yuv = size_t(r->width) * size_t(r->height) * 3 / 2;
+  std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[size_t(r->width) * size_t(r->height) * 2]);
+  if (!out) {
+    r->error = SOC_IMAGE_ERR_REFUSED_BUFFER;
+    return;
+  }
+  printf("#Current Track Name=%s\n", path);
+  soc_image_omx_socdec_set_codec(codec);
+  soc_image_omx_socdec_set_filepath(path);
+  soc_image_omx_socdec_set_out_format_yuv();
+  soc_image_omx_socdec_set_AlbumArt_offset(r->thumb_flag == 1 && codec == IMAGE_CODEC_JPEG ? thumbnail_offset(path) : 0);
+  soc_image_omx_socdec_set_buffer(out.get());
+  soc_image_omx_socdec_set_decoder_out_width(r->width);
+  soc_image_omx_socdec_set_decoder_out_height(r->height);
+  const int status = decode_now();
+  soc_image_omx_socdec_set_thumbnail_offset_init();
   g_dec.state = SOC_IMAGE_IDLE;
+  if (status != IMAGE_DEC_DONE && status != IMAGE_DEC_FRAME) {
+    r->error = SOC_IMAGE_ERR_FORMAT;
+    return;
+  }
+  memcpy(r->buffer, out.get(), yuv);
+  const size_t n = strnlen(name, sizeof r->name - 1);
+  memcpy(r->name, name, n);
+  r->name[n] = '\0';
+  r->state = g_dec.state;
+  r->result = 1;
 }
 
 template <typename T>
 bool shown(T* r) {
   r->result = 0;
-  if (g_dec.state == SOC_IMAGE_SHOWING) {  // still decoding
+  if (g_dec.state == SOC_IMAGE_SHOWING && !g_animating) {  // still decoding
     r->error = 0x10000000;
     return false;
   }
@@ -346,20 +538,28 @@ void effect_out(soc_image_effect_out_info* r) {
 
 SOC_Image_Dec_Info* SOC_Image_Dec_Get() { return &g_dec; }
 void SOC_Image_Dec_Render() { render(); }
-void SOC_Image_Dec_Decode_Current(soc_image_play_info* r) {
+bool SOC_Image_Dec_Redecode() {
   char path[sizeof g_dec.path];
   snprintf(path, sizeof path, "%s", g_dec.path);
-  decode(r, path);
+  soc_image_play_info r{};
+  r.kind = 1;
+  r.frame_mode = g_dec.frame_mode;
+  const int status = prepare_decode(&r, path) ? decode_now() : IMAGE_DEC_FAILED;
+  g_dec.state = SOC_IMAGE_IDLE;
+  const bool ok = status == IMAGE_DEC_DONE || status == IMAGE_DEC_FRAME;
+  if (ok) soc_image_app_set_valid_buffer(SOC_IMAGE_BUF_DEC);
+  return ok;
 }
-
-void SOC_Image_Dec_Set_Slide_Transition(int32_t transition) { g_slide_transition.store(transition); }
-void SOC_Image_Dec_Slide_Off() { g_slide_off.store(1); }
+bool SOC_Image_Dec_Remake_Decoder_Buffer(int32_t w, int32_t h) { return remake_decoder_buffer(w, h); }
 
 int SOC_Image_Dec_Init() {
   g_dec = SOC_Image_Dec_Info{};
   Image_Config_Structure_Init();
   image_set_image_frame_size(conWidth, conHeight);
   g_dec.slide_timer = soc_timer_create();
+  g_pace_timer = soc_timer_create();
+  g_sync = omx_client_sem_create();
+  SOC_Image_Dec_Set_Slide_Timer(g_dec.slide_timer);
   soc_image_app_set_slide_step(slide_tick);
   tc_lcdc_set_fb_image_window(conWidth, conHeight);
   tc_lcdc_set_fb_defaultaddr();
@@ -377,9 +577,12 @@ int SOC_Image_Dec_Init() {
 }
 
 void SOC_Image_Dec_Deinit() {
-  stop_decode();
+  stop_process(nullptr);
   soc_image_app_set_slide_step(nullptr);
   if (g_dec.slide_timer >= 0) soc_timer_destroy(g_dec.slide_timer);
+  if (g_pace_timer >= 0) soc_timer_destroy(g_pace_timer);
+  g_pace_timer = -1;
+  omx_client_sem_free(&g_sync);
   soc_image_omx_socdec_set_notifier(nullptr);
   Image_Config_Structure_DeInit();
   soc_image_str_deinit();
@@ -443,14 +646,24 @@ void SOC_Image_Dec_Process(SOC_Message* m) {
     case SOC_IMAGE_PLAYLIST_MODE:
       if (p) playlist_mode(static_cast<soc_image_playlist_mode_record*>(p));
       break;
+    case SOC_IMAGE_STOP:
+      stop_process(static_cast<soc_image_stop_info*>(p));
+      break;
+    case SOC_IMAGE_STOP_IND:  // the engine silent until the stop closes it
+      soc_image_omx_socdec_set_stop_flag(2);
+      if (p) static_cast<soc_image_stop_info*>(p)->result = 1;
+      break;
+    case SOC_IMAGE_THUMB:
+      if (p) thumb(static_cast<soc_image_thumb_info*>(p));
+      break;
     case SOC_IMAGE_FRAME_SET:
       if (p) SOC_Image_Dec_FrameSet_Process(static_cast<soc_image_frame_set_info*>(p));
       break;
-    case SOC_IMAGE_HDMI_SET:
+    case SOC_IMAGE_HDMI_SET:  // the HDMI check and frame set
       SOC_Image_Dec_HDMISet_Process(static_cast<soc_image_hdmi_set_info*>(p));
       break;
     case SOC_IMAGE_EXIT:
-      stop_decode();
+      stop_process(nullptr);
       g_dec.state = SOC_IMAGE_ENDED;
       SOC_Exit_Frame();
       break;

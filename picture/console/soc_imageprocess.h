@@ -5,7 +5,6 @@
 #include <cstdint>
 
 struct SOC_Message;
-struct soc_image_play_info;
 
 struct SOC_Image_Dec_Info {
   int32_t state;  // SOC_IMAGE_ENDED, _IDLE, _SHOWING
@@ -24,14 +23,15 @@ struct SOC_Image_Dec_Info {
 SOC_Image_Dec_Info* SOC_Image_Dec_Get();
 // The view of the decoded picture onto the video layer at the default image size.
 void SOC_Image_Dec_Render();
-// Starts the decode of the current file as a play of it (the next-frame command follows).
-void SOC_Image_Dec_Decode_Current(soc_image_play_info* record);
+// The current file decoded again into the decoder buffer, waited for on this thread; on
+// success the decoder buffer is the valid one.
+bool SOC_Image_Dec_Redecode();
+// The decoder buffer made again for a w x h decode; a refused one leaves the default buffer in
+// its place: false.
+bool SOC_Image_Dec_Remake_Decoder_Buffer(int32_t w, int32_t h);
 // The records, the pool and its buffers, the video layer (800 x 480): 1, or 0 when the pool
 // or the engine cannot be had.
 int SOC_Image_Dec_Init();
 void SOC_Image_Dec_Deinit();
 // A message of the picture module; consumes it.
 void SOC_Image_Dec_Process(SOC_Message* message);
-// The show's interval and its end (the UI's settings; the process side reads them at each step).
-void SOC_Image_Dec_Set_Slide_Transition(int32_t transition);
-void SOC_Image_Dec_Slide_Off();

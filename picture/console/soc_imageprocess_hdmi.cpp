@@ -1,18 +1,14 @@
 #include "soc_imageprocess_hdmi.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
-#include <semaphore>
 
 #include "hdmi_api.h"
 #include "hdmi_mode_list.h"
 #include "lcdc_ctrl.h"
 #include "soc_image_app_api.h"
 #include "soc_image_app_effect.h"
-#include "soc_image_dec_cmd.h"
 #include "soc_image_omx_socdec.h"
 #include "soc_imageprocess.h"
 #include "sys/soc_image_util.h"
@@ -21,7 +17,6 @@ namespace {
 
 constexpr int32_t conPanelWidth = 800, conPanelHeight = 480;
 constexpr const char* conVideoLayer = "/dev/fb0";
-constexpr auto conDecodeWait = std::chrono::seconds(10);
 
 struct hdmi_check {
   int32_t stored;  // the last result, 0 before the first
@@ -59,54 +54,10 @@ int32_t running_result() {
   return SOC_IMAGE_HDMI_IN;
 }
 
-// The current picture into the decoder buffer, waited for on this thread.
-std::binary_semaphore g_decoded{0};
-void decoded() { g_decoded.release(); }
-
-bool wait_decoded() {
-  if (!g_decoded.try_acquire_for(conDecodeWait)) return false;
-  // The status comes with the buffer's flags, which may trail the buffer itself.
-  for (int i = 0; i < 1000 && soc_image_omx_socdec_get_dec_flag() == IMAGE_DEC_RUNNING; ++i) usleep(1000);
-  return true;
-}
-
-bool redecode() {
-  SOC_Image_Dec_Info* d = SOC_Image_Dec_Get();
-  while (g_decoded.try_acquire()) {
-  }
-  soc_image_omx_socdec_set_notifier(decoded);
-  soc_image_play_info r{};
-  r.kind = 1;
-  r.frame_mode = d->frame_mode;
-  SOC_Image_Dec_Decode_Current(&r);
-  bool ok = r.result == 1 && wait_decoded();
-  if (ok && soc_image_omx_socdec_get_dec_flag() == IMAGE_DEC_HW_FAILED) {
-    soc_image_omx_socdec_close(1);
-    soc_image_omx_socdec_jpeg_sw_dec_do();
-    ok = wait_decoded();
-  }
-  const int32_t status = soc_image_omx_socdec_get_dec_flag();
-  ok = ok && (status == IMAGE_DEC_DONE || status == IMAGE_DEC_FRAME);
-  soc_image_omx_socdec_close(ok ? 0 : 1);
-  soc_image_omx_socdec_set_notifier(SOC_Image_Dec_Console_NextFrame_CMD);
-  soc_image_omx_socdec_set_dec_flag(IMAGE_DEC_CLOSED);
-  d->state = SOC_IMAGE_IDLE;
-  if (ok) soc_image_app_set_valid_buffer(SOC_IMAGE_BUF_DEC);
-  return ok;
-}
-
 bool current_file_known() {
   const SOC_Image_Dec_Info* d = SOC_Image_Dec_Get();
   struct stat st;
   return stat(d->path, &st) == 0 && S_ISREG(st.st_mode) && d->codec >= 1;
-}
-
-// The decoder buffer at w x h (the slide show's backup above it goes too): false when refused.
-bool remake_decoder_buffer(int32_t w, int32_t h) {
-  soc_image_app_PhysicMemory_Recover_decbackup_buf();
-  soc_image_app_PhysicMemory_Recover_dec_buf();
-  soc_image_app_PhysicMemory_Init_dec_buf(w, h);
-  return soc_image_app_get_memory_buffer_ptr()->dec.size != 0;
 }
 
 }  // namespace
@@ -151,6 +102,11 @@ void SOC_Image_Dec_HDMISet_Process(soc_image_hdmi_set_info* record) {
     printf("IMAGE_HDMI_GETSTATE_OUT\n");
     set = {0, 0, 0, 0, 0, redraw};
     SOC_Image_Dec_FrameSet_Process(&set);
+  } else if (redraw && SOC_Image_Dec_Get()->state == SOC_IMAGE_IDLE &&
+             soc_image_app_get_valid_buffer() == SOC_IMAGE_BUF_NONE && current_file_known() &&
+             SOC_Image_Dec_Redecode()) {
+    // A play that came between a cable event and its stop was ended before it was shown.
+    SOC_Image_Dec_Render();
   }
   if (record) record->result = 1;
 }
@@ -165,17 +121,17 @@ void SOC_Image_Dec_FrameSet_Process(soc_image_frame_set_info* r) {
     return;
   }
   image_set_image_frame_size(w, h);
-  bool made = remake_decoder_buffer(w, h);
+  bool made = SOC_Image_Dec_Remake_Decoder_Buffer(w, h);
   if (!made && hdmi) {  // the pool cannot hold that size: the panel's frame stands
     printf("frame set: no decoder buffer at %dx%d\n", w, h);
     image_set_image_frame_size(conPanelWidth, conPanelHeight);
-    remake_decoder_buffer(conPanelWidth, conPanelHeight);
+    SOC_Image_Dec_Remake_Decoder_Buffer(conPanelWidth, conPanelHeight);
   }
   soc_image_app_set_valid_buffer(SOC_IMAGE_BUF_NONE);
   soc_image_app_effect_str_set_center_offset(0, 0);  // the view centred on the new frame
   tc_lcdc_set_fb_image_window(image_get_image_default_width(), image_get_image_default_height());
   soc_image_app_socdec_display_buffer_reset();
-  if (r->redraw && current_file_known() && redecode()) SOC_Image_Dec_Render();
+  if (r->redraw && current_file_known() && SOC_Image_Dec_Redecode()) SOC_Image_Dec_Render();
   if (!hdmi) {
     printf("pFrameSet_Cmd->Type :Cable Out \n ");
     tc_lcdc_set_lcdconoff(conVideoLayer, 1);
@@ -188,5 +144,5 @@ void SOC_Image_Dec_FrameSet_Process(soc_image_frame_set_info* r) {
 bool SOC_Image_Dec_HDMI_Refresh() {
   SOC_Image_Dec_HDMISet_Process(nullptr);
   if (soc_image_app_get_valid_buffer() != SOC_IMAGE_BUF_NONE) return true;
-  return current_file_known() && redecode();
+  return current_file_known() && SOC_Image_Dec_Redecode();
 }

@@ -24,8 +24,8 @@ void exit_cmd() { SOC_Image_Dec_Exit_CMD(); }
 constexpr soc_cui_hotplug_hooks conHotplug = {SOC_UI_Image_Dec_Exit, "SOC_Image_Dec_Exit_CMD", exit_cmd, true, nullptr};
 
 // A cable in: the transmitter at the sink's mode (the video server's rule), the LCD off while
-// it runs; a cable out: the LCD on again. The process side's HDMI check (at the next play or
-// view word) moves the picture's frame to the mode's size and back.
+// it runs; a cable out: the LCD on again. Then the picture stops for the HDMI set, which moves
+// its frame to the mode's size and back.
 void hdmi_action() {
   printf("hdmi detect\n");
   if (!hdmi_get_state()) {
@@ -34,6 +34,7 @@ void hdmi_action() {
   } else if (hdmi_transmitter_start()) {
     tc_lcdc_set_lcdconoff("/dev/fb0", 0);
   }
+  SOC_Image_Dec_StopInd_CMD(SOC_IMAGE_PENDING_HDMI_SET, nullptr);
 }
 
 void init_soft() {

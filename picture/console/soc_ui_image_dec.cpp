@@ -1,5 +1,7 @@
 #include "soc_ui_image_dec.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -9,6 +11,7 @@
 #include "soc_cui_display.h"
 #include "soc_cui_input.h"
 #include "soc_cui_media_words.h"
+#include "image_config.h"
 #include "soc_image_dec_cmd.h"
 #include "soc_image_dec_ui_slide.h"
 #include "soc_imageprocess.h"
@@ -23,6 +26,9 @@
 namespace {
 
 constexpr int32_t conPanStep = 32;
+
+int32_t g_ui_state = SOC_IMAGE_IDLE;  // the process state last reported
+void (*g_thumb_done)(const soc_image_thumb_info&) = nullptr;
 
 constexpr const char* conMenu[] = {
     "\n############# Image Player Command #############",
@@ -73,10 +79,37 @@ void invalid() {
 
 bool has(const char* line, const char* phrase) { return strstr(line, phrase) != nullptr; }
 
+// A view's reply: the state it leaves, or its error.
+template <typename T>
+void state_or_error(const void* p) {
+  const auto* r = static_cast<const T*>(p);
+  if (r->result == 1) g_ui_state = r->state;
+  else SOC_CUI_Display_Error_Message(static_cast<uint32_t>(r->error));
+}
+
+void show_error(int32_t code) { SOC_CUI_Display_Error_Message(static_cast<uint32_t>(code)); }
+
+int32_t frame_mode() { return SOC_UI_Image_Dec_Get_Slide()->frame_mode; }
+
+int32_t total_tracks() {
+  soc_playlist_hold hold;
+  return SOC_Common_UI_Playlist_Get_Total_Track();
+}
+
 void play(const char* line, Soc_Cui* c) {
   SOC_CUI_Parse_File_Path(line, c->file_path);
   SOC_CUI_Parse_Index(line, &c->index);
-  SOC_Image_Dec_Play_CMD(c->file_path, c->file_path[0] ? 0 : c->index, SOC_UI_Image_Dec_Get_Slide()->frame_mode);
+  SOC_UI_Image_Dec_Play(c->file_path[0] ? c->file_path : nullptr, c->file_path[0] ? 0 : c->index);
+}
+
+// Next or previous: while a picture is shown it is stopped first (the request waits in the
+// stop chain).
+void step(int32_t kind, int (*send)(int32_t)) {
+  if (g_ui_state != SOC_IMAGE_SHOWING) {
+    send(frame_mode());
+  } else if (soc_image_step_info* request = SOC_Image_Dec_New_Step_Request(frame_mode())) {
+    SOC_Image_Dec_StopInd_CMD(kind, request);
+  }
 }
 
 // The pan steps of the letters after the word: r and d positive, l and u negative.
@@ -111,8 +144,6 @@ void result_or_error(const void* p) {
   const auto* r = static_cast<const T*>(p);
   if (r->result != 1) SOC_CUI_Display_Error_Message(static_cast<uint32_t>(r->error));
 }
-
-void show_error(int32_t code) { SOC_CUI_Display_Error_Message(static_cast<uint32_t>(code)); }
 
 // The play list's own picture record: the engine plays the list's current item.
 const soc_playlist_edit conEdit = {
@@ -162,9 +193,17 @@ void playlist_mode(int32_t mode) {
   else if (mode > 0 && mode <= 3) SOC_Image_Dec_Playlist_Mode_CMD(mode);
 }
 
-// The pictures of the device's photo folders become the play list.
+// The slide settings start from the configuration record's; the pictures of the device's photo
+// folders become the play list.
 void ui_init() {
   SOC_CUI_Display_Set_Menu(menu);
+  g_ui_state = SOC_IMAGE_IDLE;
+  if (const Image_config* config = Image_Config_Structure_Get_ptr()) {
+    soc_image_dec_ui_slide* slide = SOC_UI_Image_Dec_Get_Slide();
+    *slide = soc_image_dec_ui_slide{config->frame_mode,   config->slide_work_flag, config->slide_transition,
+                                    config->slide_effect, config->track_random,    config->all_track_repeat};
+  }
+  SOC_Image_Dec_Set_Slide_Transition(SOC_UI_Image_Dec_Get_Slide()->slide_transition);
   SOC_UI_Image_Dec_Init();
   SOC_UI_Image_Dec_Scan_Folders();
 }
@@ -185,9 +224,9 @@ void show(const char* line) {
     printf("SOC_UI_Image_Dec_Slide_On ");
     if (s->slide_state != 0) return;  // the show is disabled in the settings
     SOC_Image_Dec_Set_Slide_Transition(s->slide_transition);
-    SOC_Image_Dec_Slide_CMD(s->slide_effect, 1);
+    SOC_Image_Dec_Slide_On_CMD(s->slide_effect);
   } else if (has(line, "show off")) {
-    if (s->slide_state == 0) SOC_Image_Dec_Slide_Off();
+    if (s->slide_state == 0) SOC_Image_Dec_Slide_Off_CMD();
   } else {
     invalid();
   }
@@ -199,6 +238,52 @@ constexpr soc_ui_layer conLayer = {SOC_OPCODE_PHOTO_DEC, ui_init, ui_deinit, SOC
 }  // namespace
 
 const soc_ui_layer* SOC_UI_Image_Dec_Layer() { return &conLayer; }
+
+void SOC_UI_Image_Dec_Play(const char* path, int32_t index) {
+  if (g_ui_state == SOC_IMAGE_SHOWING) {
+    if (soc_image_play_info* request = SOC_Image_Dec_New_Play_Request(path, index, frame_mode()))
+      SOC_Image_Dec_StopInd_CMD(SOC_IMAGE_PENDING_PLAY, request);
+    else if (path)
+      show_error(SOC_IMAGE_ERR_FILE);  // a path longer than a request holds
+    return;
+  }
+  struct stat st;
+  if (path && stat(path, &st) != 0) return show_error(SOC_IMAGE_ERR_FILE);
+  if (!path && (index < 0 || index > total_tracks())) return show_error(SOC_IMAGE_ERR_NO_CONTENT);
+  SOC_Image_Dec_Play_CMD(path, index, frame_mode());
+}
+
+void SOC_UI_Image_Dec_Next_Play() { step(SOC_IMAGE_PENDING_NEXT, SOC_Image_Dec_Next_CMD); }
+void SOC_UI_Image_Dec_Previous_Play() { step(SOC_IMAGE_PENDING_PREVIOUS, SOC_Image_Dec_Previous_CMD); }
+
+void SOC_UI_Image_Dec_SetPlaylist() { SOC_Image_Dec_Playlist_Mode_CMD(SOC_REPEAT_ALL); }
+
+void SOC_UI_Image_Dec_SetSlidePlaylist() {
+  const soc_image_dec_ui_slide* s = SOC_UI_Image_Dec_Get_Slide();
+  if (s->slide_repeat == 1) SOC_Image_Dec_Playlist_Mode_CMD(SOC_REPEAT_NONE);
+  else if (s->slide_random == 0) SOC_Image_Dec_Playlist_Mode_CMD(SOC_REPEAT_RANDOM);
+  else SOC_Image_Dec_Playlist_Mode_CMD(SOC_REPEAT_ALL);
+}
+
+int SOC_UI_Image_Dec_Thumb_Play(const char* path, int32_t index, void* buffer, int32_t width, int32_t height) {
+  if (total_tracks() <= 0 && !(path && *path)) return -1;
+  return SOC_Image_Dec_Thumb_Play_CMD(path, index, buffer, width, height);
+}
+
+int SOC_UI_Image_Dec_Thumb_Next_Play(int32_t index, void* buffer, int32_t width, int32_t height) {
+  const int32_t total = total_tracks();
+  if (total <= 0) return -1;
+  return SOC_Image_Dec_Thumb_Play_CMD(nullptr, index > total ? total : index, buffer, width, height);
+}
+
+int SOC_UI_Image_Dec_Thumb_Previous_Play(int32_t index, void* buffer, int32_t width, int32_t height) {
+  if (total_tracks() <= 0) return -1;
+  return SOC_Image_Dec_Thumb_Play_CMD(nullptr, index < 1 ? 1 : index, buffer, width, height);
+}
+
+void SOC_UI_Image_Dec_Set_Thumb_Done(void (*done)(const soc_image_thumb_info&)) { g_thumb_done = done; }
+
+int32_t SOC_UI_Image_Dec_Get_State() { return g_ui_state; }
 
 void SOC_UI_Image_Dec_Exit() {
   SOC_Image_Dec_Exit_CMD();
@@ -215,8 +300,8 @@ int SOC_CUI_Image_Dec_Parser(const char* line) {
   }
   switch (code) {
     case SOC_MEDIA_CMD_PLAY: play(line, c); break;
-    case SOC_MEDIA_CMD_NEXT: SOC_Image_Dec_Next_CMD(SOC_UI_Image_Dec_Get_Slide()->frame_mode); break;
-    case SOC_MEDIA_CMD_PREV: SOC_Image_Dec_Previous_CMD(SOC_UI_Image_Dec_Get_Slide()->frame_mode); break;
+    case SOC_MEDIA_CMD_NEXT: SOC_UI_Image_Dec_Next_Play(); break;
+    case SOC_MEDIA_CMD_PREV: SOC_UI_Image_Dec_Previous_Play(); break;
     case SOC_MEDIA_CMD_ZOOM:
       if (has(line, "zoom in")) SOC_Image_Dec_Zoom_In_CMD();
       else if (has(line, "zoom out")) SOC_Image_Dec_Zoom_Out_CMD();
@@ -234,7 +319,14 @@ int SOC_CUI_Image_Dec_Parser(const char* line) {
     case SOC_MEDIA_CMD_INFO: SOC_Image_Dec_Get_Info_CMD(); break;
     case SOC_MEDIA_CMD_CONFIG:
       if (!SOC_UI_Image_Dec_Config(SOC_CUI_Parse_Config(line))) invalid();
+      SOC_Image_Dec_Set_Slide_Transition(SOC_UI_Image_Dec_Get_Slide()->slide_transition);
       break;
+    case SOC_MEDIA_CMD_HDMI: {  // a frame set of the given size; nothing without one
+      int32_t w = 0, h = 0;
+      SOC_CUI_Parse_HDMI(line, &w, &h);
+      if (w > 0 || h > 0) SOC_Image_Dec_Set_HDMI_CMD(1, w, h);
+      break;
+    }
     case SOC_MEDIA_CMD_MUTE:
       if (!has(line, "mute on") && !has(line, "mute off")) invalid();
       break;
@@ -270,10 +362,26 @@ void SOC_UI_Image_Dec_Process(SOC_Message* m) {
       case SOC_IMAGE_PREVIOUS:
       case SOC_IMAGE_PLAY: {
         const auto* r = static_cast<const soc_image_play_info*>(p);
-        if (r->result == 1) show_play(*r);
-        else SOC_CUI_Display_Error_Message(static_cast<uint32_t>(r->error));
+        if (r->result != 1) {
+          SOC_CUI_Display_Error_Message(static_cast<uint32_t>(r->error));
+        } else if (r->name[0]) {  // a show's step after its end names nothing
+          g_ui_state = r->state;
+          show_play(*r);
+        }
         break;
       }
+      case SOC_IMAGE_STOP: {
+        const auto* r = static_cast<const soc_image_stop_info*>(p);
+        if (r->result == 1) g_ui_state = r->state;
+        break;
+      }
+      case SOC_IMAGE_THUMB: {
+        const auto* r = static_cast<const soc_image_thumb_info*>(p);
+        if (r->result != 1) SOC_CUI_Display_Error_Message(static_cast<uint32_t>(r->error));
+        if (g_thumb_done) g_thumb_done(*r);
+        break;
+      }
+      case SOC_IMAGE_NEXT_FRAME: result_or_error<soc_image_next_frame_info>(p); break;
       case SOC_IMAGE_INFO:
         g_repeat_mode = static_cast<const soc_image_info_record*>(p)->repeat_mode;
         list_display(info_display);
@@ -285,9 +393,9 @@ void SOC_UI_Image_Dec_Process(SOC_Message* m) {
         list_display(SOC_CUI_Display_Playlist_Info);
         break;
       }
-      case SOC_IMAGE_ROTATION: result_or_error<soc_image_rotation_info>(p); break;
-      case SOC_IMAGE_ZOOM: result_or_error<soc_image_zoom_info>(p); break;
-      case SOC_IMAGE_PAN: result_or_error<soc_image_pan_info>(p); break;
+      case SOC_IMAGE_ROTATION: state_or_error<soc_image_rotation_info>(p); break;
+      case SOC_IMAGE_ZOOM: state_or_error<soc_image_zoom_info>(p); break;
+      case SOC_IMAGE_PAN: state_or_error<soc_image_pan_info>(p); break;
       case SOC_IMAGE_EFFECT_OUT: result_or_error<soc_image_effect_out_info>(p); break;
       default: break;
     }

@@ -20,6 +20,7 @@
 #include "edid_builder.h"
 #include "hdmi_test_log.h"
 #include "ik_test_jpeg.h"
+#include "ik_test_pictures.h"
 #include "test_support.h"
 
 namespace {
@@ -209,14 +210,15 @@ TEST_F(PictureConsole, SlideShowKeepsEachIntervalOnTheTimersClock) {
     }
     ASSERT_TRUE(on_panel(last_shown(transcript())));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    // Off ends the show at its next step, which shows nothing more.
-    type("show off");
+    // Off ends the show at once: its next step never comes.
     before = count("Play Information");
+    const size_t modes = count("#Current Play Mode =2 : TOTAL_REPEAT");
+    type("show off");
+    ASSERT_TRUE(shows("#Current Play Mode =2 : TOTAL_REPEAT", modes)) << transcript();  // browsing again
     set_clock(now += interval);
-    ASSERT_TRUE(shows("Play Information", before)) << transcript();
     set_clock(now += 10000);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(count("Play Information"), before + 1);
+    EXPECT_EQ(count("Play Information"), before);
     if (interval != 7000u) {
       ASSERT_TRUE(typed_shows("config effect tran+", "IMAGE_SLIDE_EFFECT_TRANSITION_")) << transcript();
     }
@@ -311,6 +313,8 @@ TEST_F(PictureConsole, HdmiSinkGetsItsModeAndCableOutPowersDown) {
     ASSERT_EQ(board_hpd_set(0), 0);
     EXPECT_TRUE(hdmi_logged("4004681f 0"));  // powered down
   }
+  // "hdmi" with a size asks the frame set through the stop chain.
+  ASSERT_TRUE(typed_shows("hdmi -w1280 -h720", "pFrameSet_Cmd->hdmi_height : 720")) << transcript();
   type("exit");
   EXPECT_EQ(wait_exit(10000), 0) << transcript();
 }
@@ -439,10 +443,9 @@ uint32_t video_window_width() {
   return s.layers[0].window[2];
 }
 
-// A picture shown with a 1080p sink plugged is decoded and shown at the sink's size on the
-// HDMI picture; after the cable is out the next view word brings it back to the panel at
-// 800 x 480, and with the cable in again it goes back to the television, zoomed, and a slide
-// show runs there.
+// A cable in stops what runs and shows the picture again at the sink's size on the HDMI
+// picture; a cable out brings it back to the panel at 800 x 480; with the cable in again a
+// zoom enlarges it on the television, and a slide show runs there.
 TEST_F(PictureConsole, PictureFollowsTheHdmiCableBetweenTelevisionAndPanel) {
   const std::vector<uint8_t> jpeg = ik_test_jpeg(1920, 1080, false, hd_square);
   ASSERT_TRUE(test_write_file("/nand2/photo/hd.jpg", std::string_view(reinterpret_cast<const char*>(jpeg.data()), jpeg.size())));
@@ -452,34 +455,34 @@ TEST_F(PictureConsole, PictureFollowsTheHdmiCableBetweenTelevisionAndPanel) {
   ASSERT_TRUE(test_within(5000, [] { return row_of(BOARD_LCDC_LCD).centre_white; })) << transcript();
   EXPECT_NEAR(row_of(BOARD_LCDC_LCD).white, 67, 8);
 
-  auto cable = [&](int state, const char* logged) {
+  // Each cable event ends in the frame set its HDMI set runs, with the picture drawn again.
+  auto cable = [&](int state, const char* logged, const char* frame_set) {
+    const size_t sets = count(frame_set);
     ASSERT_TRUE(test_write_file("/board/hdmi.log", ""));
     ASSERT_EQ(board_hpd_set(state), 0);
     ASSERT_TRUE(hdmi_logged(logged));
+    ASSERT_TRUE(shows(frame_set, sets)) << transcript();
   };
   edid_plug(edid_tv_1080p());
-  cable(1, "40046815 18");
-  size_t plays = count("Play Information");
-  type("play -f/nand2/photo/hd.jpg");
-  ASSERT_TRUE(shows("Play Information", plays)) << transcript();
+  cable(1, "40046815 18", "pFrameSet_Cmd->Type :Cable IN");
   EXPECT_TRUE(shows("hdmi resolution[1920x1080]", 0)) << transcript();
-  EXPECT_TRUE(test_within(5000, [] { return row_of(BOARD_LCDC_HDMI).centre_white; })) << transcript();
-  middle_row tv = row_of(BOARD_LCDC_HDMI);
+  middle_row tv;
+  EXPECT_TRUE(test_within(5000, [&tv] {
+    tv = row_of(BOARD_LCDC_HDMI);
+    return tv.centre_white && std::abs(tv.white - 160) <= 8;  // decoded at its own size
+  })) << tv.white << transcript();
   EXPECT_TRUE(tv.lit);
   EXPECT_EQ(tv.canvas_width, 1920u);
-  EXPECT_NEAR(tv.white, 160, 8);  // decoded at its own size
   EXPECT_EQ(video_window_width(), 1920u);
 
-  // Cable out: the next view word finds it, and the picture is on the panel again.
-  cable(0, "4004681f 0");
-  type("effectout");
-  EXPECT_TRUE(shows("pFrameSet_Cmd->Type :Cable Out", 0)) << transcript();
-  ASSERT_TRUE(test_within(5000, [] { return row_of(BOARD_LCDC_LCD).centre_white; })) << transcript();
-  EXPECT_NEAR(row_of(BOARD_LCDC_LCD).white, 67, 8);
+  cable(0, "4004681f 0", "pFrameSet_Cmd->Type :Cable Out");
+  EXPECT_TRUE(test_within(5000, [] {
+    const middle_row r = row_of(BOARD_LCDC_LCD);
+    return r.centre_white && std::abs(r.white - 67) <= 8;
+  })) << row_of(BOARD_LCDC_LCD).white << transcript();
   EXPECT_EQ(video_window_width(), 800u);
 
-  // In again: a zoom finds it, decodes the picture again at the HDMI size and enlarges it.
-  cable(1, "40046815 18");
+  cable(1, "40046815 18", "pFrameSet_Cmd->Type :Cable IN");
   type("zoom in");
   EXPECT_TRUE(test_within(5000, [] { return row_of(BOARD_LCDC_HDMI).white > 180; })) << row_of(BOARD_LCDC_HDMI).white << transcript();
   EXPECT_EQ(video_window_width(), 1920u);
@@ -492,6 +495,63 @@ TEST_F(PictureConsole, PictureFollowsTheHdmiCableBetweenTelevisionAndPanel) {
     return r.centre_white && std::abs(r.white - square) <= 8;
   })) << row_of(BOARD_LCDC_HDMI).white << " " << last_shown(transcript());
   type("show off");
+  type("exit");
+  EXPECT_EQ(wait_exit(10000), 0) << transcript();
+}
+
+// A play while a picture decodes, or while a show runs, stops what runs through the stop chain
+// and then shows the new picture, once: nothing from before comes over it, the show's next step
+// never comes.
+TEST_F(PictureConsole, PlayWhileDecodingOrInAShowShowsTheNewPicture) {
+  const struct {
+    const char* name;
+    int w, h;
+    uint32_t (*colour)(int, int);
+  } pictures[] = {{"/nand2/photo/big.jpg", 4000, 3000, green}, {"/nand2/photo/b.jpg", 800, 480, blue},
+                  {"/nand2/photo/c.jpg", 800, 480, green}, {"/nand2/red.jpg", 800, 480, red}};
+  for (const auto& p : pictures) {
+    const std::vector<uint8_t> jpeg = ik_test_jpeg(p.w, p.h, false, p.colour);
+    ASSERT_TRUE(test_write_file(p.name, std::string_view(reinterpret_cast<const char*>(jpeg.data()), jpeg.size())));
+  }
+  uint64_t now = 1000;
+  set_clock(now);
+  start({"play", "-f/nand2/photo/big.jpg"});
+  ASSERT_TRUE(shows("#Track Name=big.jpg", 0)) << transcript();  // its decode has started
+  type("play -f/nand2/red.jpg");
+  ASSERT_TRUE(shows("#Track Name=red.jpg", 0)) << transcript();
+  EXPECT_TRUE(middle_is(0xFF0000)) << std::hex << middle();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the big one would be done by now
+  EXPECT_TRUE(middle_is(0xFF0000)) << std::hex << middle();
+  EXPECT_EQ(count("#Current Track Name=red.jpg"), 1u) << transcript();
+
+  // In a show: the play ends it.
+  size_t before = count("Play Information");
+  type("show on");
+  ASSERT_TRUE(shows("Play Information", before)) << transcript();
+  const std::string stepped = last_shown(transcript());
+  EXPECT_NE(stepped, "red.jpg");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  type("play -f/nand2/red.jpg");
+  ASSERT_TRUE(shows("#Current Track Name=red.jpg", 1)) << transcript();
+  EXPECT_TRUE(middle_is(0xFF0000)) << std::hex << middle();
+  before = count("Play Information");
+  set_clock(now += 3000);
+  set_clock(now += 7000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(count("Play Information"), before) << transcript();
+  EXPECT_TRUE(middle_is(0xFF0000)) << std::hex << middle();
+  EXPECT_EQ(count("#Current Track Name=red.jpg"), 2u) << transcript();
+
+  // Next in a show: the show ends, the list's next picture shows.
+  type("show on");
+  ASSERT_TRUE(shows("Play Information", before)) << transcript();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  before = count("Play Information");
+  type("next");
+  ASSERT_TRUE(shows("Play Information", before)) << transcript();
+  set_clock(now += 10000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(count("Play Information"), before + 1) << transcript();
   type("exit");
   EXPECT_EQ(wait_exit(10000), 0) << transcript();
 }
@@ -533,6 +593,150 @@ TEST_F(PictureConsole, StartReportsThePicturesFoundAndClearsTheGuiLayers) {
   EXPECT_EQ(count("Image Decoding  Information"), 0u) << transcript();
   type("exit");
   ASSERT_EQ(wait_exit(10000), 0) << transcript();
+}
+
+// The coloured width of row 240 (not black).
+int lit_width() {
+  uint32_t w = 0, h = 0;
+  board_lcdc_canvas(BOARD_LCDC_LCD, &w, &h);
+  std::vector<uint8_t> rgb(size_t{w} * h * 3);
+  if (!board_lcdc_compose(BOARD_LCDC_LCD, rgb.data(), w, h) || h <= 240) return -1;
+  int n = 0;
+  for (uint32_t x = 0; x < w; ++x) {
+    const uint8_t* p = &rgb[(size_t(240) * w + x) * 3];
+    n += p[0] + p[1] + p[2] > 150;
+  }
+  return n;
+}
+
+// 'r', 'g', 'b' for a middle mostly of that colour, else '.'.
+char middle_colour() {
+  const uint32_t c = middle();
+  if (mostly(c, 16)) return 'r';
+  if (mostly(c, 8)) return 'g';
+  if (mostly(c, 0)) return 'b';
+  return '.';
+}
+
+// A three-frame GIF (red, blue, green, 0.2 s each) animates on the panel: the frames follow
+// each other in order, each for about its delay, and the animation starts again after the last;
+// a zoom between frames takes and the animation goes on larger.
+TEST_F(PictureConsole, AnimatedGifLoopsPacedByItsFrameDelays) {
+  const bytes gif = make_gif(320, 192, {{0, 0, 320, 192, 1, 0, 0, 20}, {0, 0, 320, 192, 2, 0, 0, 20},
+                                        {0, 0, 320, 192, 3, 0, 0, 20}});
+  ASSERT_TRUE(test_write_file("/nand2/photo/anim.gif", std::string_view(reinterpret_cast<const char*>(gif.data()), gif.size())));
+  start({"play", "-f/nand2/photo/anim.gif"});
+  ASSERT_TRUE(shows("#Track Name=anim.gif", 0)) << transcript();
+
+  // The colours seen for 3 s, runs merged, with the time each run was first seen.
+  using run = std::pair<char, std::chrono::steady_clock::time_point>;
+  auto watch = [] {
+    std::vector<run> runs;
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
+      const char c = middle_colour();
+      if (c != '.' && (runs.empty() || runs.back().first != c)) runs.emplace_back(c, std::chrono::steady_clock::now());
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return runs;
+  };
+  auto sequence = [](const std::vector<run>& runs) {
+    std::string s;
+    for (const auto& r : runs) s += r.first;
+    return s;
+  };
+  const std::vector<run> runs = watch();
+  const std::string seen = sequence(runs);
+  EXPECT_NE(seen.find("rbgrbg"), std::string::npos) << seen;  // in order, and again from the first
+  for (const std::string frame : {"rb", "bg", "gr"}) EXPECT_NE(seen.find(frame), std::string::npos) << seen;
+  // Each frame about its 0.2 s: the mean time from one frame to the next.
+  ASSERT_GE(runs.size(), 4u) << seen;
+  const auto mean_ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(runs.back().second - runs.front().second).count() /
+      int64_t(runs.size() - 1);
+  EXPECT_GE(mean_ms, 150) << seen;
+  EXPECT_LE(mean_ms, 400) << seen;
+
+  const int before = lit_width();
+  ASSERT_TRUE(before > 0 && before < 700) << before;
+  const size_t errors = count("This State don't execute your command");
+  type("zoom in");
+  EXPECT_TRUE(test_within(3000, [&] { return lit_width() > before + 20; })) << before << " " << lit_width();
+  EXPECT_EQ(count("This State don't execute your command"), errors) << transcript();
+  EXPECT_NE(sequence(watch()).find("rbgr"), std::string::npos);
+  type("exit");
+  EXPECT_EQ(wait_exit(10000), 0) << transcript();
+}
+
+// In a show an animation comes in by the transition to its last frame and stays there until the
+// show's next step.
+TEST_F(PictureConsole, AnimatedGifInAShowComesInAsItsLastFrame) {
+  const bytes gif = make_gif(320, 192, {{0, 0, 320, 192, 1, 0, 0, 20}, {0, 0, 320, 192, 2, 0, 0, 20},
+                                        {0, 0, 320, 192, 3, 0, 0, 20}});
+  ASSERT_TRUE(test_write_file("/nand2/photo/anim.gif", std::string_view(reinterpret_cast<const char*>(gif.data()), gif.size())));
+  uint64_t now = 1000;
+  set_clock(now);
+  start({"play", "-f/nand2/photo/a.jpg"});
+  ASSERT_TRUE(shows("#Track Name=a.jpg", 0)) << transcript();
+  const size_t before = count("Play Information");
+  type("show on");
+  ASSERT_TRUE(shows("Play Information", before)) << transcript();
+  // The list's order may put it second: the show's next step then (the timer is armed once the
+  // transition has run).
+  for (int i = 0; i < 10 && last_shown(transcript()) != "anim.gif"; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const size_t steps = count("Play Information");
+    set_clock(now += 3000);
+    shows("Play Information", steps, 2000);  // a step, or the timer was not armed yet
+  }
+  ASSERT_TRUE(shows("#Track Name=anim.gif", 0)) << transcript();
+  const size_t slides = count("Play Information") - before;
+  EXPECT_TRUE(test_within(5000, [] { return middle_colour() == 'g'; })) << std::hex << middle();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the transition's last steps
+  for (int i = 0; i < 10; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(100)))
+    ASSERT_EQ(middle_colour(), 'g') << i;
+  type("exit");
+  ASSERT_EQ(wait_exit(10000), 0) << transcript();
+  std::istringstream calls(test_read_file("/board/neximage.calls"));
+  int steps = 0;
+  for (int type = 0, step = 0; calls >> type >> step;) ++steps;
+  EXPECT_EQ(steps, int(slides) * 15);
+}
+
+}  // namespace
+
+namespace {
+
+// A show without repeat ends after the list's last picture with the last-file message (not a
+// wrong-file one), and steps no more.
+TEST_F(PictureConsole, ShowWithoutRepeatEndsAtTheLastPicture) {
+  const std::vector<uint8_t> jpeg = ik_test_jpeg(800, 480, false, blue);
+  ASSERT_TRUE(test_write_file("/nand2/photo/b.jpg", std::string_view(reinterpret_cast<const char*>(jpeg.data()), jpeg.size())));
+  uint64_t now = 1000;
+  set_clock(now);
+  start({});
+  type("config track repeat-");
+  type("show on");
+  ASSERT_TRUE(shows("IMAGE_SLIDE_ALL_TRACK_REPEAT_OFF", 0)) << transcript();
+  ASSERT_TRUE(shows("#Current Play Mode =0 : NO_REPEAT", 0)) << transcript();
+  ASSERT_TRUE(shows("Play Information", 0)) << transcript();
+  const std::string last = "Play Mode isn't repeat and  this is last file";
+  for (int i = 0; i < 10 && count(last) == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const size_t steps = count("Play Information") + count(last);
+    set_clock(now += 3000);
+    test_within(2000, [&] { return count("Play Information") + count(last) > steps; });
+  }
+  ASSERT_EQ(count(last), 1u) << transcript();
+  EXPECT_EQ(count("This is wrong file name"), 0u) << transcript();
+  const size_t shown = count("Play Information");
+  EXPECT_LE(shown, 2u) << transcript();  // each picture once at most
+  set_clock(now += 10000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(count("Play Information"), shown) << transcript();
+  EXPECT_EQ(count(last), 1u) << transcript();
+  type("exit");
+  EXPECT_EQ(wait_exit(10000), 0) << transcript();
 }
 
 }  // namespace

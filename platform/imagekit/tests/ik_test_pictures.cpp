@@ -46,14 +46,16 @@ static int put(GifFileType* gif, const GifByteType* data, int n) {
 }
 
 // An 8 x 8 screen, colours 0 black, 1 red, 2 blue, 3 green; index 0 transparent where asked.
-bytes make_gif(const std::vector<frame>& frames) {
+bytes make_gif(const std::vector<frame>& frames) { return make_gif(8, 8, frames); }
+
+bytes make_gif(int width, int height, const std::vector<frame>& frames) {
   bytes out;
   int err = 0;
   GifFileType* gif = EGifOpen(&out, put, &err);
   GifColorType colours[4] = {{0, 0, 0}, {255, 0, 0}, {0, 0, 255}, {0, 255, 0}};
   ColorMapObject* map = GifMakeMapObject(4, colours);
   EGifSetGifVersion(gif, true);
-  EGifPutScreenDesc(gif, 8, 8, 2, 0, map);
+  EGifPutScreenDesc(gif, width, height, 2, 0, map);
   for (const frame& f : frames) {
     GraphicsControlBlock gcb{f.disposal, false, f.delay, f.transparent_every ? 0 : -1};
     GifByteType ext[4];

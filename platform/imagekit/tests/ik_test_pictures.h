@@ -14,6 +14,8 @@ struct frame {
 };
 // An 8 x 8 screen, colours 0 black, 1 red, 2 blue, 3 green; index 0 transparent where asked.
 bytes make_gif(const std::vector<frame>& frames);
+// The same on a width x height screen.
+bytes make_gif(int width, int height, const std::vector<frame>& frames);
 
 // A w x h BMP (24 or 8 bits): the top row red, the rest green; 8-bit with a 2-entry palette and
 // one index outside it in the last column.
