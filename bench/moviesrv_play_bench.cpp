@@ -4,25 +4,38 @@
 //      renderer's first window request to the LCD controller) for the 176x144, 720p High
 //      (B-frames) and 1080p samples, the median of five, on the host's cores and with the
 //      server held to one core;
-//  (a) CPU time of a fresh server playing each of the 480p, 720p High and 1080p samples to its
-//      end, against ffmpeg decoding and scaling the same file in one thread
+//  (a) CPU time of the server playing each of the 480p, 720p High and 1080p samples to its end,
+//      against ffmpeg decoding and scaling the same file in one thread
 //      (-threads 1 -filter_threads 1) to the size the renderer drew, in the model's scaling mode
-//      (area for a shrink, cubic otherwise) and the 4:2:2 layout of the video layer: seven alternating pairs, the median
-//      ratio; and once against ffmpeg's default scaler;
+//      (area for a shrink, cubic otherwise) and the 4:2:2 layout of the video layer: seven
+//      alternating pairs, the median ratio; and once against ffmpeg's default scaler. A fresh
+//      server plays the file twice: the second play is the play of a running server (the
+//      server is a daemon of the device, started once), the rest its start, first play and exit.
+//      The floors of the server's design beside it: the context switches of its threads while
+//      playing (one thread per component, tunnel hand-offs, the renderer's sleep to each frame's
+//      time) times the measured CPU of one hand-off between two threads on these cores, and the
+//      same pairs with the server and ffmpeg held to one core (what crossing cores costs);
 //  (c) a 20-second 1080p H.264/AAC file played in real time on the pacing test card: the
 //      pictures the renderer put into the video layer against the video frames in the file
 //      (the renderer draws late frames too, so every frame not drawn was dropped upstream),
 //      and the wall time against the file's length (a late picture stretches the play).
-// MOVIESRV_BENCH_SERVER=PATH runs another build of the server (a before-and-after comparison).
+// MOVIESRV_BENCH_SERVER=PATH runs another build of the server (a before-and-after comparison);
+// MOVIESRV_BENCH_ONLY=SAMPLE runs (a) for that sample alone, MOVIESRV_BENCH_PAIRS=N with N pairs
+// (a profile of one play).
+#include <dirent.h>
 #include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -47,6 +60,13 @@ namespace {
 
 constexpr int conFirstFrameRuns = 5;
 constexpr int conCpuPairs = 7;
+constexpr int conOneCorePairs = 3;
+
+int cpu_pair_count() {
+  const char* s = getenv("MOVIESRV_BENCH_PAIRS");
+  int n = s ? atoi(s) : 0;
+  return n > 0 ? n : conCpuPairs;
+}
 
 double children_cpu() {
   rusage u{};
@@ -134,11 +154,35 @@ struct PlayedFile {
   double length_s;  // the file's total time as the server reports it
 };
 
-// A fresh server plays the file to its end (at most 90 s), stops and exits; false when the
-// play failed. Its CPU is counted into the children's once it is reaped.
-bool play_to_end(const std::string& log, const std::string& dev_file, PlayedFile* out) {
-  CsFrontEnd fe;
-  fe.start(log);
+// Context switches of the process's threads that are alive, summed.
+long thread_switches(pid_t pid) {
+  char dir_path[64];
+  snprintf(dir_path, sizeof dir_path, "/proc/%d/task", int(pid));
+  DIR* dir = opendir(dir_path);
+  if (!dir) return 0;
+  long sum = 0;
+  while (dirent* e = readdir(dir)) {
+    if (e->d_name[0] == '.') continue;
+    char path[384], line[128];
+    snprintf(path, sizeof path, "%s/%s/status", dir_path, e->d_name);
+    FILE* f = fopen(path, "r");
+    if (!f) continue;
+    long n;
+    while (fgets(line, sizeof line, f))
+      if (sscanf(line, "voluntary_ctxt_switches: %ld", &n) == 1 || sscanf(line, "nonvoluntary_ctxt_switches: %ld", &n) == 1)
+        sum += n;
+    fclose(f);
+  }
+  closedir(dir);
+  return sum;
+}
+
+// The server plays the file to its end (at most 90 s) and stops; false when the play failed.
+// switches: the context switches of its threads from the post of the play to the end of file
+// (the graph's threads live from the play to the stop).
+bool play_once(CsFrontEnd& fe, const std::string& log, const std::string& dev_file, PlayedFile* out,
+               long* switches = nullptr) {
+  long switched = switches ? thread_switches(fe.pid()) : 0;
   auto t0 = std::chrono::steady_clock::now();
   if (fe.post(CS_CMD_PLAY, 0, dev_file.c_str(), 10000) != CS_EXE_DONE) {
     fprintf(stderr, "moviesrv_play_bench: the server did not play %s (see %s)\n", dev_file.c_str(), log.c_str());
@@ -148,31 +192,154 @@ bool play_to_end(const std::string& log, const std::string& dev_file, PlayedFile
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   out->wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   out->length_s = cs_load(fe.info().total_time) / 1000.0;
+  if (switches) *switches = thread_switches(fe.pid()) - switched;
   fe.post(CS_CMD_STOP, 0, nullptr, 10000);
+  return true;
+}
+
+// CPU seconds of a running process, all its threads (those ended too), or -1.
+double process_cpu(pid_t pid) {
+  char path[64], text[1024];
+  snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+  FILE* f = fopen(path, "r");
+  if (!f) return -1;
+  size_t n = fread(text, 1, sizeof text - 1, f);
+  fclose(f);
+  text[n] = 0;
+  const char* p = strrchr(text, ')');  // the name may hold spaces
+  unsigned long long utime = 0, stime = 0;
+  if (!p || sscanf(p + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) != 2) return -1;
+  return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+// CPU of a fresh server over its life (start, first play, exit) and of a second play of the
+// same file in that server (the graph built, run and taken down again in a process that is up:
+// the server is a daemon of the device, started once).
+struct PlayCpu {
+  double fresh_s = -1, again_s = -1;
+  long switches = 0;  // of the second play
+};
+
+// A fresh server plays the file to its end once (twice with again), and exits; false when a
+// play failed. Its CPU is counted into the children's once it is reaped.
+bool play_to_end(const std::string& log, const std::string& dev_file, PlayedFile* out, PlayCpu* cpu = nullptr) {
+  double before = children_cpu();
+  CsFrontEnd fe;
+  fe.start(log);
+  if (!play_once(fe, log, dev_file, out)) return false;
+  if (cpu) {
+    PlayedFile second;
+    double first = process_cpu(fe.pid());
+    if (!play_once(fe, log, dev_file, &second, &cpu->switches)) return false;
+    cpu->again_s = process_cpu(fe.pid()) - first;
+  }
   fe.post(CS_CMD_EXIT);
   fe.reap(10000);
+  if (cpu) cpu->fresh_s = children_cpu() - before - cpu->again_s;
+  return true;
+}
+
+// CPU microseconds of one hand-off between two threads on the bench's cores (the server's
+// threads run on the same ones): each thread posts a count under a mutex and signals a
+// condition, as a component posts a header to its peer's buffer thread, then sleeps until the
+// other answers. The median of five runs of 20000 round trips.
+double handoff_us() {
+  constexpr int conRounds = 20000;
+  std::vector<double> runs;
+  for (int run = 0; run < 5; ++run) {
+    std::mutex m;
+    std::condition_variable cv;
+    long turn = 0;  // even: the main thread's, odd: the peer's
+    auto cpu_now = [] {
+      timespec t;
+      clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+      return t.tv_sec + t.tv_nsec / 1e9;
+    };
+    double before = cpu_now();
+    std::thread peer([&] {
+      for (int i = 0; i < conRounds; ++i) {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return turn % 2 == 1; });
+        ++turn;
+        cv.notify_one();
+      }
+    });
+    for (int i = 0; i < conRounds; ++i) {
+      std::unique_lock<std::mutex> lock(m);
+      ++turn;
+      cv.notify_one();
+      cv.wait(lock, [&] { return turn % 2 == 0; });
+    }
+    peer.join();
+    runs.push_back((cpu_now() - before) * 1e6 / (2.0 * conRounds));
+  }
+  return median(runs);
+}
+
+// (a) for one sample; false when a play failed.
+struct Pairs {
+  std::vector<double> fresh, again, ffmpeg, ratio, ratio_again, switches, ratio_bare;
+  uint32_t w = 800, h = 480;
+};
+
+// Pairs of a fresh server playing the file twice and ffmpeg on the same file; false when a play
+// failed.
+bool run_pairs(const std::string& dir, const std::string& host_file, const std::string& dev_file, uint32_t sw,
+               uint32_t sh, double handoff, int pairs, Pairs* r) {
+  for (int i = 0; i < pairs; ++i) {
+    PlayedFile played;
+    PlayCpu cpu;
+    if (!play_to_end(dir + "/moviesrv_cpu.log", dev_file, &played, &cpu)) return false;
+    r->fresh.push_back(cpu.fresh_s);
+    r->again.push_back(cpu.again_s);
+    if (i == 0) video_layer_flips(&r->w, &r->h);
+    const bool shrink = r->w <= sw && r->h <= sh && (r->w < sw || r->h < sh);
+    r->ffmpeg.push_back(ffmpeg_cpu(host_file, r->w, r->h, shrink ? "area" : "bicubic"));
+    double ff = r->ffmpeg.back();
+    r->ratio.push_back(ff > 0 ? cpu.fresh_s / ff : 0);
+    r->ratio_again.push_back(ff > 0 ? cpu.again_s / ff : 0);
+    r->switches.push_back(double(cpu.switches));
+    r->ratio_bare.push_back(ff > 0 ? (cpu.again_s - double(cpu.switches) * handoff / 1e6) / ff : 0);
+  }
   return true;
 }
 
 // (a) for one sample; false when a play failed.
 bool cpu_pairs(const std::string& dir, const char* label, const std::string& host_file, const std::string& dev_file,
-               uint32_t sw, uint32_t sh) {
-  std::vector<double> server, ffmpeg, ratio;
-  uint32_t w = 800, h = 480;
-  for (int i = 0; i < conCpuPairs; ++i) {
-    double before = children_cpu();
-    PlayedFile played;
-    if (!play_to_end(dir + "/moviesrv_cpu.log", dev_file, &played)) return false;
-    server.push_back(children_cpu() - before);
-    if (i == 0) video_layer_flips(&w, &h);
-    ffmpeg.push_back(ffmpeg_cpu(host_file, w, h, w <= sw && h <= sh && (w < sw || h < sh) ? "area" : "bicubic"));
-    ratio.push_back(ffmpeg.back() > 0 ? server.back() / ffmpeg.back() : 0);
-  }
-  double plain = ffmpeg_cpu(host_file, w, h, nullptr);
-  printf("%s to its end, drawn %ux%u, %d pairs\n", label, w, h, conCpuPairs);
-  printf("  moviesrv CPU median %6.2f s; ffmpeg one thread, same mode, median %6.2f s\n", median(server), median(ffmpeg));
-  printf("  ratio moviesrv / ffmpeg (same mode), median of pairs: %.2f (target <= 1.10)\n", median(ratio));
-  printf("  ffmpeg one thread, default scaler %6.2f s: ratio %.2f\n", plain, plain > 0 ? median(server) / plain : 0.0);
+               uint32_t sw, uint32_t sh, double handoff) {
+  Pairs r;
+  const int pairs = cpu_pair_count();
+  if (!run_pairs(dir, host_file, dev_file, sw, sh, handoff, pairs, &r)) return false;
+  double plain = ffmpeg_cpu(host_file, r.w, r.h, nullptr);
+  double again = median(r.again);
+  printf("%s to its end, drawn %ux%u, %d pairs\n", label, r.w, r.h, pairs);
+  printf("  ffmpeg one thread, same mode, median %6.2f s\n", median(r.ffmpeg));
+  printf("  a play in a running server: CPU median %6.2f s, ratio to ffmpeg (median of pairs) %.2f (target <= 1.10)\n",
+         again, median(r.ratio_again));
+  printf("  a fresh server (start, play, exit): CPU median %6.2f s, ratio %.2f\n", median(r.fresh), median(r.ratio));
+  printf("  ffmpeg one thread, default scaler %6.2f s: ratio of a play in a running server %.2f\n", plain,
+         plain > 0 ? again / plain : 0.0);
+  double handed = median(r.switches) * handoff / 1e6;
+  printf("  floor, hand-offs: %.0f context switches of the server's threads while playing (median), %.1f us each:"
+         " %.2f s, %.0f %% of a play; the ratio less them %.2f\n",
+         median(r.switches), handoff, handed, again > 0 ? 100.0 * handed / again : 0.0, median(r.ratio_bare));
+  // The same pairs with the server's threads and ffmpeg on one core: what frames and wake-ups
+  // crossing between cores cost.
+  cpu_set_t all, one;
+  sched_getaffinity(0, sizeof all, &all);
+  CPU_ZERO(&one);
+  int core = -1;
+  for (int c = 0; c < CPU_SETSIZE && core < 0; ++c)
+    if (CPU_ISSET(c, &all)) core = c;
+  CPU_SET(core, &one);
+  Pairs o;
+  sched_setaffinity(0, sizeof one, &one);  // the server and ffmpeg inherit it
+  bool ok = run_pairs(dir, host_file, dev_file, sw, sh, handoff, conOneCorePairs, &o);
+  sched_setaffinity(0, sizeof all, &all);
+  if (!ok) return false;
+  printf("  floor, threads on several cores: with the server and ffmpeg on core %d (%d pairs) a play in a running"
+         " server %.2f s, ffmpeg %.2f s, ratio %.2f\n",
+         core, conOneCorePairs, median(o.again), median(o.ffmpeg), median(o.ratio_again));
   return true;
 }
 
@@ -249,13 +416,30 @@ int main() {
     s.dev = test_media_on_device(s.name);
   }
   printf("server %s\n", bench_server());
+  const char* only = getenv("MOVIESRV_BENCH_ONLY");
+  if (only && *only) {
+    setenv(SOUND_NO_PACE_ENV, "1", 1);
+    double handoff = handoff_us();
+    printf("One hand-off between two threads on these cores: %.1f us of CPU\n", handoff);
+    for (size_t i = 1; i < samples.size(); ++i)
+      if (strcmp(samples[i].name, only) == 0)
+        return cpu_pairs(dir, samples[i].label, samples[i].host, samples[i].dev, samples[i].width, samples[i].height,
+                         handoff)
+                   ? 0
+                   : 1;
+    fprintf(stderr, "moviesrv_play_bench: no CPU sample %s\n", only);
+    return 1;
+  }
   std::vector<Sample> first = {samples[0], samples[2], samples[3]};
   first_frames(dir, first, false);
   first_frames(dir, first, true);
 
   setenv(SOUND_NO_PACE_ENV, "1", 1);
+  double handoff = handoff_us();
+  printf("One hand-off between two threads on these cores: %.1f us of CPU\n", handoff);
   for (size_t i = 1; i < samples.size(); ++i)
-    if (!cpu_pairs(dir, samples[i].label, samples[i].host, samples[i].dev, samples[i].width, samples[i].height)) {
+    if (!cpu_pairs(dir, samples[i].label, samples[i].host, samples[i].dev, samples[i].width, samples[i].height,
+                   handoff)) {
       return 1;
     }
   unsetenv(SOUND_NO_PACE_ENV);

@@ -110,6 +110,7 @@ class CsFrontEnd {
     return text;
   }
 
+  pid_t pid() const { return pid_; }
   CS_CmdInfo* block() { return cmd_; }
   CS_VideoInfo& info() { return cmd_->video_info; }
   long answered_ms() const { return answered_ms_; }
