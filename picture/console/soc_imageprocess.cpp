@@ -44,6 +44,16 @@ bool exists(const char* path) {
   return stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// A picture file's name (after its last "/") and codec by that name: 0, or the error code
+// (name and codec are set for any file that exists).
+int32_t picture_file(const char* path, const char** name, int32_t* codec) {
+  if (!exists(path)) return SOC_IMAGE_ERR_FILE;
+  const char* slash = strrchr(path, '/');
+  *name = slash ? slash + 1 : path;
+  *codec = SOC_Image_Dec_Get_Codec_Type(*name);
+  return *codec >= 1 ? 0 : SOC_IMAGE_ERR_FORMAT;
+}
+
 // The current file still there and its codec known: 0, or the error code.
 int32_t check_file() {
   if (!exists(g_dec.path)) return SOC_IMAGE_ERR_FILE;
@@ -81,16 +91,20 @@ void render() {
   show_view();
 }
 
-
 constexpr int32_t conMinFrameMs = 100;  // a GIF frame of no delay (0 or 1 hundredth)
+
+// The engine closed (release 1 gives its memory back) with its callbacks silent meanwhile.
+void close_silenced(int release) {
+  soc_image_omx_socdec_set_stop_flag(2);
+  soc_image_omx_socdec_close(release);
+  soc_image_omx_socdec_set_stop_flag(0);
+}
 
 // What runs gets silenced, closed (released unless it was a complete picture) and forgotten:
 // its reports still queued are stale from here.
 void end_decode() {
-  if (soc_image_omx_socdec_get_state() != IMAGE_ENGINE_NONE) {
-    soc_image_omx_socdec_set_stop_flag(2);
-    soc_image_omx_socdec_close(soc_image_omx_socdec_get_dec_flag() == IMAGE_DEC_DONE ? 0 : 1);
-  }
+  if (soc_image_omx_socdec_get_state() != IMAGE_ENGINE_NONE)
+    close_silenced(soc_image_omx_socdec_get_dec_flag() == IMAGE_DEC_DONE ? 0 : 1);
   soc_image_omx_socdec_set_stop_flag(0);
   soc_image_omx_socdec_set_dec_flag(IMAGE_DEC_CLOSED);
   SOC_Image_Dec_Set_Decode_Serial(++g_serial);
@@ -194,16 +208,18 @@ bool remake_decoder_buffer(int32_t w, int32_t h) {
 
 // Sets the engine up for path into the decoder buffer: false with the record's error.
 bool prepare_decode(soc_image_play_info* r, const char* path) {
-  if (!exists(path)) {
-    r->error = SOC_IMAGE_ERR_FILE;
+  const char* name = nullptr;
+  int32_t codec = 0;
+  const int32_t error = picture_file(path, &name, &codec);
+  if (error == SOC_IMAGE_ERR_FILE) {
+    r->error = error;
     return false;
   }
   snprintf(g_dec.path, sizeof g_dec.path, "%s", path);
-  const char* slash = strrchr(path, '/');
-  snprintf(g_dec.name, sizeof g_dec.name, "%s", slash ? slash + 1 : path);
-  g_dec.codec = SOC_Image_Dec_Get_Codec_Type(g_dec.name);
-  if (g_dec.codec < 1) {
-    r->error = SOC_IMAGE_ERR_FORMAT;
+  snprintf(g_dec.name, sizeof g_dec.name, "%s", name);
+  g_dec.codec = codec;
+  if (error != 0) {
+    r->error = error;
     return false;
   }
   printf("#Current Track Name=%s\n", g_dec.name);
@@ -351,9 +367,7 @@ void next_frame(soc_image_next_frame_info* r) {
       return;
     case IMAGE_DEC_DONE: {
       const bool animation = g_dec.codec == IMAGE_CODEC_GIF;
-      soc_image_omx_socdec_set_stop_flag(2);
-      soc_image_omx_socdec_close(0);
-      soc_image_omx_socdec_set_stop_flag(0);
+      close_silenced(0);
       soc_image_omx_socdec_set_dec_flag(IMAGE_DEC_CLOSED);
       soc_image_app_set_valid_buffer(SOC_IMAGE_BUF_DEC);
       g_dec.state = SOC_IMAGE_IDLE;
@@ -367,16 +381,13 @@ void next_frame(soc_image_next_frame_info* r) {
       return;
     }
     case IMAGE_DEC_HW_FAILED:  // no hardware JPEG decoder: the software one, reporting again
-      soc_image_omx_socdec_set_stop_flag(2);
-      soc_image_omx_socdec_close(1);
-      soc_image_omx_socdec_set_stop_flag(0);
+      close_silenced(1);
       soc_image_omx_socdec_jpeg_sw_dec_do();
       return;
     case IMAGE_DEC_FAILED: failed(r); return;
     default: return;  // running, or closed already
   }
 }
-
 
 tsem_t* g_sync = nullptr;  // raised by the engine during a decode the main loop waits for
 constexpr unsigned conSyncSeconds = 10;
@@ -396,9 +407,7 @@ int decode_now() {
     if (tsem_down_timewait(g_sync, conSyncSeconds) != 1) break;
     status = soc_image_omx_socdec_get_dec_flag();
     if (status == IMAGE_DEC_HW_FAILED) {
-      soc_image_omx_socdec_set_stop_flag(2);
-      soc_image_omx_socdec_close(1);
-      soc_image_omx_socdec_set_stop_flag(0);
+      close_silenced(1);
       soc_image_omx_socdec_jpeg_sw_dec_do();
     } else if (status != IMAGE_DEC_RUNNING) {
       break;
@@ -428,17 +437,10 @@ void thumb(soc_image_thumb_info* r) {
   char path[1024] = "";
   r->error = select_item(r->kind, r->path, &r->index, path);
   if (r->error != 0) return;
-  if (!exists(path)) {
-    r->error = SOC_IMAGE_ERR_FILE;
-    return;
-  }
-  const char* slash = strrchr(path, '/');
-  const char* name = slash ? slash + 1 : path;
-  const int32_t codec = SOC_Image_Dec_Get_Codec_Type(name);
-  if (codec < 1) {
-    r->error = SOC_IMAGE_ERR_FORMAT;
-    return;
-  }
+  const char* name = nullptr;
+  int32_t codec = 0;
+  r->error = picture_file(path, &name, &codec);
+  if (r->error != 0) return;
   if (!r->buffer || r->width < 2 || r->height < 2 || r->width > IMAGE_ENGINE_MAX_SIDE ||
       r->height > IMAGE_ENGINE_MAX_SIDE || (r->width | r->height) & 1) {
     r->error = SOC_IMAGE_ERR_REFUSED_BUFFER;

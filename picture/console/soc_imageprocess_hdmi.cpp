@@ -1,7 +1,5 @@
 #include "soc_imageprocess_hdmi.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 
 #include "hdmi_api.h"
@@ -54,12 +52,6 @@ int32_t running_result() {
   return SOC_IMAGE_HDMI_IN;
 }
 
-bool current_file_known() {
-  const SOC_Image_Dec_Info* d = SOC_Image_Dec_Get();
-  struct stat st;
-  return stat(d->path, &st) == 0 && S_ISREG(st.st_mode) && d->codec >= 1;
-}
-
 }  // namespace
 
 void SOC_Image_Dec_HDMI_Reset() { g_hdmi = hdmi_check{}; }
@@ -103,7 +95,7 @@ void SOC_Image_Dec_HDMISet_Process(soc_image_hdmi_set_info* record) {
     set = {0, 0, 0, 0, 0, redraw};
     SOC_Image_Dec_FrameSet_Process(&set);
   } else if (redraw && SOC_Image_Dec_Get()->state == SOC_IMAGE_IDLE &&
-             soc_image_app_get_valid_buffer() == SOC_IMAGE_BUF_NONE && current_file_known() &&
+             soc_image_app_get_valid_buffer() == SOC_IMAGE_BUF_NONE &&
              SOC_Image_Dec_Redecode()) {
     // A play that came between a cable event and its stop was ended before it was shown.
     SOC_Image_Dec_Render();
@@ -131,7 +123,7 @@ void SOC_Image_Dec_FrameSet_Process(soc_image_frame_set_info* r) {
   soc_image_app_effect_str_set_center_offset(0, 0);  // the view centred on the new frame
   tc_lcdc_set_fb_image_window(image_get_image_default_width(), image_get_image_default_height());
   soc_image_app_socdec_display_buffer_reset();
-  if (r->redraw && current_file_known() && SOC_Image_Dec_Redecode()) SOC_Image_Dec_Render();
+  if (r->redraw && SOC_Image_Dec_Redecode()) SOC_Image_Dec_Render();
   if (!hdmi) {
     printf("pFrameSet_Cmd->Type :Cable Out \n ");
     tc_lcdc_set_lcdconoff(conVideoLayer, 1);
@@ -144,5 +136,5 @@ void SOC_Image_Dec_FrameSet_Process(soc_image_frame_set_info* r) {
 bool SOC_Image_Dec_HDMI_Refresh() {
   SOC_Image_Dec_HDMISet_Process(nullptr);
   if (soc_image_app_get_valid_buffer() != SOC_IMAGE_BUF_NONE) return true;
-  return current_file_known() && SOC_Image_Dec_Redecode();
+  return SOC_Image_Dec_Redecode();
 }
