@@ -1,8 +1,11 @@
 // The board's wrap of read: what every read of the system's code pays, against pread (not
 // wrapped) on the same descriptor, while no model that serves reads is open and while one is
-// (the battery converter), and one read of that model itself.
+// (the battery converter), and one read of that model itself. Then what the board's models cost
+// the renderer per call: an LCD controller request on fb0, a read of the controller's and the
+// scaler's shared state, and a knob read.
 #include <fcntl.h>
 #include <ftw.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -10,10 +13,14 @@
 #include <cstdlib>
 
 #include "board/board.h"
+#include "board/board_fb.h"
+#include "board/board_knob.h"
+#include "board/board_scaler.h"
 
 namespace {
 
 constexpr int conReads = 2000000;
+constexpr int conModelCalls = 200000;
 
 template <typename F>
 double ns_per_call(int n, F f) {
@@ -47,6 +54,22 @@ int main() {
          ns_per_call(2000, [&] { if (read(bat, sample, sizeof sample) != 8) abort(); }));
   close(bat);
   close(fd);
+
+  int fb = open("/dev/fb0", O_RDWR);
+  if (fb < 0) return 1;
+  uint32_t planes[3] = {board_fb_phys(0), board_fb_phys(0), board_fb_phys(0)};
+  board_lcdc_state lcdc;
+  board_scaler_counts counts;
+  printf("board models, %d calls each\n", conModelCalls);
+  printf("  LCD controller request on fb0:       %6.0f ns\n",
+         ns_per_call(conModelCalls, [&] { if (ioctl(fb, LCDC_SET_ADDR, planes) != 0) abort(); }));
+  printf("  board_lcdc_get:                      %6.0f ns\n",
+         ns_per_call(conModelCalls, [&] { if (board_lcdc_get(&lcdc) != 0) abort(); }));
+  printf("  scaler state read:                   %6.0f ns\n",
+         ns_per_call(conModelCalls, [&] { if (board_scaler_counts_get(&counts) != 0) abort(); }));
+  printf("  knob read:                           %6.0f ns\n",
+         ns_per_call(conModelCalls, [&] { if (board_knob_on("scaler", "stall")) abort(); }));
+  close(fb);
   unsetenv(BOARD_ROOT_ENV);
   nftw(dir, [](const char* p, const struct stat*, int, struct FTW*) { return remove(p); }, 16, FTW_DEPTH | FTW_PHYS);
   return 0;

@@ -24,23 +24,27 @@ constexpr const char* conWordGaps = " ,";
 
 bool name_ok(const char* s, const char* refused) { return s && *s && !strpbrk(s, refused); }
 
-// "model.name=", or "" for a refused name (errno EINVAL).
-std::string key_of(const char* model, const char* name) {
-  if (!name_ok(model, "=\n/.") || !name_ok(name, "=\n/")) {
-    errno = EINVAL;
-    return "";
-  }
-  return std::string(model) + "." + name + "=";
+bool names_ok(const char* model, const char* name) {
+  if (name_ok(model, "=\n/.") && name_ok(name, "=\n/")) return true;
+  errno = EINVAL;
+  return false;
 }
 
-// The value of the key's line in text; false when there is none.
-bool value_in(std::string_view text, std::string_view key, std::string_view* value) {
+// "model.name=", or "" for a refused name (errno EINVAL).
+std::string key_of(const char* model, const char* name) {
+  return names_ok(model, name) ? std::string(model) + "." + name + "=" : "";
+}
+
+// The value of the line "model.name=value" in text; false when there is none.
+bool value_in(std::string_view text, std::string_view model, std::string_view name, std::string_view* value) {
+  size_t key = model.size() + 1 + name.size() + 1;
   for (size_t at = 0; at < text.size();) {
     size_t end = text.find('\n', at);
     if (end == std::string_view::npos) end = text.size();
     std::string_view line = text.substr(at, end - at);
-    if (line.starts_with(key)) {
-      *value = line.substr(key.size());
+    if (line.size() >= key && line.starts_with(model) && line[model.size()] == '.' &&
+        line.substr(model.size() + 1).starts_with(name) && line[key - 1] == '=') {
+      *value = line.substr(key);
       return true;
     }
     at = end + 1;
@@ -51,8 +55,7 @@ bool value_in(std::string_view text, std::string_view key, std::string_view* val
 // The knob file as this process last read it: writers replace the file by renaming, never in
 // place, so the file held open changes only by being unlinked, and is then read anew.
 bool read_value(const char* model, const char* name, std::string* out) {
-  std::string key = key_of(model, name);
-  board_held_file* h = key.empty() ? nullptr : board_held(conKnobFile, O_RDONLY);
+  board_held_file* h = names_ok(model, name) ? board_held(conKnobFile, O_RDONLY) : nullptr;
   if (!h) return false;
   std::lock_guard<std::mutex> hold(h->use);
   if (board_held_fresh(h)) {
@@ -62,7 +65,7 @@ bool read_value(const char* model, const char* name, std::string* out) {
     while (h->fd >= 0 && (n = pread(h->fd, buf, sizeof buf, (off_t)h->text.size())) > 0) h->text.append(buf, n);
   }
   std::string_view v;
-  if (!value_in(h->text, key, &v)) return false;
+  if (!value_in(h->text, model, name, &v)) return false;
   out->assign(v);
   return true;
 }

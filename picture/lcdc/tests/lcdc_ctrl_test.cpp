@@ -3,8 +3,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "board/board.h"
 #include "board/board_fb.h"
 #include "board/board_knob.h"
 #include "board/board_mem.h"
@@ -18,11 +20,13 @@ std::vector<board_lcdc_request> sent() {
   return log;
 }
 
+// Mappings of the process, less the board's own records of its state files (board/ in the root).
 int mapping_count() {
   FILE* f = fopen("/proc/self/maps", "r");
   int n = 0;
   char line[512];
-  while (f && fgets(line, sizeof line, f)) ++n;
+  std::string state = std::string(board_root()) + "/board/";
+  while (f && fgets(line, sizeof line, f)) n += strstr(line, state.c_str()) == nullptr;
   if (f) fclose(f);
   return n;
 }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "../board_held.h"
 #include "../board_internal.h"
 #include "board/board.h"
 #include "board/board_backlight.h"
@@ -16,7 +17,7 @@ constexpr const char* conStateFile = "backlight";
 
 bool state_read(int fd, board_backlight_state* s) {
   *s = board_backlight_state{1, 0, 0, 0, 0};
-  ssize_t n = pread(fd, s, sizeof *s, 0);
+  ssize_t n = board_state_read(fd, s, sizeof *s);
   if (n == 0) *s = board_backlight_state{1, 0, 0, 0, 0};
   return n == 0 || n == (ssize_t)sizeof *s;
 }
@@ -43,7 +44,7 @@ int bl_ioctl(int, unsigned long request, void* arg) {
     s.on = request == BOARD_BL_ON ? 1 : 0;
     (request == BOARD_BL_ON ? s.ons : s.offs) += 1;
   }
-  bool ok = pwrite(fd, &s, sizeof s, 0) == (ssize_t)sizeof s;
+  bool ok = board_state_write(fd, &s, sizeof s) == 0;
   board_state_unlock(fd);
   return ok ? 0 : -1;
 }

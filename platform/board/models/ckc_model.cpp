@@ -58,11 +58,11 @@ int with_state(Fn fn) {
   int fd = board_state_lock("ckc.state");
   if (fd < 0) return -1;
   CkcState s;
-  if (pread(fd, &s, sizeof s, 0) != static_cast<ssize_t>(sizeof s) || s.magic != kStateMagic) s = default_state();
+  if (board_state_read(fd, &s, sizeof s) != static_cast<ssize_t>(sizeof s) || s.magic != kStateMagic) s = default_state();
   int saved_errno = 0;
   int rc = fn(s);
   if (rc < 0) saved_errno = errno;
-  if (pwrite(fd, &s, sizeof s, 0) != static_cast<ssize_t>(sizeof s)) rc = -1;
+  if (board_state_write(fd, &s, sizeof s) != 0) rc = -1;
   board_state_unlock(fd);
   if (saved_errno) errno = saved_errno;
   return rc;

@@ -30,7 +30,8 @@ namespace {
 
 struct fb_layer {
   const char* device;
-  const char* name;   // files board/<name>.var
+  const char* name;
+  const char* var;    // board/<var>: the screen information
   uint32_t phys;      // smem_start
   uint32_t memory;    // smem_len
 };
@@ -38,9 +39,9 @@ struct fb_layer {
 // fb0 holds two display buffers 4 MiB apart; fb1 and fb2 each have a 4 MiB slot of which the
 // mappable layer is one 800x480 16-bit picture.
 constexpr fb_layer conLayers[BOARD_FB_LAYERS] = {
-    {"/dev/fb0", "fb0", BOARD_FB_BASE, 8u << 20},
-    {"/dev/fb1", "fb1", BOARD_FB_BASE + (8u << 20), BOARD_FB_WIDTH * BOARD_FB_HEIGHT * 2},
-    {"/dev/fb2", "fb2", BOARD_FB_BASE + (12u << 20), BOARD_FB_WIDTH * BOARD_FB_HEIGHT * 2},
+    {"/dev/fb0", "fb0", "fb0.var", BOARD_FB_BASE, 8u << 20},
+    {"/dev/fb1", "fb1", "fb1.var", BOARD_FB_BASE + (8u << 20), BOARD_FB_WIDTH * BOARD_FB_HEIGHT * 2},
+    {"/dev/fb2", "fb2", "fb2.var", BOARD_FB_BASE + (12u << 20), BOARD_FB_WIDTH * BOARD_FB_HEIGHT * 2},
 };
 static_assert(BOARD_FB_BASE + (16u << 20) <= uint64_t{BOARD_FB_BASE} + BOARD_FB_SIZE);
 
@@ -56,12 +57,6 @@ int layer_of_device(const char* path) {
   for (int i = 0; i < BOARD_FB_LAYERS; ++i)
     if (strcmp(path, conLayers[i].device) == 0) return i;
   return -1;
-}
-
-bool layer_file(int layer, const char* ext, char* out, size_t len) {
-  char rel[64];
-  snprintf(rel, sizeof rel, "board/%s.%s", conLayers[layer].name, ext);
-  return snprintf(out, len, "%s/%s", board_root(), rel) < (int)len && *board_root();
 }
 
 bool update_boot() {
@@ -80,19 +75,12 @@ fb_var_screeninfo default_var(int layer) {
 
 // Reads (or, with put, writes) the layer's screen information under the file's lock.
 int layer_var(int layer, fb_var_screeninfo* var, bool put) {
-  char path[PATH_MAX];
-  if (!layer_file(layer, "var", path, sizeof path)) return -1;
-  int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  int fd = board_state_lock(conLayers[layer].var);
   if (fd < 0) return -1;
-  flock(fd, LOCK_EX);
   int r = 0;
-  if (put) {
-    r = pwrite(fd, var, sizeof *var, 0) == (ssize_t)sizeof *var ? 0 : -1;
-  } else if (pread(fd, var, sizeof *var, 0) != (ssize_t)sizeof *var) {
-    *var = default_var(layer);
-  }
-  flock(fd, LOCK_UN);
-  close(fd);
+  if (put) r = board_state_write(fd, var, sizeof *var);
+  else if (board_state_read(fd, var, sizeof *var) != (ssize_t)sizeof *var) *var = default_var(layer);
+  board_state_unlock(fd);
   return r;
 }
 
@@ -120,7 +108,7 @@ board_lcdc_state power_on_state() {
 }
 
 bool state_read(int fd, board_lcdc_state* s) {
-  if (pread(fd, s, sizeof *s, 0) == (ssize_t)sizeof *s && s->magic == conStateMagic && s->version == conStateVersion)
+  if (board_state_read(fd, s, sizeof *s) == (ssize_t)sizeof *s && s->magic == conStateMagic && s->version == conStateVersion)
     return true;
   *s = power_on_state();
   return false;
@@ -229,7 +217,7 @@ int controller_request(int layer, uint32_t request, void* arg) {
   } else {
     apply(s, layer, request, a);
   }
-  bool ok = pwrite(fd, &s, sizeof s, 0) == (ssize_t)sizeof s;
+  bool ok = board_state_write(fd, &s, sizeof s) == 0;
   board_state_unlock(fd);
   log_request(layer, request, a, words);
   return ok ? 0 : -1;
@@ -251,7 +239,7 @@ int pan(int layer, const fb_var_screeninfo* want) {
   board_lcdc_state s;
   state_read(fd, &s);
   s.layers[layer].planes[0] = plane;
-  bool ok = pwrite(fd, &s, sizeof s, 0) == (ssize_t)sizeof s;
+  bool ok = board_state_write(fd, &s, sizeof s) == 0;
   board_state_unlock(fd);
   uint32_t logged[1] = {want->yoffset};
   log_request(layer, FBIOPAN_DISPLAY, logged, 1);
@@ -362,7 +350,7 @@ int state_change(F change) {
   board_lcdc_state s;
   state_read(fd, &s);
   change(s);
-  bool ok = pwrite(fd, &s, sizeof s, 0) == (ssize_t)sizeof s;
+  bool ok = board_state_write(fd, &s, sizeof s) == 0;
   board_state_unlock(fd);
   return ok ? 0 : -1;
 }

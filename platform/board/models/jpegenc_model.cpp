@@ -11,6 +11,7 @@
 
 #include <jpeglib.h>
 
+#include "../board_held.h"
 #include "../board_internal.h"
 #include "board/board_jpegenc.h"
 #include "board/board_knob.h"
@@ -32,14 +33,7 @@ struct jpegenc_state {
 
 template <typename F>
 int with_state(F f) {
-  int fd = board_state_lock("jpegenc.state");
-  if (fd < 0) return -1;
-  jpegenc_state s{};
-  if (pread(fd, &s, sizeof s, 0) != (ssize_t)sizeof s) s = jpegenc_state{};
-  bool write_back = f(s);
-  int r = !write_back || pwrite(fd, &s, sizeof s, 0) == (ssize_t)sizeof s ? 0 : -1;
-  board_state_unlock(fd);
-  return r;
+  return board_state_with<jpegenc_state>("jpegenc.state", f);
 }
 
 bool ram(uint64_t phys, uint64_t bytes) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../board_held.h"
 #include "../board_internal.h"
 #include "board/board_knob.h"
 #include "board/board_mem.h"
@@ -44,14 +45,7 @@ struct scaler_state {
 
 template <typename F>
 int with_state(F f) {
-  int fd = board_state_lock("scaler.state");
-  if (fd < 0) return -1;
-  scaler_state s{};
-  if (pread(fd, &s, sizeof s, 0) != (ssize_t)sizeof s) s = scaler_state{};
-  bool write_back = f(s);
-  int r = !write_back || pwrite(fd, &s, sizeof s, 0) == (ssize_t)sizeof s ? 0 : -1;
-  board_state_unlock(fd);
-  return r;
+  return board_state_with<scaler_state>("scaler.state", f);
 }
 
 // ---- the picture ----

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../board_held.h"
 #include "board/board.h"
 #include "board/board_knob.h"
 #include "board/board_mem.h"
@@ -34,14 +35,7 @@ struct viqe_state {
 
 template <typename F>
 int with_state(F f) {
-  int fd = board_state_lock("viqe.state");
-  if (fd < 0) return -1;
-  viqe_state s{};
-  if (pread(fd, &s, sizeof s, 0) != (ssize_t)sizeof s) s = viqe_state{};
-  bool write_back = f(s);
-  int r = !write_back || pwrite(fd, &s, sizeof s, 0) == (ssize_t)sizeof s ? 0 : -1;
-  board_state_unlock(fd);
-  return r;
+  return board_state_with<viqe_state>("viqe.state", f);
 }
 
 volatile uint32_t* regs() { return static_cast<volatile uint32_t*>(board_mem_ptr(conBase, conSize)); }
