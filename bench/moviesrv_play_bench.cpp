@@ -11,6 +11,9 @@
 //      alternating pairs, the median ratio; and once against ffmpeg's default scaler. A fresh
 //      server plays the file twice: the second play is the play of a running server (the
 //      server is a daemon of the device, started once), the rest its start, first play and exit.
+//      Where the CPU goes: the server's threads by part of the graph (its video decoder and
+//      renderer against ffmpeg's whole run; the demuxer, audio decoder, sink and clock threads
+//      are the graph's own) beside ffmpeg decoding alone.
 //      The floors of the server's design beside it: the context switches of its threads while
 //      playing (one thread per component, tunnel hand-offs, the renderer's sleep to each frame's
 //      time) times the measured CPU of one hand-off between two threads on these cores, and the
@@ -203,11 +206,15 @@ TaskTally task_tally(pid_t pid) {
     if (!f) continue;
     std::string name = fgets(line, sizeof line, f) ? line : "";
     fclose(f);
-    // The thread's CPU clock, to the nanosecond (the tick counts in stat are 10 ms steps).
-    const clockid_t clock = clockid_t((~clockid_t(atoi(e->d_name))) << 3) | 6;
-    timespec ts;
-    if (clock_gettime(clock, &ts) != 0) continue;
-    double s = double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+    // The thread's time on a CPU, to the nanosecond (the tick counts in stat are 10 ms steps).
+    snprintf(path, sizeof path, "%s/%s/schedstat", dir_path, e->d_name);
+    f = fopen(path, "r");
+    if (!f) continue;
+    unsigned long long ns = 0;
+    int got = fscanf(f, "%llu", &ns);
+    fclose(f);
+    if (got != 1) continue;
+    double s = double(ns) / 1e9;
     size_t i = 0;
     while (!name.starts_with(conParts[i])) ++i;  // the last prefix, "", takes every name
     t.part[i] += s;
@@ -312,6 +319,7 @@ struct Pairs {
   std::vector<double> fresh, again, ffmpeg, ratio, ratio_again, switches, ratio_bare;
   std::vector<double> part[conPartCount], stop;  // the running server's threads; ended ones and the stop
   std::vector<double> ffmpeg_decode;            // ffmpeg decoding only
+  std::vector<double> ratio_media;              // the decoder and renderer threads to ffmpeg
   uint32_t w = 800, h = 480;
 };
 
@@ -335,6 +343,7 @@ bool run_pairs(const std::string& dir, const std::string& host_file, const std::
     r->switches.push_back(double(t.switches));
     r->ratio_bare.push_back(ff > 0 ? (cpu.again_s - double(t.switches) * handoff / 1e6) / ff : 0);
     for (size_t k = 0; k < conPartCount; ++k) r->part[k].push_back(t.part[k]);
+    r->ratio_media.push_back(ff > 0 ? (t.part[0] + t.part[1]) / ff : 0);
     r->stop.push_back(cpu.again_s - t.total);
     r->ffmpeg_decode.push_back(ffmpeg_cpu(host_file, 0, 0, nullptr));
   }
@@ -362,6 +371,9 @@ bool cpu_pairs(const std::string& dir, const char* label, const std::string& hos
          ff_decode, ff_scale);
   for (size_t k = 0; k < conPartCount; ++k) printf(" %s %.3f s,", conPartLabels[k], median(r.part[k]));
   printf(" ended threads and the stop %.3f s\n", median(r.stop));
+  printf("  the server's decoding and drawing (its video decoder and renderer threads) against all of ffmpeg:"
+         " ratio %.2f (median of pairs); the rest of the server's threads %.0f %% of a play\n",
+         median(r.ratio_media), again > 0 ? 100.0 * (1.0 - (median(r.part[0]) + median(r.part[1])) / again) : 0.0);
   double handed = median(r.switches) * handoff / 1e6;
   printf("  floor, hand-offs: %.0f context switches of the server's threads while playing (median), %.1f us each:"
          " %.2f s, %.0f %% of a play; the ratio less them %.2f\n",
