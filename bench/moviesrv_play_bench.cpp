@@ -11,6 +11,9 @@
 //      alternating pairs, the median ratio; and once against ffmpeg's default scaler. A fresh
 //      server plays the file twice: the second play is the play of a running server (the
 //      server is a daemon of the device, started once), the rest its start, first play and exit.
+//      Where the CPU goes: the server's threads by part of the graph (its video decoder and
+//      renderer against ffmpeg's whole run; the demuxer, audio decoder, sink and clock threads
+//      are the graph's own) beside ffmpeg decoding alone.
 //      The floors of the server's design beside it: the context switches of its threads while
 //      playing (one thread per component, tunnel hand-offs, the renderer's sleep to each frame's
 //      time) times the measured CPU of one hand-off between two threads on these cores, and the
@@ -26,6 +29,7 @@
 #include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -33,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -113,12 +118,13 @@ double first_frame_ms(CsFrontEnd& fe, const std::string& file) {
 
 // The host's ffmpeg in one thread, started directly (no shell; the device's shell would refuse
 // it); its CPU seconds or -1.
+// With w = 0 it decodes only (no scaling, no conversion).
 double ffmpeg_cpu(const std::string& file, uint32_t w, uint32_t h, const char* flags) {
   std::string vf = "scale=" + std::to_string(w) + ":" + std::to_string(h) + (flags ? std::string(":flags=") + flags : "") +
                    ",format=yuyv422";
   double before = children_cpu();
   const char* argv[] = {"ffmpeg", "-nostdin", "-loglevel", "error", "-threads", "1", "-filter_threads", "1", "-i",
-                        file.c_str(), "-vf", vf.c_str(), "-f", "null", "-", nullptr};
+                        file.c_str(), w ? "-vf" : "-f", w ? vf.c_str() : "null", "-f", "null", "-", nullptr};
   pid_t pid;
   if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) return -1;
   int status = 0;
@@ -154,35 +160,82 @@ struct PlayedFile {
   double length_s;  // the file's total time as the server reports it
 };
 
-// Context switches of the process's threads that are alive, summed.
-long thread_switches(pid_t pid) {
+// CPU seconds of a running process, all its threads (those ended too), to the nanosecond from
+// its CPU clock; -1 when it cannot be read.
+double process_cpu(pid_t pid) {
+  timespec ts;
+  if (clock_gettime(clockid_t((~clockid_t(pid)) << 3) | 2, &ts) != 0) return -1;
+  return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// The graph's parts by the names the components give their threads; the last one is the rest
+// (the server's own threads).
+constexpr const char* conParts[] = {"video_decoder", "fbdev", "demuxer", "audio_decoder", "alsa", "clocksrc", ""};
+constexpr const char* conPartLabels[] = {"video decoder", "renderer", "demuxer", "audio decoder",
+                                         "ALSA sink", "clock", "the server's own"};
+constexpr size_t conPartCount = std::size(conParts);
+static_assert(std::size(conPartLabels) == conPartCount);
+
+// The process's live threads: their context switches and CPU seconds by part of the graph.
+struct TaskTally {
+  long switches = 0;
+  double part[conPartCount] = {};
+  double total = 0;  // the process's, ended threads too
+};
+
+TaskTally task_tally(pid_t pid) {
+  TaskTally t;
   char dir_path[64];
   snprintf(dir_path, sizeof dir_path, "/proc/%d/task", int(pid));
   DIR* dir = opendir(dir_path);
-  if (!dir) return 0;
-  long sum = 0;
+  if (!dir) return t;
+  t.total = process_cpu(pid);
   while (dirent* e = readdir(dir)) {
     if (e->d_name[0] == '.') continue;
-    char path[384], line[128];
+    char path[384], line[1024];
     snprintf(path, sizeof path, "%s/%s/status", dir_path, e->d_name);
+    if (FILE* f = fopen(path, "r")) {
+      long n;
+      while (fgets(line, sizeof line, f))
+        if (sscanf(line, "voluntary_ctxt_switches: %ld", &n) == 1 || sscanf(line, "nonvoluntary_ctxt_switches: %ld", &n) == 1)
+          t.switches += n;
+      fclose(f);
+    }
+    snprintf(path, sizeof path, "%s/%s/comm", dir_path, e->d_name);
     FILE* f = fopen(path, "r");
     if (!f) continue;
-    long n;
-    while (fgets(line, sizeof line, f))
-      if (sscanf(line, "voluntary_ctxt_switches: %ld", &n) == 1 || sscanf(line, "nonvoluntary_ctxt_switches: %ld", &n) == 1)
-        sum += n;
+    std::string name = fgets(line, sizeof line, f) ? line : "";
     fclose(f);
+    // The thread's time on a CPU, to the nanosecond (the tick counts in stat are 10 ms steps).
+    snprintf(path, sizeof path, "%s/%s/schedstat", dir_path, e->d_name);
+    f = fopen(path, "r");
+    if (!f) continue;
+    unsigned long long ns = 0;
+    int got = fscanf(f, "%llu", &ns);
+    fclose(f);
+    if (got != 1) continue;
+    double s = double(ns) / 1e9;
+    size_t i = 0;
+    while (!name.starts_with(conParts[i])) ++i;  // the last prefix, "", takes every name
+    t.part[i] += s;
   }
   closedir(dir);
-  return sum;
+  return t;
+}
+
+TaskTally operator-(TaskTally a, const TaskTally& b) {
+  a.switches -= b.switches;
+  for (size_t i = 0; i < conPartCount; ++i) a.part[i] -= b.part[i];
+  a.total -= b.total;
+  return a;
 }
 
 // The server plays the file to its end (at most 90 s) and stops; false when the play failed.
-// switches: the context switches of its threads from the post of the play to the end of file
-// (the graph's threads live from the play to the stop).
+// tally: what its threads did from the post of the play to the end of file (the graph's threads
+// live from the play to the stop).
 bool play_once(CsFrontEnd& fe, const std::string& log, const std::string& dev_file, PlayedFile* out,
-               long* switches = nullptr) {
-  long switched = switches ? thread_switches(fe.pid()) : 0;
+               TaskTally* tally = nullptr) {
+  TaskTally before = tally ? task_tally(fe.pid()) : TaskTally{};
   auto t0 = std::chrono::steady_clock::now();
   if (fe.post(CS_CMD_PLAY, 0, dev_file.c_str(), 10000) != CS_EXE_DONE) {
     fprintf(stderr, "moviesrv_play_bench: the server did not play %s (see %s)\n", dev_file.c_str(), log.c_str());
@@ -192,24 +245,9 @@ bool play_once(CsFrontEnd& fe, const std::string& log, const std::string& dev_fi
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   out->wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   out->length_s = cs_load(fe.info().total_time) / 1000.0;
-  if (switches) *switches = thread_switches(fe.pid()) - switched;
+  if (tally) *tally = task_tally(fe.pid()) - before;
   fe.post(CS_CMD_STOP, 0, nullptr, 10000);
   return true;
-}
-
-// CPU seconds of a running process, all its threads (those ended too), or -1.
-double process_cpu(pid_t pid) {
-  char path[64], text[1024];
-  snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
-  FILE* f = fopen(path, "r");
-  if (!f) return -1;
-  size_t n = fread(text, 1, sizeof text - 1, f);
-  fclose(f);
-  text[n] = 0;
-  const char* p = strrchr(text, ')');  // the name may hold spaces
-  unsigned long long utime = 0, stime = 0;
-  if (!p || sscanf(p + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) != 2) return -1;
-  return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
 
 // CPU of a fresh server over its life (start, first play, exit) and of a second play of the
@@ -217,7 +255,7 @@ double process_cpu(pid_t pid) {
 // the server is a daemon of the device, started once).
 struct PlayCpu {
   double fresh_s = -1, again_s = -1;
-  long switches = 0;  // of the second play
+  TaskTally tally;  // of the second play
 };
 
 // A fresh server plays the file to its end once (twice with again), and exits; false when a
@@ -230,7 +268,7 @@ bool play_to_end(const std::string& log, const std::string& dev_file, PlayedFile
   if (cpu) {
     PlayedFile second;
     double first = process_cpu(fe.pid());
-    if (!play_once(fe, log, dev_file, &second, &cpu->switches)) return false;
+    if (!play_once(fe, log, dev_file, &second, &cpu->tally)) return false;
     cpu->again_s = process_cpu(fe.pid()) - first;
   }
   fe.post(CS_CMD_EXIT);
@@ -279,6 +317,9 @@ double handoff_us() {
 // (a) for one sample; false when a play failed.
 struct Pairs {
   std::vector<double> fresh, again, ffmpeg, ratio, ratio_again, switches, ratio_bare;
+  std::vector<double> part[conPartCount], stop;  // the running server's threads; ended ones and the stop
+  std::vector<double> ffmpeg_decode;            // ffmpeg decoding only
+  std::vector<double> ratio_media;              // the decoder and renderer threads to ffmpeg
   uint32_t w = 800, h = 480;
 };
 
@@ -298,8 +339,13 @@ bool run_pairs(const std::string& dir, const std::string& host_file, const std::
     double ff = r->ffmpeg.back();
     r->ratio.push_back(ff > 0 ? cpu.fresh_s / ff : 0);
     r->ratio_again.push_back(ff > 0 ? cpu.again_s / ff : 0);
-    r->switches.push_back(double(cpu.switches));
-    r->ratio_bare.push_back(ff > 0 ? (cpu.again_s - double(cpu.switches) * handoff / 1e6) / ff : 0);
+    const TaskTally& t = cpu.tally;
+    r->switches.push_back(double(t.switches));
+    r->ratio_bare.push_back(ff > 0 ? (cpu.again_s - double(t.switches) * handoff / 1e6) / ff : 0);
+    for (size_t k = 0; k < conPartCount; ++k) r->part[k].push_back(t.part[k]);
+    r->ratio_media.push_back(ff > 0 ? (t.part[0] + t.part[1]) / ff : 0);
+    r->stop.push_back(cpu.again_s - t.total);
+    r->ffmpeg_decode.push_back(ffmpeg_cpu(host_file, 0, 0, nullptr));
   }
   return true;
 }
@@ -319,6 +365,15 @@ bool cpu_pairs(const std::string& dir, const char* label, const std::string& hos
   printf("  a fresh server (start, play, exit): CPU median %6.2f s, ratio %.2f\n", median(r.fresh), median(r.ratio));
   printf("  ffmpeg one thread, default scaler %6.2f s: ratio of a play in a running server %.2f\n", plain,
          plain > 0 ? again / plain : 0.0);
+  const double ff_decode = median(r.ffmpeg_decode), ff_scale = median(r.ffmpeg) - ff_decode;
+  printf("  where it goes (medians): ffmpeg decoding only (demux, video and audio) %.2f s, its scaling the rest %.2f s;"
+         " the server's threads:",
+         ff_decode, ff_scale);
+  for (size_t k = 0; k < conPartCount; ++k) printf(" %s %.3f s,", conPartLabels[k], median(r.part[k]));
+  printf(" ended threads and the stop %.3f s\n", median(r.stop));
+  printf("  the server's decoding and drawing (its video decoder and renderer threads) against all of ffmpeg:"
+         " ratio %.2f (median of pairs); the rest of the server's threads %.0f %% of a play\n",
+         median(r.ratio_media), again > 0 ? 100.0 * (1.0 - (median(r.part[0]) + median(r.part[1])) / again) : 0.0);
   double handed = median(r.switches) * handoff / 1e6;
   printf("  floor, hand-offs: %.0f context switches of the server's threads while playing (median), %.1f us each:"
          " %.2f s, %.0f %% of a play; the ratio less them %.2f\n",
