@@ -3,7 +3,8 @@
 //  (b) time from posting the play command to the first picture in the video layer (the
 //      renderer's first window request to the LCD controller) for the 176x144, 720p High
 //      (B-frames) and 1080p samples, the median of five, on the host's cores and with the
-//      server held to one core;
+//      server held to one core; beside it the time the first picture waits for its time on the
+//      clock, which starts at the earliest stream (an AAC track starts 1024 samples early);
 //  (a) CPU time of the server playing each of the 480p, 720p High and 1080p samples to its end,
 //      against ffmpeg decoding and scaling the same file in one thread
 //      (-threads 1 -filter_threads 1) to the size the renderer drew, in the model's scaling mode
@@ -37,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -133,26 +135,51 @@ double ffmpeg_cpu(const std::string& file, uint32_t w, uint32_t h, const char* f
   return children_cpu() - before;
 }
 
-// Video frames in the file as the host's ffprobe counts its packets, or -1.
-long ffprobe_frames(const std::string& file) {
+// The first value the host's ffprobe prints (csv, no keys) with these options; false when it
+// fails.
+bool ffprobe_value(const std::string& file, std::initializer_list<const char*> options, double* value) {
   int fd[2];
-  if (pipe(fd) != 0) return -1;
-  const char* argv[] = {"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
-                        "stream=nb_read_packets", "-of", "csv=p=0", file.c_str(), nullptr};
+  if (pipe(fd) != 0) return false;
+  std::vector<const char*> argv = {"ffprobe", "-v", "error"};
+  argv.insert(argv.end(), options);
+  for (const char* a : {"-of", "csv=p=0", file.c_str(), (const char*)nullptr}) argv.push_back(a);
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_adddup2(&fa, fd[1], 1);
   posix_spawn_file_actions_addclose(&fa, fd[0]);
   pid_t pid;
-  int rc = posix_spawnp(&pid, "ffprobe", &fa, nullptr, const_cast<char* const*>(argv), environ);
+  int rc = posix_spawnp(&pid, "ffprobe", &fa, nullptr, const_cast<char* const*>(argv.data()), environ);
   posix_spawn_file_actions_destroy(&fa);
   close(fd[1]);
   char out[32] = {};
   ssize_t n = rc == 0 ? read(fd[0], out, sizeof out - 1) : -1;
   close(fd[0]);
   int status = 0;
-  if (rc != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || n <= 0) return -1;
-  return strtol(out, nullptr, 10);
+  if (rc != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || n <= 0) return false;
+  char* end;
+  *value = strtod(out, &end);
+  return end != out;
+}
+
+// Video frames in the file as the host's ffprobe counts its packets, or -1.
+long ffprobe_frames(const std::string& file) {
+  double n;
+  return ffprobe_value(file, {"-select_streams", "v:0", "-count_packets", "-show_entries", "stream=nb_read_packets"}, &n)
+             ? long(n)
+             : -1;
+}
+
+// Milliseconds the first picture is due after the clock starts: the clock starts at the
+// earliest stream's first packet, and the renderer shows each picture at its time. 0 when
+// unknown.
+double first_picture_due_ms(const std::string& file) {
+  auto first_pts = [&](const char* stream, double* t) {
+    return ffprobe_value(file, {"-select_streams", stream, "-read_intervals", "%+#1", "-show_entries", "packet=pts_time"},
+                         t);
+  };
+  double video, audio;
+  if (!first_pts("v:0", &video) || !first_pts("a:0", &audio)) return 0;
+  return video > audio ? (video - audio) * 1000 : 0;
 }
 
 struct PlayedFile {
@@ -442,7 +469,7 @@ void first_frames(const std::string& dir, const std::vector<Sample>& samples, bo
     for (int i = 0; i < conFirstFrameRuns; ++i) runs.push_back(first_frame_ms(fe, s.dev));
     printf("  %-24s %7.1f ms  (", s.label, median(runs));
     for (double r : runs) printf(" %.1f", r);
-    printf(" )\n");
+    printf(" ), of which the picture waits %.1f ms for its time\n", first_picture_due_ms(s.host));
   }
   fe.post(CS_CMD_EXIT);
   fe.reap();
