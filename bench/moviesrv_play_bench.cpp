@@ -119,16 +119,18 @@ double first_frame_ms(CsFrontEnd& fe, const std::string& file) {
 }
 
 // The host's ffmpeg in one thread, started directly (no shell; the device's shell would refuse
-// it); its CPU seconds or -1.
-// With w = 0 it decodes only (no scaling, no conversion).
+// it), scaling to w x h in the mode flags names, or with w = 0 decoding only; its CPU seconds
+// or -1.
 double ffmpeg_cpu(const std::string& file, uint32_t w, uint32_t h, const char* flags) {
   std::string vf = "scale=" + std::to_string(w) + ":" + std::to_string(h) + (flags ? std::string(":flags=") + flags : "") +
                    ",format=yuyv422";
   double before = children_cpu();
-  const char* argv[] = {"ffmpeg", "-nostdin", "-loglevel", "error", "-threads", "1", "-filter_threads", "1", "-i",
-                        file.c_str(), w ? "-vf" : "-f", w ? vf.c_str() : "null", "-f", "null", "-", nullptr};
+  std::vector<const char*> argv = {"ffmpeg", "-nostdin", "-loglevel", "error", "-threads", "1", "-filter_threads", "1",
+                                   "-i", file.c_str()};
+  if (w) argv.insert(argv.end(), {"-vf", vf.c_str()});
+  argv.insert(argv.end(), {"-f", "null", "-", nullptr});
   pid_t pid;
-  if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) return -1;
+  if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, const_cast<char* const*>(argv.data()), environ) != 0) return -1;
   int status = 0;
   waitpid(pid, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
@@ -190,8 +192,9 @@ struct PlayedFile {
 // CPU seconds of a running process, all its threads (those ended too), to the nanosecond from
 // its CPU clock; -1 when it cannot be read.
 double process_cpu(pid_t pid) {
+  clockid_t clock;
   timespec ts;
-  if (clock_gettime(clockid_t((~clockid_t(pid)) << 3) | 2, &ts) != 0) return -1;
+  if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &ts) != 0) return -1;
   return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
